@@ -1,0 +1,52 @@
+// A self-restoring file: picks the restorer for the system it finds and runs
+// it on the image appended to this program.
+#include <cstdio>
+#include <cstdlib>
+
+#include "image/restore_state.h"
+#include "stub/choose_restorer.h"
+#include "stub/restorers.h"
+#include "stub/slot.h"
+
+#ifndef KOVA_WITH_OS2_RESTORER
+#define KOVA_WITH_OS2_RESTORER 0
+#endif
+#ifndef KOVA_WITH_DOS_RESTORER
+#define KOVA_WITH_DOS_RESTORER 0
+#endif
+
+namespace {
+
+bool DisplayAvailable() {
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
+        const char* value = std::getenv(name);
+        if (value && *value) return true;
+    }
+    // Qt's offscreen platform needs no display server.
+    const char* platform = std::getenv("QT_QPA_PLATFORM");
+    return platform && *platform;
+}
+
+}  // namespace
+
+int main([[maybe_unused]] int argc, [[maybe_unused]] char** argv) {
+    image::ImageOffset = stub::SlotImageOffset();
+    image::PasswordBaseOffset = stub::SlotPasswordBaseOffset();
+
+    const auto restorer =
+        stub::ChooseRestorer(std::getenv("KOVA_SYSTEM"), KOVA_WITH_OS2_RESTORER, DisplayAvailable());
+    if (!restorer) {
+        std::fprintf(stderr, "KOVA: KOVA_SYSTEM must be \"os2\" or \"dos\"%s\n",
+                     KOVA_WITH_OS2_RESTORER ? "" : " (this file carries only the text restorer)");
+        return 2;
+    }
+#if KOVA_WITH_OS2_RESTORER
+    if (*restorer == stub::Restorer::Os2) return Os2Main(argc, argv) & 0xFF;
+#endif
+#if KOVA_WITH_DOS_RESTORER
+    return DosMain(argc, argv) & 0xFF;
+#else
+    std::fprintf(stderr, "KOVA: this file carries no text restorer\n");
+    return 2;
+#endif
+}
