@@ -1,38 +1,36 @@
 // Basic types of the OS/2 1.x control program, as its callers spell them.
-// Handles are 16-bit numbers; pointers are plain host pointers.
+// Handles of the control program are 16-bit numbers; pointers are host
+// pointers. The typedefs that the window system's header also declares are
+// declared identically here, so both headers go into one file.
 #pragma once
 
 #include <cstdint>
 
-using BYTE = std::uint8_t;
-using UCHAR = std::uint8_t;
-using CHAR = char;
-using SHORT = std::int16_t;
-using USHORT = std::uint16_t;
-using LONG = std::int32_t;
-using ULONG = std::uint32_t;
-using BOOL = USHORT;
-using VOID = void;
+typedef std::uint8_t BYTE;
+typedef std::uint8_t UCHAR;
+typedef std::int16_t SHORT;
+typedef std::uint16_t USHORT;
+typedef std::int32_t LONG;
+typedef std::uint32_t ULONG;
+typedef std::uint16_t BOOL;
+typedef void VOID;
 
-using PBYTE = BYTE*;
-using PCHAR = CHAR*;
-using PCH = CHAR*;
-using PSZ = CHAR*;
-using PCSZ = const CHAR*;
-using PUSHORT = USHORT*;
-using PULONG = ULONG*;
-using PVOID = void*;
+typedef BYTE* PBYTE;
+typedef char* PCHAR;
+typedef char* PCH;
+typedef char* PSZ;
+typedef const char* PCSZ;
+typedef USHORT* PUSHORT;
+typedef ULONG* PULONG;
+typedef void* PVOID;
 
-using HFILE = USHORT;   // file, device or drive handle; 0 is never handed out
-using PHFILE = HFILE*;
-using SEL = USHORT;     // segment selector
-using PSEL = SEL*;
-using TID = USHORT;     // thread id; the main thread is 1
-using PTID = TID*;
-using HSEM = void*;     // a RAM semaphore is the address of a ULONG
-
-inline constexpr BOOL TRUE = 1;
-inline constexpr BOOL FALSE = 0;
+typedef USHORT HFILE;  // file, device or drive handle; 0 is never handed out
+typedef HFILE* PHFILE;
+typedef USHORT SEL;    // segment selector
+typedef SEL* PSEL;
+typedef USHORT TID;    // thread id; the main thread is 1
+typedef TID* PTID;
+typedef void* HSEM;    // a RAM semaphore is the address of a ULONG
 
 inline constexpr BYTE LOBYTE(USHORT w) { return static_cast<BYTE>(w & 0xFF); }
 inline constexpr BYTE HIBYTE(USHORT w) { return static_cast<BYTE>(w >> 8); }
