@@ -1,0 +1,187 @@
+// kova build: a self-restoring file from a raw diskette image.
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <optional>
+
+#include "image/byte_order.h"
+#include "image/checksum.h"
+#include "image/container.h"
+#include "image/password.h"
+#include "image/record_parser.h"
+#include "tools/command_line.h"
+#include "tools/commands.h"
+#include "tools/deflate_stream.h"
+#include "tools/default_messages.h"
+#include "tools/file_io.h"
+#include "tools/geometry.h"
+#include "tools/messages_file.h"
+#include "tools/password_option.h"
+#include "tools/record_stream.h"
+#include "tools/stub_file.h"
+#include "tools/text_input.h"
+#include "tools/tool_error.h"
+#include "tools/trailer.h"
+
+namespace tools {
+
+const char* const BuildHelp =
+    "Usage: kova build -o OUT DISK.img [options]\n"
+    "Makes the self-restoring file OUT from the raw diskette image DISK.img.\n"
+    "\n"
+    "  -o, --output OUT       the file to write (made executable)\n"
+    "  --label FILE           label text (UTF-8)\n"
+    "  --message FILE         message to the user (UTF-8)\n"
+    "  --references FILE      technical references (UTF-8)\n"
+    "  --password PW          protect the image with a password (1 to 12 characters;\n"
+    "                         a to z count as A to Z); visible to other users of this\n"
+    "                         machine, prefer --password-file\n"
+    "  --password-file FILE   the password is the first line of FILE (- for stdin)\n"
+    "  --messages FILE        another message set (see kova(1), MESSAGE FILES)\n"
+    "  --stub FILE            the restorer program to embed (default: kova-stub\n"
+    "                         beside kova)\n"
+    "  --geometry CxHxS[xB]   cylinders, heads, sectors per track [, bytes per sector];\n"
+    "                         default: from the FAT boot sector, else from the size\n"
+    "  -q, --quiet            print nothing on success\n";
+
+namespace {
+
+uint32_t BuildTime() {
+    if (const char* epoch = std::getenv("SOURCE_DATE_EPOCH"))
+        if (*epoch) return static_cast<uint32_t>(std::strtoull(epoch, nullptr, 10));
+    return static_cast<uint32_t>(std::time(nullptr));
+}
+
+// The substitution table a restorer derives from this password and the bytes
+// from 0 to ImageOffset of the file, the first header byte included.
+void DeriveTable(const std::string& password, const PreparedStub& stub,
+                 const image::DeviceParams& params, uint8_t table[256]) {
+    const uint32_t start = image::DerivationStart(password.c_str(), stub.BaseOffset);
+    if (start > stub.ImageOffset)
+        throw ToolError(ExitPassword, "the password cannot be used with this stub: its "
+                                      "derivation would start beyond the stub; choose another");
+    const auto byteAt = [&](uint32_t offset) -> uint8_t {
+        return offset < stub.ImageOffset ? stub.Prefix[offset] : params.Bytes[0];
+    };
+    if (!image::DeriveSubstitutionTable(start, stub.ImageOffset, byteAt, table))
+        throw ToolError(ExitPassword,
+                        "the restorers could not derive a substitution table from this password "
+                        "(its last free byte value would map to itself); choose another password");
+}
+
+std::string Thousands(uint64_t n) {
+    std::string digits = std::to_string(n), out;
+    for (std::size_t i = 0; i < digits.size(); ++i) {
+        if (i && (digits.size() - i) % 3 == 0) out += ',';
+        out += digits[i];
+    }
+    return out;
+}
+
+}  // namespace
+
+int RunBuild(const std::vector<std::string>& args) {
+    OptionSpec spec;
+    spec.WithValue = {"output", "label", "message", "references", "password",
+                      "password-file", "messages", "stub", "geometry"};
+    spec.Flags = {"quiet", "help"};
+    spec.Short = {{'o', "output"}, {'q', "quiet"}, {'h', "help"}};
+    const ParsedOptions options = ParseOptions("kova build", args, spec);
+    if (options.Flag("help")) {
+        std::fputs(BuildHelp, stdout);
+        return ExitOk;
+    }
+    const auto output = options.Value("output");
+    if (!output) throw ToolError(ExitUsage, "kova build: -o OUT is required (see kova build --help)");
+    if (options.Operands().size() != 1)
+        throw ToolError(ExitUsage, "kova build: give exactly one diskette image (see kova build --help)");
+    const std::string diskPath = options.Operands()[0];
+
+    std::optional<DiskGeometry> geometry;
+    if (const auto text = options.Value("geometry")) {
+        geometry = ParseGeometry(*text);
+        if (!geometry)
+            throw ToolError(ExitUsage, "kova build: --geometry " + *text +
+                                           ": expected CxHxS or CxHxSxB, for example 80x2x18 "
+                                           "(1-255 cylinders, 1-2 heads, 1-63 sectors, "
+                                           "128-4096 bytes per sector)");
+    }
+    const std::optional<std::string> password = PasswordFromOptions(options, "kova build");
+
+    // Inputs first, so that every refusal comes before any work.
+    const std::vector<uint8_t> disk = ReadWholeFile(diskPath);
+    const GeometryChoice choice = ChooseGeometry(disk, geometry);
+    std::vector<std::string> messages;
+    std::string messagesOrigin = "the default message set";
+    if (const auto path = options.Value("messages")) {
+        messages = ParseMessagesFile(ReadTextFile(*path), *path);
+        messagesOrigin = *path;
+    } else {
+        messages = DefaultMessages();
+    }
+    ValidateMessages(messages, messagesOrigin);
+    const auto textOf = [&](const char* name) {
+        const auto path = options.Value(name);
+        return path ? LoadLabelText(*path) : std::string();
+    };
+    const std::string label = textOf("label");
+    const std::string message = textOf("message");
+    const std::string references = textOf("references");
+    const auto stubOption = options.Value("stub");
+    const std::string stubPath = stubOption ? *stubOption : DefaultStubPath();
+    const PreparedStub stub = PrepareStub(stubPath);
+
+    const image::DeviceParams params = image::MakeDeviceParams(choice.Fields);
+    uint8_t inverse[256];
+    std::string checkText;
+    if (password) {
+        uint8_t table[256];
+        DeriveTable(*password, stub, params, table);
+        image::InvertTable(table, inverse);
+        uint8_t check[image::MaxPasswordLength + 1];
+        const std::size_t length = image::MakeCheckText(password->c_str(), table, check);
+        checkText.assign(reinterpret_cast<const char*>(check), length);
+    }
+
+    RecordStreamWriter records;
+    records.TextRecord(image::MessageTableRecord, messages, messagesOrigin);
+    records.TextRecord(image::LabelRecordType, {label, message, references, checkText},
+                       "the label, message and references texts");
+    records.SectorData(disk.data(), disk.size(), password ? inverse : nullptr);
+    const std::vector<uint8_t> stream = DeflateRaw(records.Bytes());
+
+    uint8_t header[image::ImageHeaderSize];
+    image::ByteWriter w(header);
+    for (const uint8_t b : params.Bytes) w.U8(b);
+    w.U16(image::ChecksumOf(disk.data(), disk.size()));
+    w.U32(static_cast<uint32_t>(stream.size()));
+
+    Trailer trailer;
+    trailer.Flags = static_cast<uint8_t>((password ? TrailerProtected : 0) |
+                                         (static_cast<uint8_t>(choice.Source) << 1));
+    trailer.RecordStreamLength = static_cast<uint32_t>(records.Bytes().size());
+    trailer.BuildTime = BuildTime();
+    trailer.DeflateLevel = StrongestDeflateLevel;
+    trailer.Identification = IdentificationText();
+    const auto trailerBytes = PackTrailer(trailer);
+
+    OutputFile out(*output, true);
+    out.Write(stub.Prefix.data(), stub.Prefix.size());
+    out.Write(header, sizeof header);
+    out.Write(stream.data(), stream.size());
+    out.Write(trailerBytes.data(), trailerBytes.size());
+    out.Commit();
+
+    if (!options.Flag("quiet")) {
+        const uint64_t total = stub.Prefix.size() + sizeof header + stream.size() + trailerBytes.size();
+        std::printf("kova: wrote %s (%s bytes): %s diskette, %s bytes in a %s-byte stream%s\n",
+                    output->c_str(), Thousands(total).c_str(),
+                    DisketteKindName(choice.Fields).c_str(), Thousands(disk.size()).c_str(),
+                    Thousands(stream.size()).c_str(), password ? ", password protected" : "");
+        if (!choice.Note.empty())
+            std::printf("kova: geometry from the image's size: %s\n", choice.Note.c_str());
+    }
+    return ExitOk;
+}
+
+}  // namespace tools

@@ -1,0 +1,60 @@
+// kova extract: the restored sector data of a self-restoring file, as a raw
+// diskette image, through the same core path the restorers take.
+#include <cstdio>
+
+#include "tools/command_line.h"
+#include "tools/commands.h"
+#include "tools/file_io.h"
+#include "tools/image_reader.h"
+#include "tools/password_option.h"
+#include "tools/tool_error.h"
+
+namespace tools {
+
+const char* const ExtractHelp =
+    "Usage: kova extract FILE OUT.img [--password PW | --password-file F]\n"
+    "Writes the diskette image that the self-restoring FILE carries to OUT.img,\n"
+    "after checking it against the file's checksum. FILE is never run. On any\n"
+    "failure OUT.img is not created (an existing one is left as it was).\n"
+    "\n"
+    "  --password PW          the password of a protected file\n"
+    "  --password-file FILE   the password is the first line of FILE (- for stdin)\n"
+    "  -q, --quiet            print nothing on success\n";
+
+int RunExtract(const std::vector<std::string>& args) {
+    OptionSpec spec;
+    spec.WithValue = {"password", "password-file"};
+    spec.Flags = {"quiet", "help"};
+    spec.Short = {{'q', "quiet"}, {'h', "help"}};
+    const ParsedOptions options = ParseOptions("kova extract", args, spec);
+    if (options.Flag("help")) {
+        std::fputs(ExtractHelp, stdout);
+        return ExitOk;
+    }
+    if (options.Operands().size() != 2)
+        throw ToolError(ExitUsage, "kova extract: give FILE and OUT.img (see kova extract --help)");
+    const std::string& outPath = options.Operands()[1];
+
+    ReadRequest request;
+    request.Path = options.Operands()[0];
+    request.Password = PasswordFromOptions(options, "kova extract");
+    OutputFile out(outPath);
+    request.Sink = [&out](const uint8_t* track, std::size_t size) { out.Write(track, size); };
+    const ImageReport report = ReadSelfRestoringFile(request);
+    if (report.ComputedChecksum != report.StoredChecksum) {
+        char text[96];
+        std::snprintf(text, sizeof text, ": checksum differs (stored 0x%04X, restored data 0x%04X)",
+                      report.StoredChecksum, report.ComputedChecksum);
+        throw ToolError(ExitDamaged, request.Path + text);
+    }
+    out.Commit();
+    if (!options.Flag("quiet"))
+        std::printf("kova: wrote %s (%u tracks, %llu bytes, checksum 0x%04X)\n", outPath.c_str(),
+                    report.Tracks,
+                    static_cast<unsigned long long>(report.Tracks) *
+                        (report.Fields.BytesPerSector * report.Fields.SectorsPerTrack),
+                    report.ComputedChecksum);
+    return ExitOk;
+}
+
+}  // namespace tools

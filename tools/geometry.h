@@ -1,0 +1,59 @@
+// The diskette geometry of a raw image and the DeviceParams block that a real
+// drive of that kind reports for it.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "image/device_params.h"
+
+namespace tools {
+
+// Cylinders x heads x sectors per track, with the sector size.
+struct DiskGeometry {
+    uint16_t Cylinders = 0;
+    uint16_t Heads = 0;
+    uint16_t SectorsPerTrack = 0;
+    uint16_t BytesPerSector = 512;
+
+    uint64_t Bytes() const {
+        return uint64_t{Cylinders} * Heads * SectorsPerTrack * BytesPerSector;
+    }
+};
+
+// Parses "CxHxS" or "CxHxSxB"; nullopt for anything else or values a
+// diskette cannot have.
+std::optional<DiskGeometry> ParseGeometry(const std::string& text);
+
+// Where the geometry of an image came from; kept in the trailer's flags.
+enum class GeometrySource : uint8_t { BootSector = 0, StandardSize = 1, CommandLine = 2 };
+
+struct GeometryChoice {
+    image::DeviceParamsFields Fields;
+    GeometrySource Source = GeometrySource::BootSector;
+    std::string Note;  // why the boot sector was not used, when it was not
+};
+
+// Geometry of a raw diskette image: `override` when given (the file-system
+// fields still come from a valid boot sector), else the FAT boot sector when
+// it is valid and describes this many bytes, else the size of a standard
+// format. Throws ToolError(ExitInput) when none applies or the image's size
+// does not match the geometry.
+GeometryChoice ChooseGeometry(const std::vector<uint8_t>& disk,
+                              const std::optional<DiskGeometry>& override);
+
+// The device type a drive for this geometry reports: 0 for 40-cylinder 5.25"
+// drives, 1 for 1.2M, 2 for 720K, 7 for 1.44M, 9 for 2.88M.
+uint8_t DeviceTypeFor(uint16_t cylinders, uint16_t sectorsPerTrack);
+
+// A short name for the diskette kind: "1.44M 3.5-inch", or "80x2x21" for a
+// format that has no name.
+std::string DisketteKindName(const image::DeviceParamsFields& fields);
+
+// What drives attribute field holds for a diskette drive: removable, with a
+// change line (bits 1 and 2 set), as the drives of this system report it.
+inline constexpr uint16_t DisketteDriveAttributes = 0x0006;
+
+}  // namespace tools

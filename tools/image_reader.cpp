@@ -1,0 +1,292 @@
+#include "tools/image_reader.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "image/byte_order.h"
+#include "image/checksum.h"
+#include "image/container.h"
+#include "image/message_table.h"
+#include "image/password.h"
+#include "image/ports.h"
+#include "image/record_parser.h"
+#include "image/restore_state.h"
+#include "image/result_codes.h"
+#include "image/stub_slot.h"
+#include "tools/tool_error.h"
+
+namespace tools {
+namespace {
+
+// The file through the interface the core reads its image with.
+class FileImageSource : public image::ImageSource {
+public:
+    explicit FileImageSource(int fd) : fd_(fd) {}
+
+    uint16_t Read(void* buffer, uint16_t length, uint16_t& got) override {
+        got = 0;
+        for (;;) {
+            const ssize_t n = read(fd_, buffer, length);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) return image::ReadFault;
+            got = static_cast<uint16_t>(n);
+            return 0;
+        }
+    }
+
+    uint16_t Seek(int32_t distance, uint16_t method, uint32_t& position) override {
+        const int whence = method == 0 ? SEEK_SET : method == 1 ? SEEK_CUR : SEEK_END;
+        const off_t at = lseek(fd_, distance, whence);
+        if (at < 0) {
+            position = static_cast<uint32_t>(lseek(fd_, 0, SEEK_CUR));
+            return image::SectorNotFound;
+        }
+        position = static_cast<uint32_t>(at);
+        return 0;
+    }
+
+private:
+    int fd_;
+};
+
+// The parser's front end for a reader: no dialog and no drive; tracks go to
+// the sink and through the checksum.
+class ReaderFrontEnd : public image::ParserFrontEnd {
+public:
+    explicit ReaderFrontEnd(const ReadRequest& request) : request_(request) {}
+
+    uint16_t StepTest() override { return 0; }
+    uint16_t LabelRecordStart() override { return 0; }
+
+    void LabelHandOver() override {
+        const char* check = image::LabelRecord.Texts[3];
+        image::PasswordRequired = check && check[0] != '\0';
+    }
+
+    uint16_t RestoreHandOver() override {
+        if (image::PasswordRequired) {
+            if (request_.Password) {
+                if (!image::CheckPassword(request_.Password->c_str()))
+                    return Stop(ExitPassword, "wrong password");
+                checksumChecked_ = true;
+            } else if (request_.Sink) {
+                return Stop(ExitPassword, "the image is password protected: give --password or "
+                                          "--password-file");
+            } else {
+                // Without the password the data pass as they are stored; their
+                // checksum cannot be compared.
+                for (int i = 0; i < 256; ++i) image::SubstitutionTable[i] = static_cast<uint8_t>(i);
+            }
+        } else {
+            image::BuildSubstitutionTable(nullptr);
+            checksumChecked_ = true;
+        }
+        const uint32_t trackBytes = uint32_t{image::BytesPerSector} * image::SectorsPerTrack;
+        expectedTracks_ = uint32_t{image::CylinderCount} * image::HeadCount;
+        if (trackBytes == 0 || trackBytes > 65535 || expectedTracks_ == 0)
+            return Stop(ExitDamaged, "the header's geometry is not usable (" +
+                                         std::to_string(image::CylinderCount) + " cylinders, " +
+                                         std::to_string(image::HeadCount) + " heads, " +
+                                         std::to_string(image::SectorsPerTrack) + " sectors of " +
+                                         std::to_string(image::BytesPerSector) + " bytes)");
+        track_.assign(trackBytes, 0);
+        image::TrackBuffer = track_.data();
+        image::TrackBytes = static_cast<uint16_t>(trackBytes);
+        image::ResetChecksum();
+        image::ComputedChecksum = 0;
+        return 0;
+    }
+
+    uint16_t FullTrack() override {
+        if (++tracks_ > expectedTracks_)
+            return Stop(ExitDamaged, "the sector data hold more than the " +
+                                         std::to_string(expectedTracks_) +
+                                         " tracks of the header's geometry");
+        image::UpdateChecksum(image::TrackBuffer, image::TrackBytes);
+        image::ComputedChecksum = image::RunningChecksum;
+        if (request_.Sink) {
+            try {
+                request_.Sink(image::TrackBuffer, image::TrackBytes);
+            } catch (const ToolError& error) {
+                return Stop(error.Code(), error.what());
+            }
+        }
+        return 0;
+    }
+
+    void ReportReadFailure(uint16_t code) override {
+        Stop(ExitInput, "cannot read " + request_.Path + " (code " + std::to_string(code) + ")");
+    }
+
+    bool Stopped() const { return stopped_.has_value(); }
+    const ToolError& StopError() const { return *stopped_; }
+    bool ChecksumChecked() const { return checksumChecked_; }
+    uint32_t Tracks() const { return tracks_; }
+    uint32_t ExpectedTracks() const { return expectedTracks_; }
+
+private:
+    uint16_t Stop(ExitCode code, const std::string& why) {
+        if (!stopped_) stopped_ = ToolError(code, why);
+        return image::StoppedByUser;
+    }
+
+    const ReadRequest& request_;
+    std::optional<ToolError> stopped_;
+    std::vector<uint8_t> track_;
+    bool checksumChecked_ = false;
+    uint32_t tracks_ = 0;
+    uint32_t expectedTracks_ = 0;
+};
+
+class FileHandle {
+public:
+    explicit FileHandle(const std::string& path) : fd_(open(path.c_str(), O_RDONLY | O_CLOEXEC)) {}
+    ~FileHandle() {
+        if (fd_ >= 0) close(fd_);
+    }
+    int Fd() const { return fd_; }
+
+private:
+    int fd_;
+};
+
+// Offset of the slot marker: the stub at the file's start holds it once.
+std::optional<uint64_t> FindSlotMarker(int fd, uint64_t fileSize) {
+    uint8_t marker[image::SlotMarkerSize];
+    image::SlotMarker(marker);
+    std::vector<uint8_t> block(1 << 20);
+    const std::size_t overlap = image::SlotMarkerSize - 1;
+    for (uint64_t start = 0; start < fileSize; start += block.size() - overlap) {
+        const ssize_t got = pread(fd, block.data(), block.size(), static_cast<off_t>(start));
+        if (got <= 0) return std::nullopt;
+        const void* hit = memmem(block.data(), static_cast<std::size_t>(got), marker, sizeof marker);
+        if (hit) return start + static_cast<uint64_t>(static_cast<const uint8_t*>(hit) - block.data());
+        if (static_cast<std::size_t>(got) < block.size()) break;
+    }
+    return std::nullopt;
+}
+
+[[noreturn]] void Damaged(const std::string& path, const std::string& what) {
+    throw ToolError(ExitDamaged, path + ": " + what);
+}
+
+}  // namespace
+
+ImageReport ReadSelfRestoringFile(const ReadRequest& request) {
+    const std::string& path = request.Path;
+    FileHandle file(path);
+    if (file.Fd() < 0)
+        throw ToolError(ExitInput, "cannot open " + path + ": " + std::strerror(errno));
+    struct stat st {};
+    if (fstat(file.Fd(), &st) != 0 || !S_ISREG(st.st_mode))
+        throw ToolError(ExitInput, path + " is not a regular file");
+
+    ImageReport report;
+    report.FileSize = static_cast<uint64_t>(st.st_size);
+    const auto slot = FindSlotMarker(file.Fd(), report.FileSize);
+    if (!slot)
+        throw ToolError(ExitInput, path + " is not a kova self-restoring file (no slot marker)");
+    report.SlotOffset = static_cast<uint32_t>(*slot);
+    uint8_t fields[8] = {};
+    if (pread(file.Fd(), fields, sizeof fields,
+              static_cast<off_t>(*slot + image::SlotImageOffsetField)) != sizeof fields)
+        Damaged(path, "the file ends inside the stub's slot");
+    report.ImageOffset = image::GetU32(fields);
+    report.BaseOffset = image::GetU32(fields + 4);
+    if (report.ImageOffset < report.SlotOffset + image::SlotSize)
+        Damaged(path, "the image offset in the stub's slot (" + std::to_string(report.ImageOffset) +
+                          ") lies inside the stub");
+    if (report.ImageOffset + image::ImageHeaderSize > report.FileSize) {
+        const uint64_t present =
+            report.FileSize > report.ImageOffset ? report.FileSize - report.ImageOffset : 0;
+        Damaged(path, "the file ends inside the image header (it holds " + std::to_string(present) +
+                          " of the header's 42 bytes at offset " +
+                          std::to_string(report.ImageOffset) + ")");
+    }
+
+    image::ResetRestoreState();
+    FileImageSource source(file.Fd());
+    ReaderFrontEnd frontEnd(request);
+    image::ImageOffset = report.ImageOffset;
+    image::PasswordBaseOffset = report.BaseOffset;
+    image::ImageFile = &source;
+    image::FrontEnd = &frontEnd;
+
+    const image::HeaderResult header = image::ReadImageHeader();
+    if (header == image::HeaderResult::WrongPosition)
+        Damaged(path, "the image offset cannot be reached");
+    if (header == image::HeaderResult::ReadFailed)
+        throw ToolError(ExitInput, "cannot read the image header of " + path);
+    report.Fields = image::ReadDeviceParams(image::TargetParams);
+    report.ImageBytes = image::ImageBytes;
+    report.StoredChecksum = image::StoredChecksum;
+    report.StreamLength = image::StreamLength;
+
+    const uint64_t streamEnd =
+        uint64_t{report.ImageOffset} + image::ImageHeaderSize + report.StreamLength;
+    if (streamEnd > report.FileSize)
+        Damaged(path, "the file ends inside the compressed stream (it holds " +
+                          std::to_string(report.FileSize - report.ImageOffset -
+                                         image::ImageHeaderSize) +
+                          " of the stream's " + std::to_string(report.StreamLength) + " bytes)");
+    report.BytesAfterStream = report.FileSize - streamEnd;
+    if (report.BytesAfterStream == image::TrailerSize) {
+        uint8_t trailer[image::TrailerSize];
+        if (pread(file.Fd(), trailer, sizeof trailer, static_cast<off_t>(streamEnd)) ==
+            sizeof trailer)
+            report.TrailerFields = UnpackTrailer(trailer);
+    }
+
+    std::vector<uint8_t> input(image::InputBufferSize);
+    image::ComputedChecksum = 0;
+    const uint16_t result = image::InflateImage(input.data());
+
+    for (uint32_t i = 0; i < image::MessageRecord.Count; ++i)
+        report.Messages.emplace_back(image::MessageRecord.Texts[i]);
+    for (uint32_t i = 0; i < 3 && i < image::LabelRecord.Count; ++i)
+        report.Label.emplace_back(image::LabelRecord.Texts[i]);
+    report.Protected = image::PasswordRequired != 0;
+    report.ChecksumChecked = frontEnd.ChecksumChecked();
+    report.ComputedChecksum = image::ComputedChecksum;
+    report.Tracks = frontEnd.Tracks();
+    image::ImageFile = nullptr;
+    image::FrontEnd = nullptr;
+    image::TrackBuffer = nullptr;
+
+    if (frontEnd.Stopped()) {
+        const ToolError& error = frontEnd.StopError();
+        throw ToolError(error.Code(), path + ": " + error.what());
+    }
+    switch (result) {
+    case 0: break;
+    case image::StreamTruncated:
+        Damaged(path, "the compressed stream ends before its final block");
+    case image::NotEnoughMemory:
+        throw ToolError(ExitInput, "not enough memory to inflate " + path);
+    case image::BadImage:
+        if (image::FlushResult == image::BadImage)
+            Damaged(path, "the record stream is malformed (an unknown record type, records "
+                          "missing or out of order, a record header across a 32,768-byte "
+                          "boundary, or too few texts)");
+        if (image::ParseState == image::SectorData && image::TrackFill != 0)
+            Damaged(path, "the compressed stream is damaged, or its sector data end inside a "
+                          "track");
+        if (image::ParseState != image::SectorData)
+            Damaged(path, "the compressed stream is damaged, or it ends before the sector data");
+        Damaged(path, "the compressed stream is damaged (it cannot be decoded)");
+    default:
+        Damaged(path, "reading the image stopped with code " + std::to_string(result));
+    }
+    if (report.Tracks != frontEnd.ExpectedTracks())
+        Damaged(path, "the sector data hold " + std::to_string(report.Tracks) +
+                          " tracks; the header's geometry has " +
+                          std::to_string(frontEnd.ExpectedTracks()));
+    return report;
+}
+
+}  // namespace tools

@@ -1,0 +1,53 @@
+// Reads a self-restoring file through the restorers' own core path (header,
+// inflate driver, record parser, substitution table, checksum) without running
+// it: kova info and kova extract share it.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "image/device_params.h"
+#include "tools/trailer.h"
+
+namespace tools {
+
+// Receives each restored track in writing order.
+using TrackSink = std::function<void(const uint8_t* track, std::size_t size)>;
+
+struct ReadRequest {
+    std::string Path;
+    std::optional<std::string> Password;  // prepared: code page 850, upper case
+    TrackSink Sink;                        // may be empty
+};
+
+struct ImageReport {
+    uint64_t FileSize = 0;
+    uint32_t SlotOffset = 0;
+    uint32_t ImageOffset = 0;
+    uint32_t BaseOffset = 0;
+    image::DeviceParamsFields Fields;
+    uint32_t ImageBytes = 0;
+    uint16_t StoredChecksum = 0;
+    uint32_t StreamLength = 0;
+    std::optional<Trailer> TrailerFields;
+    uint64_t BytesAfterStream = 0;  // 42 when a trailer follows the stream
+
+    std::vector<std::string> Messages;  // code page 850
+    std::vector<std::string> Label;     // texts 0 to 2, code page 850
+    bool Protected = false;
+    bool ChecksumChecked = false;       // false for a protected image read without its password
+    uint16_t ComputedChecksum = 0;
+    uint32_t Tracks = 0;
+};
+
+// Throws ToolError: ExitInput when the file cannot be read, ExitDamaged for a
+// malformed file, a damaged stream or a checksum that differs, ExitPassword for
+// a wrong password or a protected image given a sink without a password. The
+// sink sees every track before the checksum is compared, so a caller that
+// writes tracks must discard them on a throw.
+ImageReport ReadSelfRestoringFile(const ReadRequest& request);
+
+}  // namespace tools

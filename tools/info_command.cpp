@@ -1,0 +1,138 @@
+// kova info: what a self-restoring file holds, checked through the restorers'
+// own core path, without running it.
+#include <cstdio>
+#include <ctime>
+
+#include "image/restore_state.h"
+#include "tools/command_line.h"
+#include "tools/commands.h"
+#include "tools/cp850.h"
+#include "tools/geometry.h"
+#include "tools/image_reader.h"
+#include "tools/messages_file.h"
+#include "tools/password_option.h"
+#include "tools/tool_error.h"
+
+namespace tools {
+
+const char* const InfoHelp =
+    "Usage: kova info FILE [--password PW | --password-file F] [--messages]\n"
+    "Shows the geometry, sizes, checksum, texts and protection of the self-restoring\n"
+    "FILE and checks its whole image (the checksum of a protected file needs its\n"
+    "password). FILE is never run.\n"
+    "\n"
+    "  --password PW          the password of a protected file\n"
+    "  --password-file FILE   the password is the first line of FILE (- for stdin)\n"
+    "  --messages             print only the message set, in the format that\n"
+    "                         kova build --messages reads\n";
+
+namespace {
+
+const char* GeometrySourceName(uint8_t source) {
+    switch (source) {
+    case 0: return "boot sector";
+    case 1: return "size of a standard format";
+    case 2: return "--geometry";
+    default: return "unknown";
+    }
+}
+
+void PrintText(const char* heading, const std::string& cp850) {
+    if (cp850.empty()) {
+        std::printf("%s: (none)\n", heading);
+        return;
+    }
+    std::printf("%s:\n", heading);
+    std::string text = Cp850ToUtf8(cp850);
+    std::string line;
+    for (std::size_t i = 0; i <= text.size(); ++i) {
+        if (i == text.size() || text[i] == '\n') {
+            if (!line.empty() && line.back() == '\r') line.pop_back();
+            std::printf("  | %s\n", line.c_str());
+            line.clear();
+        } else {
+            line += text[i];
+        }
+    }
+}
+
+}  // namespace
+
+int RunInfo(const std::vector<std::string>& args) {
+    OptionSpec spec;
+    spec.WithValue = {"password", "password-file"};
+    spec.Flags = {"messages", "help"};
+    spec.Short = {{'h', "help"}};
+    const ParsedOptions options = ParseOptions("kova info", args, spec);
+    if (options.Flag("help")) {
+        std::fputs(InfoHelp, stdout);
+        return ExitOk;
+    }
+    if (options.Operands().size() != 1)
+        throw ToolError(ExitUsage, "kova info: give exactly one FILE (see kova info --help)");
+
+    ReadRequest request;
+    request.Path = options.Operands()[0];
+    request.Password = PasswordFromOptions(options, "kova info");
+    const ImageReport r = ReadSelfRestoringFile(request);
+    const bool matches = r.ComputedChecksum == r.StoredChecksum;
+
+    if (options.Flag("messages")) {
+        std::fputs(FormatMessagesFile(r.Messages).c_str(), stdout);
+        return r.ChecksumChecked && !matches ? ExitDamaged : ExitOk;
+    }
+
+    const auto& f = r.Fields;
+    std::printf("File:              %s, %llu bytes\n", request.Path.c_str(),
+                static_cast<unsigned long long>(r.FileSize));
+    std::printf("Image offset:      0x%X (%u), from the stub's slot at 0x%X\n", r.ImageOffset,
+                r.ImageOffset, r.SlotOffset);
+    std::printf("Password base:     0x%X\n", r.BaseOffset);
+    std::printf("Diskette:          %s, %u cylinders, %u heads, %u sectors of %u bytes\n",
+                DisketteKindName(f).c_str(), f.Cylinders, f.Heads, f.SectorsPerTrack,
+                f.BytesPerSector);
+    std::printf("Image size:        %u bytes (%u sectors)\n", r.ImageBytes, f.TotalSectors);
+    std::printf("Device parameters: type %u, attributes 0x%04X, media 0x%02X, %u sectors per "
+                "cluster, %u reserved, %u FATs of %u sectors, %u root entries\n",
+                f.DeviceType, f.DeviceAttributes, f.MediaDescriptor, f.SectorsPerCluster,
+                f.ReservedSectors, f.FatCount, f.SectorsPerFat, f.RootEntries);
+    std::printf("Stream:            %u bytes at 0x%X (%.1f%% of the diskette)\n", r.StreamLength,
+                r.ImageOffset + 42, r.ImageBytes ? 100.0 * r.StreamLength / r.ImageBytes : 0.0);
+    if (r.TrailerFields) {
+        const Trailer& t = *r.TrailerFields;
+        char when[32] = "?";
+        const std::time_t time = t.BuildTime;
+        if (std::tm tm{}; gmtime_r(&time, &tm)) std::strftime(when, sizeof when, "%Y-%m-%d %H:%M:%S UTC", &tm);
+        std::printf("Trailer:           \"%s\", version %u, built %s, record stream %u bytes, "
+                    "DEFLATE level %u, geometry from the %s\n",
+                    t.Identification.c_str(), t.Version, when, t.RecordStreamLength,
+                    t.DeflateLevel, GeometrySourceName(t.GeometrySource()));
+    } else if (r.BytesAfterStream == 42) {
+        std::printf("Trailer:           42 bytes of an unknown kind\n");
+    } else {
+        std::printf("Trailer:           none (%llu bytes after the stream)\n",
+                    static_cast<unsigned long long>(r.BytesAfterStream));
+    }
+    std::printf("Message set:       %zu entries\n", r.Messages.size());
+    std::printf("Protected:         %s\n", r.Protected ? "yes, by a password" : "no");
+    static const char* const headings[] = {"Label text", "Message to the user",
+                                           "Technical references"};
+    for (std::size_t i = 0; i < r.Label.size(); ++i) PrintText(headings[i], r.Label[i]);
+    std::printf("Stored checksum:   0x%04X\n", r.StoredChecksum);
+    std::printf("Tracks:            %u, all present\n", r.Tracks);
+    if (!r.ChecksumChecked) {
+        std::printf("Checksum check:    not done: the data are scrambled; give --password to "
+                    "check them\n");
+        return ExitOk;
+    }
+    std::printf("Checksum check:    %s (restored data 0x%04X)\n", matches ? "OK" : "DIFFERS",
+                r.ComputedChecksum);
+    if (!matches) {
+        std::fprintf(stderr, "kova: %s: the restored data do not match the stored checksum\n",
+                     request.Path.c_str());
+        return ExitDamaged;
+    }
+    return ExitOk;
+}
+
+}  // namespace tools

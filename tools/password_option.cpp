@@ -1,0 +1,19 @@
+#include "tools/password_option.h"
+
+#include "tools/text_input.h"
+#include "tools/tool_error.h"
+
+namespace tools {
+
+std::optional<std::string> PasswordFromOptions(const ParsedOptions& options,
+                                               const std::string& command) {
+    const auto given = options.Value("password");
+    const auto file = options.Value("password-file");
+    if (given && file)
+        throw ToolError(ExitUsage, command + ": give --password or --password-file, not both");
+    if (given) return PreparePassword(*given);
+    if (file) return PreparePassword(ReadPasswordFile(*file));
+    return std::nullopt;
+}
+
+}  // namespace tools

@@ -1,0 +1,31 @@
+// Failures of the kova tool and the exit codes they end with.
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+namespace tools {
+
+// Exit codes of `kova`, documented in its manual page.
+enum ExitCode : int {
+    ExitOk = 0,
+    ExitUsage = 1,     // the command line is wrong
+    ExitInput = 2,     // an input cannot be used (missing file, unknown geometry, bad text)
+    ExitDamaged = 3,   // the self-restoring file is damaged or its checksum differs
+    ExitPassword = 4,  // a password is needed, wrong, or cannot be used
+    ExitOutput = 5,    // the output cannot be written
+};
+
+// Thrown with the message to show (without the "kova: " prefix) and the exit
+// code it ends with.
+class ToolError : public std::runtime_error {
+public:
+    ToolError(ExitCode code, const std::string& message)
+        : std::runtime_error(message), code_(code) {}
+    ExitCode Code() const { return code_; }
+
+private:
+    ExitCode code_;
+};
+
+}  // namespace tools
