@@ -18,7 +18,7 @@ using Code = std::uint16_t;
 namespace code {
 inline constexpr Code kOk = 0;
 inline constexpr Code kAccessDenied = 5;      // the device node cannot be opened (permissions)
-inline constexpr Code kInvalidHandle = 6;     // unlock of a drive that is not locked
+inline constexpr Code kInvalidHandle = 6;
 inline constexpr Code kNotEnoughMemory = 8;
 inline constexpr Code kInvalidDrive = 15;     // no drive at this letter
 inline constexpr Code kWriteProtect = 19;
@@ -131,7 +131,7 @@ public:
     // Direct access to the drive: open (0, 15 no drive, 5 no access, 21 no device) and close.
     virtual Code Open() = 0;
     virtual Code Close() = 0;
-    // Lock the medium in the drive for this process; unlock answers 6 when not locked.
+    // Lock the medium in the drive for this process, and unlock it (0 also when not locked).
     virtual Code Lock() = 0;
     virtual Code Unlock() = 0;
     // removable = true for a removable medium (0), or 15 for no drive.
@@ -143,7 +143,7 @@ public:
     // The drive's recommended parameters, as a real drive of this kind reports them.
     virtual Code GetDefaultParams(DriveParams& out) = 0;
     // The parameters of the medium in the drive (or those set with kReplaceMedium):
-    // 21 no medium, 31 a medium without a readable format.
+    // 21 no medium, 31 a medium without a readable format. On failure `out` is left as it was.
     virtual Code GetMediumParams(DriveParams& out) = 0;
     virtual Code SetParams(SetCommand command, const DriveParams& params) = 0;
 

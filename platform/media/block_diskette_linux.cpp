@@ -1,0 +1,322 @@
+// Diskettes on a plain block device (USB floppy drives, /dev/sdX) or a file named as a device.
+//
+// The medium's geometry comes from its capacity. Tracks go whole with pread/pwrite (O_DIRECT
+// where the node allows it). Write protection: EROFS at open or BLKROGET. No medium: ENOMEDIUM,
+// or TEST UNIT READY's sense. A UFI drive formats one track with FORMAT UNIT when READ FORMAT
+// CAPACITIES lists the format; a disk that cannot format rewrites the track with the format
+// fill when the medium already has the format, and answers 50 (not supported) otherwise.
+#include "platform/media/aligned_buffer.h"
+#include "platform/media/device_drive.h"
+#include "platform/media/standard_formats.h"
+#include "platform/media/track_location.h"
+#include "platform/media/ufi_commands.h"
+#include "platform/media/virtual_diskette.h"
+
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <scsi/sg.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <mutex>
+
+namespace media {
+namespace {
+
+// One UFI command through SG_IO. transport is false when the node does not take SG_IO.
+Code SgCommand(int fd, const UfiCdb& cdb, int direction, void* data, unsigned length,
+               bool& transport) {
+    std::uint8_t cmd[12];
+    std::copy(cdb.begin(), cdb.end(), cmd);
+    std::uint8_t sense[32] = {};
+    sg_io_hdr_t io{};
+    io.interface_id = 'S';
+    io.cmd_len = sizeof cmd;
+    io.cmdp = cmd;
+    io.dxfer_direction = direction;
+    io.dxferp = data;
+    io.dxfer_len = length;
+    io.sbp = sense;
+    io.mx_sb_len = sizeof sense;
+    io.timeout = 30000;  // formatting a track on a slow drive
+    transport = ::ioctl(fd, SG_IO, &io) == 0;
+    if (!transport) return code::kNotSupported;
+    if ((io.info & SG_INFO_OK_MASK) == SG_INFO_OK) return code::kOk;
+    if (io.sb_len_wr >= 14) return SenseCode(sense[2], sense[12], sense[13]);
+    return code::kGeneralFailure;
+}
+
+class BlockDiskette final : public Drive {
+public:
+    BlockDiskette(std::string path, std::optional<DeviceType> type)
+        : path_(std::move(path)), type_(type.value_or(DeviceType::k1440K)) {}
+    ~BlockDiskette() override { CloseFd(); }
+
+    DriveKind Kind() const override { return DriveKind::kDiskette; }
+    Code Open() override {
+        std::lock_guard lock(mutex_);
+        return EnsureOpen();
+    }
+    Code Close() override {
+        std::lock_guard lock(mutex_);
+        CloseFd();
+        return code::kOk;
+    }
+    Code Lock() override { return Open(); }
+    Code Unlock() override { return Open(); }
+    Code QueryRemovable(bool& removable) override {
+        std::lock_guard lock(mutex_);
+        if (const Code c = EnsureOpen()) return c;
+        removable = true;
+        return code::kOk;
+    }
+    Code QueryPresence() override {
+        std::lock_guard lock(mutex_);
+        Geometry g;
+        const Code c = Medium(g);
+        return c == code::kGeneralFailure ? code::kSectorNotFound : c;
+    }
+    Code GetDefaultParams(DriveParams& out) override {
+        std::lock_guard lock(mutex_);
+        if (const Code c = EnsureOpen()) return c;
+        out = defaultsSet_ ? *defaultsSet_ : RecommendedParams(type_);
+        return code::kOk;
+    }
+    Code GetMediumParams(DriveParams& out) override {
+        std::lock_guard lock(mutex_);
+        if (override_) {
+            if (const Code c = EnsureOpen()) return c;
+            out = *override_;
+            return code::kOk;
+        }
+        Geometry g;
+        if (const Code c = Medium(g)) return c;
+        out = ParamsFor(g, type_);
+        return code::kOk;
+    }
+    Code SetParams(SetCommand command, const DriveParams& params) override {
+        std::lock_guard lock(mutex_);
+        if (const Code c = EnsureOpen()) return c;
+        switch (command) {
+            case SetCommand::kFromMedium: override_.reset(); break;
+            case SetCommand::kReplaceDefault: defaultsSet_ = params; break;
+            case SetCommand::kReplaceMedium: override_ = params; break;
+        }
+        return code::kOk;
+    }
+
+    Code FormatTrack(std::uint16_t cylinder, std::uint16_t head,
+                     std::span<const SectorId> sectors) override {
+        std::lock_guard lock(mutex_);
+        if (const Code c = EnsureOpen()) return c;
+        if (!writable_) return code::kWriteProtect;
+        if (sectors.empty() || sectors.front().sizeCode > 3) return code::kGeneralFailure;
+        const DriveParams set =
+            override_ ? *override_ : defaultsSet_ ? *defaultsSet_ : RecommendedParams(type_);
+        const Geometry g{static_cast<std::uint16_t>(128u << sectors.front().sizeCode),
+                         static_cast<std::uint16_t>(sectors.size()), set.bpb.heads, set.cylinders};
+        if (cylinder >= g.cylinders || head >= g.heads) return code::kSectorNotFound;
+        const std::uint32_t blocks =
+            static_cast<std::uint32_t>(g.TotalBytes() / g.bytesPerSector);
+        if (UfiCanFormat(blocks, g.bytesPerSector)) {
+            const auto list = FormatUnitParameters(static_cast<std::uint8_t>(head), blocks,
+                                                   g.bytesPerSector);
+            std::uint8_t data[12];
+            std::copy(list.begin(), list.end(), data);
+            bool transport = false;
+            const Code c = SgCommand(fd_, FormatUnitCdb(static_cast<std::uint8_t>(cylinder)),
+                                     SG_DXFER_TO_DEV, data, sizeof data, transport);
+            // The capacity changes with the format; the kernel reads it again on open.
+            if (c == code::kOk) CloseFd();
+            return c;
+        }
+        Geometry medium;
+        if (Medium(medium) != code::kOk || !(medium == g)) return code::kNotSupported;
+        TrackSpan span;
+        if (const Code c = LocateTrack(g, g.bytesPerSector, cylinder, head, 1, g.sectorsPerTrack, span)) {
+            return c;
+        }
+        std::uint8_t* buffer = buffer_.Get(span.bytes);
+        if (buffer == nullptr) return code::kNotEnoughMemory;
+        std::fill(buffer, buffer + span.bytes, kFormatFill);
+        return Transfer(true, span, buffer, nullptr);
+    }
+
+    Code WriteTrack(std::uint16_t cylinder, std::uint16_t head, std::uint16_t firstSector,
+                    std::uint16_t count, std::span<const std::uint8_t> data) override {
+        std::lock_guard lock(mutex_);
+        if (const Code c = EnsureOpen()) return c;
+        if (!writable_) return code::kWriteProtect;
+        TrackSpan span;
+        if (const Code c = Place(cylinder, head, firstSector, count, span)) return c;
+        if (data.size() < span.bytes) return code::kBadLength;
+        std::uint8_t* buffer = buffer_.Get(span.bytes);
+        if (buffer == nullptr) return code::kNotEnoughMemory;
+        std::copy(data.begin(), data.begin() + span.bytes, buffer);
+        return Transfer(true, span, buffer, nullptr);
+    }
+
+    Code ReadTrack(std::uint16_t cylinder, std::uint16_t head, std::uint16_t firstSector,
+                   std::uint16_t count, std::span<std::uint8_t> data) override {
+        std::lock_guard lock(mutex_);
+        TrackSpan span;
+        if (const Code c = Place(cylinder, head, firstSector, count, span)) return c;
+        if (data.size() < span.bytes) return code::kBadLength;
+        std::uint8_t* buffer = buffer_.Get(span.bytes);
+        if (buffer == nullptr) return code::kNotEnoughMemory;
+        return Transfer(false, span, buffer, data.data());
+    }
+
+private:
+    void CloseFd() {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = -1;
+        writable_ = false;
+    }
+
+    int OpenNode(int access) {
+        int fd = ::open(path_.c_str(), access | O_NONBLOCK | O_DIRECT | O_CLOEXEC);
+        if (fd < 0 && errno == EINVAL) fd = ::open(path_.c_str(), access | O_NONBLOCK | O_CLOEXEC);
+        return fd;
+    }
+
+    Code EnsureOpen() {
+        if (fd_ >= 0) return code::kOk;
+        fd_ = OpenNode(O_RDWR);
+        writable_ = fd_ >= 0;
+        if (fd_ < 0 && (errno == EROFS || errno == EACCES)) {
+            const int why = errno;
+            fd_ = OpenNode(O_RDONLY);
+            if (fd_ < 0) errno = why;
+        }
+        if (fd_ < 0) {
+            switch (errno) {
+                case ENOENT: return code::kInvalidDrive;
+                case EACCES: return code::kAccessDenied;
+                case ENOMEDIUM:
+                case ENXIO: return code::kNotReady;
+                default: return code::kGeneralFailure;
+            }
+        }
+        struct stat st {};
+        ::fstat(fd_, &st);
+        isFile_ = S_ISREG(st.st_mode);
+        int readOnly = 0;
+        if (isFile_) {
+            // A file stands for a diskette: without write permission bits it is protected.
+            if ((st.st_mode & 0222) == 0) writable_ = false;
+        } else if (::ioctl(fd_, BLKROGET, &readOnly) == 0 && readOnly != 0) {
+            writable_ = false;
+        }
+        return code::kOk;
+    }
+
+    // The medium's geometry from its capacity: 21 no medium, 31 no standard format on it.
+    Code Medium(Geometry& out) {
+        CloseFd();  // open again: the kernel reads the capacity of a new medium on open
+        if (const Code c = EnsureOpen()) return c;
+        std::uint64_t bytes = 0;
+        if (isFile_) {
+            struct stat st {};
+            ::fstat(fd_, &st);
+            bytes = static_cast<std::uint64_t>(st.st_size);
+        } else if (::ioctl(fd_, BLKGETSIZE64, &bytes) != 0) {
+            bytes = 0;
+        }
+        if (bytes == 0 && !isFile_) {
+            bool transport = false;
+            const Code c = SgCommand(fd_, TestUnitReadyCdb(), SG_DXFER_NONE, nullptr, 0, transport);
+            return c == code::kOk || !transport ? code::kGeneralFailure : c;
+        }
+        const StandardFormat* f = FormatBySize(bytes);
+        if (f == nullptr) return code::kGeneralFailure;
+        out = f->geometry;
+        return code::kOk;
+    }
+
+    Code Place(std::uint16_t cylinder, std::uint16_t head, std::uint16_t firstSector,
+               std::uint16_t count, TrackSpan& span) {
+        Geometry medium;
+        if (const Code c = Medium(medium)) {
+            return c == code::kNotReady ? c : code::kSectorNotFound;
+        }
+        const std::uint16_t bps = override_ ? override_->bpb.bytesPerSector : medium.bytesPerSector;
+        return LocateTrack(medium, bps, cylinder, head, firstSector, count, span);
+    }
+
+    bool UfiCanFormat(std::uint32_t blocks, std::uint32_t blockLength) {
+        if (isFile_) return false;
+        std::uint8_t answer[252] = {};
+        bool transport = false;
+        if (SgCommand(fd_, ReadFormatCapacitiesCdb(sizeof answer), SG_DXFER_FROM_DEV, answer,
+                      sizeof answer, transport) != code::kOk) {
+            return false;
+        }
+        const auto caps = ParseFormatCapacities(answer);
+        if (!caps) return false;
+        const FormatCapacity wanted{blocks, blockLength};
+        return std::find(caps->formattable.begin(), caps->formattable.end(), wanted) !=
+               caps->formattable.end();
+    }
+
+    Code ErrorCode(bool write, int err) {
+        switch (err) {
+            case EROFS: return code::kWriteProtect;
+            case ENOMEDIUM: return code::kNotReady;
+            case EIO: {
+                bool transport = false;
+                const Code c = fd_ >= 0 ? SgCommand(fd_, TestUnitReadyCdb(), SG_DXFER_NONE,
+                                                    nullptr, 0, transport)
+                                        : code::kNotReady;
+                if (transport && c != code::kOk) return c;
+                return write ? code::kGeneralFailure : code::kReadFault;
+            }
+            default: return code::kGeneralFailure;
+        }
+    }
+
+    // One whole transfer through the aligned buffer; once more after reopening on EIO (the
+    // first I/O after a medium change).
+    Code Transfer(bool write, const TrackSpan& span, std::uint8_t* buffer, std::uint8_t* out) {
+        int err = 0;
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            if (attempt > 0) {
+                CloseFd();
+                if (const Code c = EnsureOpen()) return c;
+                if (write && !writable_) return code::kWriteProtect;
+            }
+            const auto offset = static_cast<off_t>(span.offset);
+            const ssize_t n = write ? ::pwrite(fd_, buffer, span.bytes, offset)
+                                    : ::pread(fd_, buffer, span.bytes, offset);
+            if (n == static_cast<ssize_t>(span.bytes)) {
+                if (out != nullptr) std::copy(buffer, buffer + span.bytes, out);
+                return code::kOk;
+            }
+            err = n < 0 ? errno : EIO;
+            if (err != EIO) break;
+        }
+        return ErrorCode(write, err);
+    }
+
+    std::string path_;
+    DeviceType type_;
+    std::mutex mutex_;
+    int fd_ = -1;
+    bool writable_ = false;
+    bool isFile_ = false;
+    std::optional<DriveParams> defaultsSet_;
+    std::optional<DriveParams> override_;
+    AlignedBuffer buffer_;
+};
+
+}  // namespace
+
+std::unique_ptr<Drive> CreateBlockDiskette(const std::string& path,
+                                           std::optional<DeviceType> driveType) {
+    return std::make_unique<BlockDiskette>(path, driveType);
+}
+
+}  // namespace media
