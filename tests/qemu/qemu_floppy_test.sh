@@ -1,0 +1,236 @@
+#!/usr/bin/env bash
+# End-to-end test of diskette writing through the Linux kernel's own floppy
+# driver: a Linux guest under QEMU (TCG) boots an initramfs with busybox,
+# floppy.ko and a self-restoring file, runs the text restorer onto /dev/fd0
+# and powers off; the host then compares the floppy image with the source.
+#
+#   qemu_floppy_test.sh probe   --probe PROGRAM --work DIR
+#   qemu_floppy_test.sh restore --probe PROGRAM --stub STATIC_STUB --kova KOVA --work DIR
+#
+# "probe" only proves that kernel, module and emulated drive work together.
+# "restore" runs the scenarios side by side and prints one line per scenario
+# with its outcome and exit code. Exit 0 when all pass, 1 when one fails, 77
+# (skipped) when the machine lacks QEMU, a kernel or a static busybox.
+set -uo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+mode=${1:-}
+shift || true
+probe="" stub="" kova="" work=""
+while [ $# -gt 0 ]; do
+  case $1 in
+    --probe) probe=$2; shift 2 ;;
+    --stub) stub=$2; shift 2 ;;
+    --kova) kova=$2; shift 2 ;;
+    --work) work=$2; shift 2 ;;
+    *) echo "qemu_floppy_test: unknown argument $1" >&2; exit 2 ;;
+  esac
+done
+
+skip() { echo "SKIP: $*"; exit 77; }
+
+# ---------------------------------------------------------------- prerequisites
+command -v qemu-system-x86_64 >/dev/null || skip "qemu-system-x86_64 is not installed (package qemu-system-x86)"
+kernel=""
+for candidate in $(ls -1 /boot/vmlinuz-* 2>/dev/null | sort -V -r); do
+  release=${candidate##*/vmlinuz-}
+  if [ -r "$candidate" ] && ls /lib/modules/"$release"/kernel/drivers/block/floppy.ko* >/dev/null 2>&1; then
+    kernel=$candidate
+    break
+  fi
+done
+[ -n "$kernel" ] || skip "no readable kernel in /boot with its floppy.ko (package linux-image-amd64)"
+# A dynamic busybox would need a libc in the guest; ldd fails on a static one.
+{ [ -x /bin/busybox ] && ! ldd /bin/busybox >/dev/null 2>&1; } ||
+  skip "no statically linked /bin/busybox (package busybox-static)"
+command -v cpio >/dev/null || skip "cpio is not installed"
+[ -n "$probe" ] && [ -x "$probe" ] || skip "the floppy probe was not built (sanitizer builds cannot link it statically)"
+if [ "$mode" = restore ]; then
+  [ -n "$stub" ] && [ -x "$stub" ] || skip "no statically linked kova-stub with the text restorer was built"
+  [ -n "$kova" ] && [ -x "$kova" ] || skip "the kova tool was not built"
+  command -v mkfs.fat >/dev/null || skip "mkfs.fat is not installed (package dosfstools)"
+fi
+[ -n "$work" ] || { echo "qemu_floppy_test: --work DIR is required" >&2; exit 2; }
+
+rm -rf "$work"
+mkdir -p "$work"
+cd "$work" || exit 2
+echo "kernel: $kernel"
+
+guest() { "$here/run_guest.sh" --kernel "$kernel" --initrd "$work/initrd.gz" "$@"; }
+# The value after a marker line of the guest, e.g. guest_value LOG KOVA-EXIT.
+guest_value() { grep -a -o "^$2 [0-9.]*" "$1" | tail -n1 | cut -d' ' -f2; }
+# The lines between two markers of a guest log, without carriage returns.
+guest_section() { sed -n "/^$2-BEGIN/,/^$2-END/{/^$2-/d;p}" "$1" | tr -d '\r'; }
+
+failures=0
+report() {  # scenario, exit code, PASS|FAIL, details
+  printf '%-16s exit %-4s %s  %s\n' "$1" "${2:--}" "$3" "$4"
+  [ "$3" = PASS ] || failures=$((failures + 1))
+}
+
+# ------------------------------------------------------------------- smoke test
+if [ "$mode" = probe ]; then
+  printf '\r' >keys
+  "$here/make_initramfs.sh" --out initrd.gz --kernel "$kernel" \
+    --add "$probe:kova/floppy_probe" --add "keys:kova/keys" || exit 1
+  truncate -s 1474560 ready.img
+  truncate -s 1474560 protected.img
+  guest --serial ready.log --run probe --floppy ready.img &
+  guest --serial protected.log --run probe --floppy protected.img --readonly &
+  guest --serial empty.log --run probe --empty &
+  wait
+  for name in ready protected empty; do
+    state=$(grep -a -o 'probe: state=[a-z-]*' $name.log | cut -d= -f2)
+    want=$(case $name in ready) echo ready ;; protected) echo write-protected ;; empty) echo not-ready ;; esac)
+    if [ "$state" = "$want" ]; then
+      report "probe-$name" "$(guest_value $name.log KOVA-EXIT)" PASS "drive state $state"
+    else
+      report "probe-$name" "$(guest_value $name.log KOVA-EXIT)" FAIL "drive state '${state}', expected $want"
+      grep -a 'probe:\|floppy\|fd0' $name.log
+    fi
+  done
+  [ $failures -eq 0 ]
+  exit $?
+fi
+[ "$mode" = restore ] || { echo "qemu_floppy_test: mode must be probe or restore" >&2; exit 2; }
+
+# ---------------------------------------------------------------- source image
+# A FAT12 1.44 MB diskette whose data area is random, so that every track differs.
+mkfs.fat -C -n SOURCE source.img 1440 >/dev/null || exit 1
+dd if=/dev/urandom of=source.img bs=512 seek=33 count=2847 conv=notrunc status=none || exit 1
+cp "$stub" kova-stub-static
+"$kova" build -o image.exe source.img --stub kova-stub-static >build.log 2>&1 ||
+  { cat build.log; echo "FAIL: kova build"; exit 1; }
+# The diskette prompt is answered with Enter; nothing else is asked.
+printf '\r' >keys
+"$here/make_initramfs.sh" --out initrd.gz --kernel "$kernel" \
+  --add "$probe:kova/floppy_probe" --add "image.exe:kova/image.exe" --add "keys:kova/keys" || exit 1
+
+# A formatted diskette holding something else than the source.
+mkfs.fat -C -n BLANK formatted.img 1440 >/dev/null
+cp formatted.img protected.img
+cp formatted.img swapped.img
+cp formatted.img swapped-in.img
+cp formatted.img ejected.img
+cp formatted.img virtual.img
+mkfs.fat -C -n DOUBLE dd720.img 720 >/dev/null
+protected_sum=$(sha256sum <protected.img)
+
+# -------------------------------------------------------------------- scenarios
+guest --serial formatted.log --run restore --floppy formatted.img &
+guest --serial protected.log --run restore --floppy protected.img --readonly &
+guest --serial empty.log --run restore --empty &
+guest --serial dd720.log --run restore --floppy dd720.img &
+
+# Media changes in the middle of the restore, made through the QEMU monitor once
+# the percent line shows a fifth of the diskette written: one swaps the diskette
+# for another, one takes it out.
+change_midway() {  # name, monitor commands...
+  local name=$1
+  shift
+  guest --serial $name.log --run restore --floppy $name.img --monitor "$work/$name.sock" &
+  local qemu=$!
+  local seen=0
+  for _ in $(seq 1 1200); do
+    if grep -a -o '[0-9][0-9][0-9] percent' $name.log 2>/dev/null | awk '$1 >= 20 { found = 1 } END { exit !found }'; then
+      seen=1
+      break
+    fi
+    kill -0 $qemu 2>/dev/null || break
+    sleep 0.05
+  done
+  if [ $seen -eq 1 ]; then
+    echo "$name: $(grep -a -o '[0-9][0-9][0-9] percent' $name.log | tail -n1) when the monitor was used" >$name.monitor
+    "$here/monitor.sh" "$work/$name.sock" "$@" >>$name.monitor 2>&1
+  else
+    echo "$name: the percent line never reached 20" >$name.monitor
+  fi
+  wait $qemu
+}
+change_midway swapped "eject -f floppy0" "change floppy0 $work/swapped-in.img raw" &
+change_midway ejected "eject -f floppy0" &
+
+# The same restore on a virtual diskette on the host, for the media log and the time.
+host_start=$(date +%s%N)
+KOVA_SYSTEM=dos KOVA_DRIVE_A=file:$work/virtual.img KOVA_MEDIA_LOG=$work/virtual.media.log \
+  KOVA_TONES=$work/virtual.tones ./image.exe <keys >virtual.out 2>&1
+virtual_rc=$?
+host_end=$(date +%s%N)
+wait
+
+# ------------------------------------------------------------------- judgement
+completed="The operation completed with no error."
+formatting="Formatting while copying"
+finished() { grep -a -q "^KOVA-EXIT" "$1" || echo " (the guest did not finish: see $work/$1)"; }
+
+rc=$(guest_value formatted.log KOVA-EXIT)
+if [ "$rc" = 0 ] && grep -a -q "$completed" formatted.log && cmp -s formatted.img source.img; then
+  report formatted "$rc" PASS "written and read back, diskette identical to the source"
+else
+  report formatted "$rc" FAIL "expected exit 0 and an identical diskette ($(cmp formatted.img source.img 2>&1 | head -n1))$(finished formatted.log)"
+fi
+
+rc=$(guest_value protected.log KOVA-EXIT)
+if [ "$rc" = 19 ] && [ "$(sha256sum <protected.img)" = "$protected_sum" ]; then
+  report write-protected "$rc" PASS "refused, diskette untouched"
+else
+  report write-protected "$rc" FAIL "expected exit 19 and an untouched diskette$(finished protected.log)"
+fi
+
+rc=$(guest_value empty.log KOVA-EXIT)
+if [ "$rc" = 21 ]; then
+  report empty-drive "$rc" PASS "not ready"
+else
+  report empty-drive "$rc" FAIL "expected exit 21$(finished empty.log)"
+fi
+
+rc=$(guest_value dd720.log KOVA-EXIT)
+if [ "$rc" = 0 ] && grep -a -q "$formatting" dd720.log && cmp -s dd720.img source.img; then
+  report 720k-for-1.44m "$rc" PASS "formatted while copying, diskette identical to the source"
+else
+  report 720k-for-1.44m "$rc" FAIL "expected formatting, exit 0 and an identical diskette (formatting notice: $(grep -a -c "$formatting" dd720.log), size $(stat -c %s dd720.img))$(finished dd720.log)"
+fi
+
+for name in swapped ejected; do
+  rc=$(guest_value $name.log KOVA-EXIT)
+  if [ -n "$rc" ] && [ "$rc" != 0 ] && ! grep -a -q "$completed" $name.log && grep -a -q 'when the monitor' $name.monitor; then
+    report media-$name "$rc" PASS "failed cleanly, no success reported ($(head -n1 $name.monitor | cut -d: -f2-))"
+  else
+    report media-$name "$rc" FAIL "expected a failure without the success message; $(head -n1 $name.monitor)$(finished $name.log)"
+  fi
+done
+
+if [ "$virtual_rc" = 0 ] && cmp -s virtual.img source.img; then
+  report host-virtual "$virtual_rc" PASS "the same restore on a virtual diskette, identical"
+else
+  report host-virtual "$virtual_rc" FAIL "expected exit 0 and an identical virtual diskette"
+  cat virtual.out
+fi
+
+# The controls must be the same track by track: the real driver and the
+# virtual diskette get the same operations in the same order with the same results.
+guest_section formatted.log KOVA-MEDIA-LOG >formatted.media.log
+if [ -s formatted.media.log ] && diff -u virtual.media.log formatted.media.log >media-log.diff; then
+  report media-log - PASS "guest /dev/fd0 and host virtual diskette: $(wc -l <formatted.media.log) identical operations"
+else
+  report media-log - FAIL "the operations differ (first differences below, all in $work/media-log.diff)"
+  head -n 20 media-log.diff
+fi
+
+read -r guest_start guest_end <<<"$(grep -a -o '^KOVA-TIME [0-9. ]*' formatted.log | cut -d' ' -f2-)"
+if [ -n "${guest_end:-}" ]; then
+  awk -v gs="$guest_start" -v ge="$guest_end" -v hs="$host_start" -v he="$host_end" 'BEGIN {
+    printf "time of a full restore: guest /dev/fd0 %.2f s, host virtual diskette %.3f s\n", ge - gs, (he - hs) / 1e9 }'
+fi
+
+if [ $failures -ne 0 ]; then
+  echo "$failures scenario(s) failed; guest consoles in $work/*.log"
+  for log in "$work"/*.log; do
+    case $log in *media.log|*build.log) continue ;; esac
+    grep -a -q '^KOVA-EXIT 0' "$log" && continue
+    echo "---- ${log##*/} (restorer output and kernel messages)"
+    sed -n '/^KOVA-START/,/^KOVA-EXIT/p' "$log" | tr '\r' '\n' | grep -a -v '^$' | grep -a -v 'percent copied' | tail -n 25
+    guest_section "$log" KOVA-KERNEL-LOG | tail -n 10
+  done
+fi
+[ $failures -eq 0 ]
