@@ -1,0 +1,226 @@
+#include "disk/track_writer.h"
+
+#include <new>
+
+#include "disk/drive_state.h"
+#include "disk/track_packets.h"
+#include "image/byte_order.h"
+#include "image/checksum.h"
+#include "image/container.h"
+#include "image/device_params.h"
+#include "image/message_table.h"
+#include "image/restore_state.h"
+#include "image/result_codes.h"
+#include "platform/os2/device_control.h"
+#include "platform/os2/doscalls.h"
+#include "pm/message_log.h"
+#include "pm/restorer_state.h"
+
+namespace os2 {
+
+BYTE* ReadBackBuffer = nullptr;
+
+namespace {
+
+constexpr BYTE kFormatAttempts = 3;
+
+void WriteProtected() {
+    if (image::FirstError == 0) image::FirstError = image::WriteProtected;
+    image::RestoreError = image::WriteProtected;
+}
+
+USHORT TrackControl(USHORT function, BYTE* buffer) {
+    SetTrackLayoutHeader(image::CurrentHead, image::CurrentCylinder, image::SectorsPerTrack);
+    image::LastResult = DosDevIOCtl(buffer, TrackLayout, function, IOCTL_DISK, DriveHandle);
+    return image::LastResult;
+}
+
+BYTE FormatAttempt() {
+    image::LastResult =
+        DosDevIOCtl(&FormatDataByte, TrackFormat.Bytes, DSK_FORMATVERIFY, IOCTL_DISK, DriveHandle);
+    return LOBYTE(image::LastResult);
+}
+
+// A format failure ends the track call: 19 as write protection, any other
+// code with the general write-error message.
+USHORT FormatCurrentTrack(bool& failed) {
+    USHORT r = FormatTrack(image::BytesPerSector, image::SectorsPerTrack, image::CurrentHead,
+                           image::CurrentCylinder);
+    failed = r != 0;
+    if (r == image::WriteProtected) {
+        if (image::FirstError == 0) image::FirstError = image::WriteProtected;
+    } else if (r != 0) {
+        AppendLogLine(image::Message(image::MsgWriteError));
+    }
+    return r;
+}
+
+USHORT Prepare() {
+    CommandPacket = GETPARAMS_RECOMMENDED;
+    image::LastResult = DosDevIOCtl(DriveDefaultParams.Bytes, &CommandPacket, DSK_GETDEVICEPARAMS,
+                                    IOCTL_DISK, DriveHandle);
+    ReportSystemError(image::LastResult, 74);
+    CommandPacket = GETPARAMS_MEDIUM;
+    image::LastResult = DosDevIOCtl(MediumParams.Bytes, &CommandPacket, DSK_GETDEVICEPARAMS,
+                                    IOCTL_DISK, DriveHandle);
+
+    image::TrackBytes = static_cast<USHORT>(image::BytesPerSector * image::SectorsPerTrack);
+    FreeTrackBuffers();
+    image::TrackBuffer = new (std::nothrow) BYTE[image::TrackBytes];
+    ReadBackBuffer = image::TrackBuffer ? new (std::nothrow) BYTE[image::TrackBytes] : nullptr;
+    if (!image::TrackBuffer || !ReadBackBuffer) {
+        FreeTrackBuffers();
+        return image::NotEnoughMemory;
+    }
+    image::CurrentCylinder = 0;
+    image::CurrentHead = 0;
+    BuildTrackLayout();
+
+    USHORT read = TrackControl(DSK_READTRACK, ReadBackBuffer);
+    BYTE mediumSectors = MediumParams.Bytes[image::dp::SectorsPerTrack];
+    if (read != 0 || mediumSectors != image::SectorsPerTrack) image::FormatMode = 1;
+    if (image::FormatMode) {
+        ShowFormattingNotice();
+        SetImageParams();
+    }
+    image::ResetChecksum();
+    return 0;
+}
+
+USHORT WriteTrack() {
+    image::UpdateChecksum(image::TrackBuffer, image::TrackBytes);
+    image::ComputedChecksum = image::RunningChecksum;
+
+    BYTE passes = 3;
+    bool failed = false;
+    do {
+        if (image::FormatMode) {
+            USHORT r = FormatCurrentTrack(failed);
+            if (failed) return r;
+        }
+        USHORT rc = TrackControl(DSK_WRITETRACK, image::TrackBuffer);
+        if (rc == image::WriteProtected) {
+            WriteProtected();
+            return image::WriteProtected;
+        }
+        if (rc == 0) {
+            if (image::FormatMode) passes = 0;
+        } else {
+            if (!image::FormatMode) {
+                ShowFormattingNotice();
+                image::FormatMode = 1;
+            }
+            USHORT r = FormatCurrentTrack(failed);
+            if (failed) return r;
+            rc = TrackControl(DSK_WRITETRACK, image::TrackBuffer);
+            if (rc != 0) {
+                --passes;
+                image::RestoreError = rc;
+            }
+        }
+        if (!image::FormatMode) {
+            if (TrackControl(DSK_READTRACK, ReadBackBuffer) == 0) {
+                passes = 0;
+            } else {
+                ShowFormattingNotice();
+                image::FormatMode = 1;
+                --passes;
+            }
+        }
+    } while (passes != 0);
+
+    if (image::CurrentHead < image::HeadCount - 1) {
+        ++image::CurrentHead;
+    } else if (image::CurrentCylinder < image::CylinderCount) {
+        ++image::CurrentCylinder;
+        image::CurrentHead = 0;
+    }
+    if (image::CurrentHead != 0 || image::CurrentCylinder != image::CylinderCount) return 0;
+
+    if (image::RestoreError != 0) {
+        AppendLogLine(image::Message(CancelRequested ? image::MsgInterrupted
+                                                     : image::MsgWriteError));
+        image::WriteComplete = 0;
+        return image::RestoreError;
+    }
+    image::WriteComplete = 1;
+    return 0;
+}
+
+}  // namespace
+
+USHORT WriteNextTrack(USHORT prepare) {
+    if (prepare) {
+        if (image::CurrentCylinder != 0 || image::CurrentHead != 0) return 0;
+        return Prepare();
+    }
+    return WriteTrack();
+}
+
+void BuildTrackLayout() {
+    if (TrackLayoutExists) {
+        delete[] TrackLayout;
+        TrackLayout = nullptr;
+        TrackLayoutExists = 0;
+    }
+    TrackLayout = new (std::nothrow) BYTE[TrackLayoutSize(image::SectorsPerTrack)];
+    if (!TrackLayout) {
+        ReportSystemError(image::NotEnoughMemory, 130);
+        return;
+    }
+    TrackLayoutExists = 1;
+    for (USHORT k = 0; k < image::SectorsPerTrack; ++k) {
+        BYTE* entry = TrackLayout + TRACK_LAYOUT_HEADER + TRACK_LAYOUT_ENTRY * k;
+        image::PutU16(entry, static_cast<USHORT>(k + 1));
+        image::PutU16(entry + 2, 512);
+    }
+}
+
+void SetImageParams() {
+    image::TargetParams.Bytes[image::dp::DeviceAttributes] = 1;
+    ReportSystemError(SetDriveParams(SETPARAMS_MEDIUM, image::TargetParams), 128);
+}
+
+USHORT FormatTrack(USHORT bytesPerSector, USHORT sectorsPerTrack, USHORT head, USHORT cylinder) {
+    // The packet has room for 65 sectors; a geometry beyond it is refused
+    // before anything is sent.
+    if (!FillTrackFormat(bytesPerSector, sectorsPerTrack, head, cylinder))
+        return ERROR_INVALID_PARAMETER;
+
+    BYTE result = 0;
+    for (BYTE attempt = 0; attempt < kFormatAttempts; ++attempt) {
+        result = FormatAttempt();
+        if (result == image::WriteProtected) {
+            WriteProtected();
+            return image::WriteProtected;
+        }
+        if (result == 0) break;
+    }
+    if (result != image::SectorNotFound) return result;
+
+    ReportSystemError(SetDriveParams(SETPARAMS_FROM_MEDIUM, DriveDefaultParams), 52);
+    CommandPacket = GETPARAMS_MEDIUM;
+    image::LastResult = DosDevIOCtl(MediumParams.Bytes, &CommandPacket, DSK_GETDEVICEPARAMS,
+                                    IOCTL_DISK, DriveHandle);
+    SetDriveParams(SETPARAMS_DEFAULT, image::TargetParams);
+    for (BYTE attempt = 0; attempt < kFormatAttempts; ++attempt) {
+        result = FormatAttempt();
+        if (result == 0) break;
+    }
+    AppendLogLine(image::Message(image::MsgFormatError));
+    return result;
+}
+
+void ShowFormattingNotice() { AppendLogLine(image::Message(image::MsgFormattingNotice)); }
+
+void FreeTrackBuffers() {
+    delete[] image::TrackBuffer;
+    image::TrackBuffer = nullptr;
+    delete[] ReadBackBuffer;
+    ReadBackBuffer = nullptr;
+    delete[] TrackLayout;
+    TrackLayout = nullptr;
+    TrackLayoutExists = 0;
+}
+
+}  // namespace os2
