@@ -1,0 +1,153 @@
+#include "image/restore/restore_worker.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "disk/drive_check.h"
+#include "disk/drive_state.h"
+#include "disk/track_writer.h"
+#include "image/checksum.h"
+#include "image/container.h"
+#include "image/message_table.h"
+#include "image/restore/hand_overs.h"
+#include "image/restore/own_file.h"
+#include "image/restore_state.h"
+#include "image/result_codes.h"
+#include "pm/message_log.h"
+#include "pm/progress_display.h"
+#include "pm/restorer_state.h"
+
+namespace os2 {
+
+ULONG DialogReadyWord = 0;
+
+namespace {
+
+constexpr USHORT IdCancel = 2;
+constexpr USHORT IdQuit = 105;
+
+OwnImageFile ImageFileHandle;
+RestoreHandOvers HandOvers;
+
+HWND Control(USHORT id) { return WinWindowFromID(DialogWindow, id); }
+
+void EnableQuit() {
+    const HWND quit = Control(IdQuit);
+    WinEnableWindow(quit, TRUE);
+    WinInvalidateRect(quit, nullptr, FALSE);
+}
+
+// Puts the drive back in order and tells the user how the restore ended.
+void EndOfRestore() {
+    if (image::DriveParamsChanged) {
+        ReportSystemError(SetDriveParams(1, DriveDefaultParams), 12);
+        ReportSystemError(SetDriveParams(0, DriveDefaultParams), 14);
+        image::DriveParamsChanged = 0;
+    }
+    FreeTrackBuffers();
+    if (DriveLocked) ReleaseDrive();
+
+    if (image::RestoreError == 0) image::RestoreError = image::FlushResult;
+    if (image::StoredChecksum != image::ComputedChecksum && image::RestoreError == 0)
+        image::RestoreError = image::StoppedByUser;
+
+    if (!CancelRequested && image::WriteComplete) {
+        image::FormatImageText(TextBuffer, TextBufferSize, image::Message(image::MsgChecksumLine),
+                               "sXX", image::MessagePrefix, unsigned{image::StoredChecksum},
+                               unsigned{image::ComputedChecksum});
+        AppendLogLine(TextBuffer);
+    }
+
+    if (image::RestoreError == 0) {
+        DosBeep(100, 100);
+        DosBeep(200, 100);
+        AppendLogLine(image::Message(image::MsgSuccess));
+    } else {
+        uint16_t message = image::MsgWriteError;
+        if (CancelRequested)
+            message = image::MsgInterrupted;
+        else if (image::FirstError == image::WriteProtected)
+            message = image::MsgWriteProtected;
+        else if (image::FirstError == image::NotReady)
+            message = image::MsgNotReady;
+        AppendLogLine(image::Message(message));
+        DrawProgressBar(50, 100, 'E');
+        DosBeep(100, 100);
+        DosBeep(50, 300);
+    }
+
+    WinEnableWindow(Control(IdCancel), FALSE);
+    ImageFileHandle.Close();
+    image::ImageFile = nullptr;
+
+    // A negative delay is taken as no quitting by itself.
+    if (DriveGivenOnCommandLine && QuickStart && QuitDelay > 0 && image::RestoreError == 0) {
+        DosSleep(static_cast<ULONG>(QuitDelay) * 1000u);
+        WinPostMsg(DialogWindow, WM_COMMAND, MPFROMSHORT(IdQuit), MPVOID());
+    }
+}
+
+// Everything up to the end of the restore; false when the worker ends at once.
+bool Restore() {
+    image::FirstError = 0;
+    const char* programName = ArgumentCount > 0 && Arguments[0] ? Arguments[0] : "";
+    const bool named = OwnFileNameFor(programName, OwnFileName, OwnFileNameSize);
+
+    image::LastResult = named ? ImageFileHandle.Open(OwnFileName) : ERROR_FILENAME_EXCED_RANGE;
+    if (image::LastResult != 0) {
+        std::snprintf(TextBuffer, TextBufferSize, "KOVA: can't open %s",
+                      named ? OwnFileName : programName);
+        AppendLogLine(TextBuffer);
+        image::FirstError = image::OwnFileNotOpened;
+        return false;
+    }
+    image::ImageFile = &ImageFileHandle;
+    image::FrontEnd = &HandOvers;
+
+    const image::HeaderResult header = image::ReadImageHeader();
+    if (header == image::HeaderResult::WrongPosition) {
+        image::FirstError = image::SeekMissedImage;
+        return false;
+    }
+    if (header == image::HeaderResult::ReadFailed) {
+        image::FirstError = image::RestoreError = image::LastResult;
+        EndOfRestore();
+        return true;
+    }
+
+    image::ComputedChecksum = 0;
+    image::CurrentHead = 0;
+    image::CurrentCylinder = 0;
+    auto* input = static_cast<uint8_t*>(std::malloc(image::InputBufferSize));
+    if (!input) {
+        image::FirstError = image::NotEnoughMemory;
+        return false;
+    }
+    const uint16_t result = image::InflateImage(input);
+    image::LastResult = result;
+    if (image::FirstError == image::NotReady) image::RestoreError = image::NotReady;
+    if (result != 0 && image::FirstError == 0) image::FirstError = result;
+    EnableQuit();
+    std::free(input);
+
+    EndOfRestore();
+    return true;
+}
+
+}  // namespace
+
+void RestoreWorker(void*) {
+    const HAB anchor = WinInitialize(0);
+    const HMQ queue = WinCreateMsgQueue(anchor, 0);
+
+    // The dialog stores DialogWindow first thing when it starts; wait for it
+    // so that no message of the worker goes to a log that does not exist yet.
+    DosSemSetWait(DialogReady(), SEM_INDEFINITE_WAIT);
+
+    if (Restore()) RestoreRunning = 0;
+
+    WinDestroyMsgQueue(queue);
+    WinTerminate(anchor);
+}
+
+}  // namespace os2

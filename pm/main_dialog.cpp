@@ -1,0 +1,191 @@
+#include "pm/main_dialog.h"
+
+#include <cstring>
+
+#include "disk/drive_list.h"
+#include "image/message_table.h"
+#include "image/password.h"
+#include "image/restore/restore_worker.h"
+#include "image/restore/start_gate.h"
+#include "image/restore_state.h"
+#include "pm/confirm_dialog.h"
+#include "pm/message_log.h"
+#include "pm/progress_display.h"
+#include "pm/resources.h"
+#include "pm/restorer_state.h"
+#include "pm/system_menu.h"
+#include "print/print_request.h"
+
+namespace os2 {
+
+uint16_t DialogMinimized = 0;
+
+namespace {
+
+HWND Control(USHORT id) { return WinWindowFromID(DialogWindow, id); }
+
+// Set once OK has released the worker; a second OK that was already queued
+// (a posted OK and a click) must not run the password step again while the
+// worker reads the program's own file.
+bool WorkerReleased = false;
+
+void InitDialog(HWND dialog) {
+    DialogWindow = dialog;
+    CenterWindow(dialog);
+    DosSleep(500);
+    AppIcon = WinLoadPointer(HWND_DESKTOP, 0, DisketteIconId);
+    WinSendMsg(dialog, WM_SETICON, MPFROMLONG(AppIcon), MPVOID());
+    TrimSystemMenu(dialog);
+    WinQueryWindowPos(dialog, &DialogPos);
+    WinSendDlgItemMsg(dialog, IdPasswordField, EM_SETTEXTLIMIT, MPFROMSHORT(12), MPVOID());
+    WinShowWindow(Control(IdPasswordPrompt), FALSE);
+    WinShowWindow(Control(IdPasswordField), FALSE);
+
+    SizeBorderWidth = WinQuerySysValue(HWND_DESKTOP, SV_CXSIZEBORDER);
+    SizeBorderHeight = WinQuerySysValue(HWND_DESKTOP, SV_CYSIZEBORDER);
+    TitleBarHeight = WinQuerySysValue(HWND_DESKTOP, SV_CYTITLEBAR);
+    ProgressArea[0] = POINTL{SizeBorderWidth, SizeBorderHeight};
+    ProgressArea[1] = POINTL{DialogPos.cx - SizeBorderWidth, DialogPos.cy - TitleBarHeight};
+
+    if (DriveGivenOnCommandLine) {
+        WinShowWindow(Control(IdDriveList), FALSE);
+        WinShowWindow(Control(IdDriveLabel), FALSE);
+    } else {
+        ListDisketteDrives();
+    }
+    WinEnableWindow(Control(IdCancel), FALSE);
+    RestoreRunning = 0;
+
+    // The worker has waited for the dialog; from here on it may log.
+    DosSemClear(DialogReady());
+}
+
+// The password step of OK; the worker is released when it passes.
+void OkCommand() {
+    if (WorkerReleased) return;
+    // Before the label record is complete it is not known whether a password
+    // is needed: the OK is kept and comes back once it is known.
+    if (!TakeOkNow()) return;
+
+    AppendLogLine(image::Message(image::MsgWorking));
+    if (image::PasswordRequired) {
+        char typed[image::MaxPasswordLength + 1] = {};
+        WinQueryWindowText(Control(IdPasswordField), sizeof typed, typed);
+        const bool right = image::CheckPassword(typed);
+        // The typed text and its decoded check are kept no longer than the
+        // check needs.
+        std::memset(typed, 0, sizeof typed);
+        std::memset(image::PasswordText, 0, sizeof image::PasswordText);
+        std::memset(image::DecodedCheck, 0, sizeof image::DecodedCheck);
+        if (!right) {
+            AppendLogLine(image::Message(image::MsgInvalidPassword));
+            return;
+        }
+    } else {
+        image::BuildSubstitutionTable(nullptr);
+    }
+
+    WorkerReleased = true;
+    DosSemClear(StartSemaphore());
+    RestoreRunning = 1;
+    WinEnableWindow(Control(IdCancel), TRUE);
+    WinEnableWindow(Control(IdOk), FALSE);
+    WinEnableWindow(Control(IdQuit), FALSE);
+}
+
+void CancelCommand() {
+    if (!RestoreRunning) return;
+    if (AskConfirmation(DialogWindow, ConfirmStopWriting) != 1) return;
+    CancelRequested = 1;
+    WinEnableWindow(Control(IdQuit), TRUE);
+    WinEnableWindow(Control(IdCancel), FALSE);
+}
+
+MRESULT Command(HWND dialog, USHORT message, MPARAM mp1, MPARAM mp2) {
+    switch (SHORT1FROMMP(mp1)) {
+        case IdOk: OkCommand(); break;
+        case IdCancel: CancelCommand(); break;
+        case IdPrintLabel: StartPrint(PrintLabel, PrintTarget); break;
+        case IdPrintReferences: StartPrint(PrintReferences, PrintTarget); break;
+        case IdPrintMessages: StartPrint(PrintMessage, PrintTarget); break;
+        case IdQuit:
+            WinDestroyPointer(AppIcon);
+            WinDismissDlg(dialog, 0);
+            break;
+        case IdHelp: ShowHelp(); break;
+        default: return WinDefDlgProc(dialog, message, mp1, mp2);
+    }
+    return MRFROMSHORT(0);
+}
+
+void DriveChosen(HWND dialog, MPARAM mp1) {
+    const USHORT code = SHORT2FROMMP(mp1);
+    if (SHORT1FROMMP(mp1) != IdDriveList || (code != LN_SELECT && code != LN_SETFOCUS)) return;
+    // The worker reads DriveName once OK has released it; a later choice has
+    // no effect on the running restore, so it is not taken at all.
+    if (WorkerReleased) return;
+    const SHORT selected = static_cast<SHORT>(SHORT1FROMMR(
+        WinSendDlgItemMsg(dialog, IdDriveList, LM_QUERYSELECTION, MPFROMSHORT(static_cast<USHORT>(LIT_FIRST)),
+                          MPVOID())));
+    if (selected < 0) return;
+    char chosen[3] = {};
+    WinSendDlgItemMsg(dialog, IdDriveList, LM_QUERYITEMTEXT, MPFROM2SHORT(static_cast<USHORT>(selected), 3),
+                      MPFROMP(chosen));
+    std::memcpy(DriveName, chosen, sizeof chosen);
+}
+
+void Paint(HWND dialog) {
+    RECTL update{};
+    const HPS hps = WinBeginPaint(dialog, 0, &update);
+    WinQueryWindowPos(dialog, &DialogPos);
+    DrawProgressFrame(dialog, hps, ProgressArea[0], ProgressArea[1], SYSCLR_DIALOGBACKGROUND);
+    const uint16_t current = image::CurrentCylinder > 1 ? static_cast<uint16_t>(image::CurrentCylinder - 1) : 0;
+    DrawProgressBar(current, static_cast<uint16_t>(image::CylinderCount - 1), 'W');
+    WinEndPaint(hps);
+}
+
+}  // namespace
+
+MRESULT MainDialogProc(HWND dialog, USHORT message, MPARAM mp1, MPARAM mp2) {
+    switch (message) {
+        case WM_INITDLG:
+            InitDialog(dialog);
+            return MRFROMSHORT(0);
+        case WM_COMMAND:
+            return Command(dialog, message, mp1, mp2);
+        case WM_CONTROL:
+            DriveChosen(dialog, mp1);
+            return MRFROMSHORT(0);
+        case WM_MINMAXFRAME: {
+            const auto* position = static_cast<const SWP*>(PVOIDFROMMP(mp1));
+            DialogMinimized = position && (position->fs & SWP_MINIMIZE) ? 1 : 0;
+            return MRFROMSHORT(0);
+        }
+        case WM_PAINT:
+            if (DialogMinimized) break;
+            Paint(dialog);
+            return MRFROMSHORT(0);
+        default:
+            break;
+    }
+    return WinDefDlgProc(dialog, message, mp1, mp2);
+}
+
+void CenterWindow(HWND window) {
+    const LONG screenWidth = WinQuerySysValue(HWND_DESKTOP, SV_CXSCREEN);
+    const LONG screenHeight = WinQuerySysValue(HWND_DESKTOP, SV_CYSCREEN);
+    RECTL own{};
+    WinQueryWindowRect(window, &own);
+    WinSetWindowPos(window, HWND_TOP, static_cast<SHORT>((screenWidth - own.xRight) / 2),
+                    static_cast<SHORT>((screenHeight - own.yTop) / 2), 0, 0, SWP_MOVE | SWP_ACTIVATE);
+}
+
+void ShowHelp() {
+    // Before the message table is complete there is no help to show yet.
+    if (!LabelRecordIsKnown()) return;
+    image::CopyMessageOver(image::MsgHelpFormat, image::MsgHelpFormatShort);
+    for (uint16_t index = image::MsgHelpFirst; index <= image::MsgHelpLast; ++index)
+        AppendLogLine(image::Message(index));
+}
+
+}  // namespace os2

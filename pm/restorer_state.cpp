@@ -1,0 +1,23 @@
+#include "pm/restorer_state.h"
+
+namespace os2 {
+
+uint16_t QuickStart = 0;
+int16_t QuitDelay = 5;
+uint16_t PrintLabelAtStart = 0;
+uint16_t PrintReferencesAtStart = 0;
+uint16_t PrintMessageAtStart = 0;
+char PrinterPort = 0;
+const char* PrintFile = nullptr;
+char DriveName[3] = {'a', ':', '\0'};
+uint16_t DriveGivenOnCommandLine = 0;
+int ArgumentCount = 0;
+char** Arguments = nullptr;
+volatile uint16_t CancelRequested = 0;
+volatile uint16_t RestoreRunning = 0;
+ULONG StartSemaphoreWord = 0;
+HWND DialogWindow = 0;
+HPOINTER AppIcon = 0;
+char* TextBuffer = nullptr;
+
+}  // namespace os2

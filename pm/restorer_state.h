@@ -1,0 +1,48 @@
+// Process-wide state of the window restorer: the command-line choices, the
+// dialog's handles and the flags the dialog shares with the restore worker.
+// The state of the restore itself is in image/restore_state.h.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "platform/os2/doscalls.h"
+#include "platform/os2/win/pmwin.h"
+
+namespace os2 {
+
+// Command-line choices (set at start-up, read afterwards).
+extern uint16_t QuickStart;        // start without OK when no password is needed
+extern int16_t QuitDelay;          // seconds before quitting by itself
+extern uint16_t PrintLabelAtStart;
+extern uint16_t PrintReferencesAtStart;
+extern uint16_t PrintMessageAtStart;
+extern char PrinterPort;           // '1' to '3', or 0
+extern const char* PrintFile;      // a file to append to, or null
+extern char DriveName[3];          // letter, ':' and NUL; "a:" at start
+extern uint16_t DriveGivenOnCommandLine;
+
+// The argument vector, kept for the worker (its first element names the
+// program's own file).
+extern int ArgumentCount;
+extern char** Arguments;
+
+// Flags shared between the dialog and the worker.
+extern volatile uint16_t CancelRequested;  // the user confirmed stopping
+extern volatile uint16_t RestoreRunning;   // OK accepted and the worker not ended
+
+// The RAM semaphore that releases the worker after OK; StartSemaphore is its
+// handle.
+extern ULONG StartSemaphoreWord;
+inline HSEM StartSemaphore() { return &StartSemaphoreWord; }
+
+// Handles the dialog sets when it starts; every thread reaches the user
+// through DialogWindow (0 until the dialog exists).
+extern HWND DialogWindow;
+extern HPOINTER AppIcon;
+
+// Scratch area for formatted lines, allocated at start-up.
+inline constexpr std::size_t TextBufferSize = 32765;
+extern char* TextBuffer;
+
+}  // namespace os2

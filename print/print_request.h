@@ -1,0 +1,37 @@
+// Printing the three texts of the label record: each request writes one
+// text and CR LF to a parallel port, the default printer's port or a file, on
+// a short-lived thread of its own.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace os2 {
+
+enum PrintKind : uint16_t {
+    PrintLabel = 1,       // label record text 0
+    PrintReferences = 2,  // text 2
+    PrintMessage = 3,     // text 1, the message to the user
+};
+
+inline constexpr std::size_t PrintTargetSize = 256;
+inline constexpr unsigned PrintThreadStackSize = 14048;
+
+// The name of the device or file a request opens, as the last target choice
+// left it.
+extern char PrintTarget[PrintTargetSize];
+
+// Starts one print of `kind`; returns 0 at once. Without a command-line
+// choice the target is found first (FindPrintTarget into `target`); a
+// request that finds none prints nothing. The request keeps its own copy of
+// the kind and target, so later requests cannot change them.
+uint16_t StartPrint(uint16_t kind, char* target);
+
+// The default printer's port from the user profile, or a file the user names
+// when that port is "FILE". 0 to go on, 1 to print nothing.
+uint16_t FindPrintTarget(char* buffer, uint16_t capacity);
+
+// The label record text a kind prints ("" when the record is not read yet).
+const char* PrintText(uint16_t kind);
+
+}  // namespace os2

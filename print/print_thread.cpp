@@ -1,0 +1,113 @@
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include "image/message_table.h"
+#include "image/record_parser.h"
+#include "image/restore/start_gate.h"
+#include "pm/message_log.h"
+#include "pm/restorer_state.h"
+#include "print/print_request.h"
+
+namespace os2 {
+
+char PrintTarget[PrintTargetSize];
+
+namespace {
+
+// One request: its own kind and target, and the stack its thread is given.
+struct PrintRequest {
+    uint16_t Kind = 0;
+    char Target[PrintTargetSize] = {};
+    unsigned char Stack[PrintThreadStackSize];
+};
+
+void CopyTarget(char* to, const char* from) {
+    std::strncpy(to, from, PrintTargetSize - 1);
+    to[PrintTargetSize - 1] = '\0';
+}
+
+void ReportCannotOpen(const char* target) {
+    char line[PrintTargetSize + 64];
+    image::FormatImageText(line, sizeof line, image::Message(image::MsgCannotOpen), "s", target);
+    AppendLogLine(line);
+}
+
+void WriteAll(HFILE handle, const char* bytes, std::size_t length) {
+    // The text goes out in one write; only a text beyond 64 KB needs more.
+    do {
+        const USHORT piece = static_cast<USHORT>(length > 0xFFFF ? 0xFFFF : length);
+        USHORT written = 0;
+        DosWrite(handle, bytes, piece, &written);
+        bytes += piece;
+        length -= piece;
+    } while (length > 0);
+}
+
+void PrintThread(void* argument) {
+    PrintRequest* request = static_cast<PrintRequest*>(argument);
+    const char* text = PrintText(request->Kind);
+
+    if (PrinterPort >= '1' && PrinterPort <= '3') {
+        // Entries 35 to 37 come from the image: only printer devices may be
+        // named there, never an ordinary file.
+        const char* port = image::Message(static_cast<uint16_t>(image::MsgPrinterPort1 + PrinterPort - '1'));
+        CopyTarget(request->Target, port);
+        if (!image::IsPrinterDeviceName(port)) {
+            ReportCannotOpen(request->Target);
+            delete request;
+            return;
+        }
+    } else if (PrintFile) {
+        CopyTarget(request->Target, PrintFile);
+    }
+
+    HFILE handle = 0;
+    USHORT action = 0;
+    USHORT opened;
+    if (PrintFile && !(PrinterPort >= '1' && PrinterPort <= '3')) {
+        opened = DosOpen(request->Target, &handle, &action, 0, FILE_ARCHIVED, FILE_CREATE | FILE_OPEN,
+                         0x00C2, 0);
+        if (opened == NO_ERROR) {
+            ULONG end = 0;
+            DosChgFilePtr(handle, 0, FILE_END, &end);
+        }
+    } else {
+        opened = DosOpen(request->Target, &handle, &action, 0, FILE_ARCHIVED,
+                         FILE_CREATE | FILE_TRUNCATE, 0x0092, 0);
+    }
+    if (opened != NO_ERROR) {
+        ReportCannotOpen(request->Target);
+        delete request;
+        return;
+    }
+    WriteAll(handle, text, std::strlen(text));
+    WriteAll(handle, "\r\n", 2);
+    DosClose(handle);
+    delete request;
+}
+
+}  // namespace
+
+const char* PrintText(uint16_t kind) {
+    const image::TextTable& label = image::LabelRecord;
+    const uint32_t index = kind == PrintLabel ? 0 : kind == PrintReferences ? 2 : 1;
+    if (!LabelRecordIsKnown() || !label.Texts || index >= label.Count || !label.Texts[index]) return "";
+    return label.Texts[index];
+}
+
+uint16_t StartPrint(uint16_t kind, char* target) {
+    // Before the label record is read there is nothing to print yet.
+    if (!LabelRecordIsKnown()) return 0;
+    if (!PrinterPort && !PrintFile) {
+        if (FindPrintTarget(target, PrintTargetSize) == 1) return 0;
+    }
+    auto* request = new (std::nothrow) PrintRequest;
+    if (!request) return 0;
+    request->Kind = kind;
+    CopyTarget(request->Target, target);
+    if (_beginthread(PrintThread, request->Stack, PrintThreadStackSize, request) == -1) delete request;
+    return 0;
+}
+
+}  // namespace os2
