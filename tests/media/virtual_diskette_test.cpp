@@ -1,0 +1,237 @@
+#include "platform/media/virtual_diskette.h"
+
+#include "platform/media/standard_formats.h"
+#include "tests/media/temp_dir.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+namespace media {
+namespace {
+
+using testing::Pattern;
+using testing::ReadFile;
+using testing::TempDir;
+using testing::WriteFile;
+
+Geometry Kb(std::uint32_t kb) {
+    for (const auto& f : StandardFormats()) {
+        if (f.kilobytes == kb) return f.geometry;
+    }
+    ADD_FAILURE() << "no format of " << kb << "K";
+    return {};
+}
+
+std::vector<SectorId> Ids(const Geometry& g, std::uint16_t c, std::uint16_t h) {
+    std::vector<SectorId> ids;
+    const std::uint8_t size = g.bytesPerSector == 1024 ? 3 : 2;
+    for (std::uint16_t s = 1; s <= g.sectorsPerTrack; ++s) {
+        ids.push_back({static_cast<std::uint8_t>(c), static_cast<std::uint8_t>(h),
+                       static_cast<std::uint8_t>(s), size});
+    }
+    return ids;
+}
+
+// Formats, writes and reads back every track the way the restorers do after setting the
+// image's parameters; returns the bytes written in writing order.
+std::vector<std::uint8_t> Restore(Drive& drive, const Geometry& g) {
+    EXPECT_EQ(drive.SetParams(SetCommand::kReplaceMedium, ParamsFor(g, DeviceType::k1440K)), 0);
+    std::vector<std::uint8_t> all;
+    std::vector<std::uint8_t> back(g.TrackBytes());
+    for (std::uint16_t c = 0; c < g.cylinders; ++c) {
+        for (std::uint16_t h = 0; h < g.heads; ++h) {
+            const auto track = Pattern(g.TrackBytes(), c * 2 + h);
+            EXPECT_EQ(drive.FormatTrack(c, h, Ids(g, c, h)), 0) << c << "/" << h;
+            EXPECT_EQ(drive.WriteTrack(c, h, 1, g.sectorsPerTrack, track), 0) << c << "/" << h;
+            EXPECT_EQ(drive.ReadTrack(c, h, 1, g.sectorsPerTrack, back), 0) << c << "/" << h;
+            EXPECT_EQ(back, track) << c << "/" << h;
+            all.insert(all.end(), track.begin(), track.end());
+        }
+    }
+    return all;
+}
+
+TEST(VirtualDiskette, BlankDisketteTakesTheGeometrySetAndReadsBackWhatWasWritten) {
+    for (std::uint32_t kb : {360u, 720u, 1200u, 1440u, 2880u}) {
+        SCOPED_TRACE(kb);
+        TempDir dir;
+        const std::string path = dir.File("a.img");
+        auto drive = CreateVirtualDiskette(path, std::nullopt);
+        const Geometry g = Kb(kb);
+        const auto written = Restore(*drive, g);
+        EXPECT_EQ(ReadFile(path), written);
+
+        // A drive opened later on the file finds the new format from its size.
+        auto again = CreateVirtualDiskette(path, std::nullopt);
+        DriveParams medium;
+        ASSERT_EQ(again->GetMediumParams(medium), 0);
+        EXPECT_EQ(medium.geometry(), g);
+        EXPECT_EQ(again->QueryPresence(), 0);
+    }
+}
+
+TEST(VirtualDiskette, MissingOrEmptyFileIsABlankDiskette) {
+    TempDir dir;
+    WriteFile(dir.File("empty.img"), {});
+    WriteFile(dir.File("odd.img"), std::vector<std::uint8_t>(1000, 1));
+    for (const char* name : {"missing.img", "empty.img", "odd.img"}) {
+        SCOPED_TRACE(name);
+        auto drive = CreateVirtualDiskette(dir.File(name), std::nullopt);
+        DriveParams untouched;
+        untouched.cylinders = 1234;
+        DriveParams out = untouched;
+        EXPECT_EQ(drive->GetMediumParams(out), code::kGeneralFailure);
+        EXPECT_EQ(out, untouched);
+        EXPECT_EQ(drive->QueryPresence(), code::kSectorNotFound);
+        std::vector<std::uint8_t> track(18 * 512);
+        EXPECT_EQ(drive->ReadTrack(0, 0, 1, 18, track), code::kSectorNotFound);
+        EXPECT_EQ(drive->WriteTrack(0, 0, 1, 18, track), code::kSectorNotFound);
+        DriveParams defaults;
+        EXPECT_EQ(drive->GetDefaultParams(defaults), 0);
+        EXPECT_EQ(defaults.deviceType, DeviceType::k1440K);
+        EXPECT_EQ(defaults.geometry(), Kb(1440));
+    }
+}
+
+TEST(VirtualDiskette, FirstFormatInANewGeometryLeavesTheOtherTracksUnformatted) {
+    TempDir dir;
+    const std::string path = dir.File("a.img");
+    auto drive = CreateVirtualDiskette(path, std::nullopt);
+    const Geometry g = Kb(1440);
+    ASSERT_EQ(drive->SetParams(SetCommand::kReplaceMedium, ParamsFor(g, DeviceType::k1440K)), 0);
+    ASSERT_EQ(drive->FormatTrack(0, 0, Ids(g, 0, 0)), 0);
+    EXPECT_EQ(ReadFile(path).size(), g.TotalBytes());
+
+    std::vector<std::uint8_t> track(g.TrackBytes());
+    ASSERT_EQ(drive->ReadTrack(0, 0, 1, 18, track), 0);
+    EXPECT_EQ(track, std::vector<std::uint8_t>(g.TrackBytes(), kFormatFill));
+    EXPECT_EQ(drive->ReadTrack(0, 1, 1, 18, track), code::kSectorNotFound);
+    EXPECT_EQ(drive->WriteTrack(5, 0, 1, 18, track), code::kSectorNotFound);
+    ASSERT_EQ(drive->FormatTrack(5, 0, Ids(g, 5, 0)), 0);
+    EXPECT_EQ(drive->WriteTrack(5, 0, 1, 18, track), 0);
+}
+
+TEST(VirtualDiskette, TracksOfAnotherFormatAreNotFoundUntilFormatted) {
+    TempDir dir;
+    const std::string path = dir.File("720.img");
+    const auto old = Pattern(Kb(720).TotalBytes(), 7);
+    WriteFile(path, old);
+    auto drive = CreateVirtualDiskette(path, std::nullopt);
+    DriveParams medium;
+    ASSERT_EQ(drive->GetMediumParams(medium), 0);
+    EXPECT_EQ(medium.bpb.sectorsPerTrack, 9);
+
+    const Geometry g = Kb(1440);
+    ASSERT_EQ(drive->SetParams(SetCommand::kReplaceMedium, ParamsFor(g, DeviceType::k1440K)), 0);
+    const auto track = Pattern(g.TrackBytes(), 1);
+    EXPECT_EQ(drive->WriteTrack(0, 0, 1, 18, track), code::kSectorNotFound);
+    std::vector<std::uint8_t> nine(9 * 512);
+    EXPECT_EQ(drive->ReadTrack(0, 0, 1, 9, nine), 0);  // the sectors that are there
+    EXPECT_EQ(ReadFile(path), old);
+
+    ASSERT_EQ(drive->FormatTrack(0, 0, Ids(g, 0, 0)), 0);
+    EXPECT_EQ(drive->WriteTrack(0, 0, 1, 18, track), 0);
+    EXPECT_EQ(ReadFile(path).size(), g.TotalBytes());
+}
+
+TEST(VirtualDiskette, FileWithoutWritePermissionIsWriteProtected) {
+    TempDir dir;
+    const std::string path = dir.File("ro.img");
+    const auto data = Pattern(Kb(1440).TotalBytes(), 3);
+    WriteFile(path, data);
+    ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
+    auto drive = CreateVirtualDiskette(path, std::nullopt);
+    const Geometry g = Kb(1440);
+    const auto track = Pattern(g.TrackBytes(), 9);
+    EXPECT_EQ(drive->WriteTrack(0, 0, 1, 18, track), code::kWriteProtect);
+    EXPECT_EQ(drive->FormatTrack(0, 0, Ids(g, 0, 0)), code::kWriteProtect);
+    std::vector<std::uint8_t> back(g.TrackBytes());
+    EXPECT_EQ(drive->ReadTrack(0, 0, 1, 18, back), 0);
+    EXPECT_EQ(ReadFile(path), data);
+}
+
+TEST(VirtualDiskette, SetCommandsReplaceMediumAndDefaultParameters) {
+    TempDir dir;
+    const std::string path = dir.File("a.img");
+    WriteFile(path, std::vector<std::uint8_t>(Kb(720).TotalBytes(), 0));
+    auto drive = CreateVirtualDiskette(path, std::nullopt);
+    const DriveParams p1440 = ParamsFor(Kb(1440), DeviceType::k1440K);
+    const DriveParams p1200 = ParamsFor(Kb(1200), DeviceType::k1200K);
+
+    DriveParams out;
+    ASSERT_EQ(drive->SetParams(SetCommand::kReplaceMedium, p1440), 0);
+    ASSERT_EQ(drive->GetMediumParams(out), 0);
+    EXPECT_EQ(out, p1440);
+    ASSERT_EQ(drive->SetParams(SetCommand::kFromMedium, p1440), 0);
+    ASSERT_EQ(drive->GetMediumParams(out), 0);
+    EXPECT_EQ(out.geometry(), Kb(720));
+
+    // The defaults are what a format goes by when no medium parameters are set.
+    ASSERT_EQ(drive->SetParams(SetCommand::kReplaceDefault, p1200), 0);
+    ASSERT_EQ(drive->GetDefaultParams(out), 0);
+    EXPECT_EQ(out, p1200);
+    ASSERT_EQ(drive->FormatTrack(0, 0, Ids(Kb(1200), 0, 0)), 0);
+    EXPECT_EQ(ReadFile(path).size(), Kb(1200).TotalBytes());
+}
+
+TEST(VirtualDiskette, DriveTypeFollowsTheFileSizeUnlessGiven) {
+    struct Row {
+        std::uint32_t kb;  // 0: missing file
+        std::optional<DeviceType> given;
+        DeviceType type;
+        std::uint32_t defaultKb;
+    };
+    const Row rows[] = {
+        {0, std::nullopt, DeviceType::k1440K, 1440},
+        {1440, std::nullopt, DeviceType::k1440K, 1440},
+        {720, std::nullopt, DeviceType::k1440K, 1440},
+        {2880, std::nullopt, DeviceType::k2880K, 2880},
+        {1200, std::nullopt, DeviceType::k1200K, 1200},
+        {360, std::nullopt, DeviceType::k360K, 360},
+        {720, DeviceType::k720K, DeviceType::k720K, 720},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.kb);
+        TempDir dir;
+        const std::string path = dir.File("a.img");
+        if (row.kb != 0) WriteFile(path, std::vector<std::uint8_t>(Kb(row.kb).TotalBytes()));
+        auto drive = CreateVirtualDiskette(path, row.given);
+        DriveParams out;
+        ASSERT_EQ(drive->GetDefaultParams(out), 0);
+        EXPECT_EQ(out.deviceType, row.type);
+        EXPECT_EQ(out.geometry(), Kb(row.defaultKb));
+    }
+}
+
+TEST(VirtualDiskette, FormatOutsideTheSetGeometryOrWithUnusableIdsFails) {
+    TempDir dir;
+    auto drive = CreateVirtualDiskette(dir.File("a.img"), std::nullopt);
+    const Geometry g = Kb(1440);
+    EXPECT_EQ(drive->FormatTrack(80, 0, Ids(g, 80, 0)), code::kSectorNotFound);
+    EXPECT_EQ(drive->FormatTrack(0, 2, Ids(g, 0, 2)), code::kSectorNotFound);
+    auto twice = Ids(g, 0, 0);
+    twice[1].sector = 1;
+    EXPECT_EQ(drive->FormatTrack(0, 0, twice), code::kGeneralFailure);
+    auto mixed = Ids(g, 0, 0);
+    mixed[3].sizeCode = 3;
+    EXPECT_EQ(drive->FormatTrack(0, 0, mixed), code::kGeneralFailure);
+    EXPECT_EQ(drive->FormatTrack(0, 0, {}), code::kGeneralFailure);
+}
+
+TEST(VirtualDiskette, TransfersOutsideTheMediumAreNotFound) {
+    TempDir dir;
+    const std::string path = dir.File("a.img");
+    WriteFile(path, std::vector<std::uint8_t>(Kb(1440).TotalBytes()));
+    auto drive = CreateVirtualDiskette(path, std::nullopt);
+    std::vector<std::uint8_t> track(19 * 512);
+    EXPECT_EQ(drive->ReadTrack(80, 0, 1, 18, track), code::kSectorNotFound);
+    EXPECT_EQ(drive->ReadTrack(0, 2, 1, 18, track), code::kSectorNotFound);
+    EXPECT_EQ(drive->ReadTrack(0, 0, 0, 18, track), code::kSectorNotFound);
+    EXPECT_EQ(drive->ReadTrack(0, 0, 1, 19, track), code::kSectorNotFound);
+    EXPECT_EQ(drive->ReadTrack(0, 0, 10, 9, track), 0);
+    std::vector<std::uint8_t> shortBuffer(100);
+    EXPECT_EQ(drive->ReadTrack(0, 0, 1, 18, shortBuffer), code::kBadLength);
+}
+
+}  // namespace
+}  // namespace media
