@@ -1,0 +1,137 @@
+#include "platform/os2/win/gui_thread.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QObject>
+#include <atomic>
+#include <thread>
+
+#include "platform/os2/win/system_values.h"
+#include "platform/os2/win/window.h"
+
+namespace pmwin {
+namespace {
+
+// Static initialisation runs on the process's main thread, before main.
+const std::thread::id kMainThread = std::this_thread::get_id();
+
+const QEvent::Type kCallEventType = static_cast<QEvent::Type>(QEvent::registerEventType());
+
+class CallEvent : public QEvent {
+public:
+    CallEvent(std::function<void()> fn, std::shared_ptr<Completion> completion)
+        : QEvent(kCallEventType), fn_(std::move(fn)), completion_(std::move(completion)) {}
+    // An event that never ran (its receiver went away) still releases its sender.
+    ~CallEvent() override {
+        if (completion_) completion_->Complete(nullptr);
+    }
+    void Run() { fn_(); }
+
+private:
+    std::function<void()> fn_;
+    std::shared_ptr<Completion> completion_;
+};
+
+class Dispatcher : public QObject {
+public:
+    void customEvent(QEvent* event) override {
+        if (event->type() == kCallEventType) static_cast<CallEvent*>(event)->Run();
+    }
+};
+
+std::atomic<Dispatcher*> dispatcher{nullptr};
+std::thread::id windowThread;
+
+}  // namespace
+
+void Completion::Complete(MRESULT result) {
+    {
+        std::lock_guard lock(mutex_);
+        if (done_) return;
+        done_ = true;
+        result_ = result;
+    }
+    cv_.notify_all();
+}
+
+MRESULT Completion::Wait() {
+    std::unique_lock lock(mutex_);
+    cv_.wait(lock, [this] { return done_; });
+    return result_;
+}
+
+bool Completion::Done() const {
+    std::lock_guard lock(mutex_);
+    return done_;
+}
+
+bool StartWindowThread() {
+    if (dispatcher.load() != nullptr) return IsWindowThread();
+    if (std::this_thread::get_id() != kMainThread) return false;
+    if (QCoreApplication::instance() == nullptr) {
+        static int argc = 1;
+        static char name[] = "kova";
+        static char* argv[] = {name, nullptr};
+        new QApplication(argc, argv);
+    }
+    QApplication::setQuitOnLastWindowClosed(false);
+    windowThread = std::this_thread::get_id();
+    CaptureSystemValues();
+    dispatcher.store(new Dispatcher);
+    return true;
+}
+
+bool WindowSystemUp() { return dispatcher.load() != nullptr; }
+
+bool IsWindowThread() {
+    return dispatcher.load() != nullptr && std::this_thread::get_id() == windowThread;
+}
+
+MRESULT CallOnWindowThread(HWND hwnd, std::function<MRESULT(Window&)> fn) {
+    auto window = Registry::Find(hwnd);
+    if (!window) return nullptr;
+    if (IsWindowThread()) return fn(*window);
+    Dispatcher* d = dispatcher.load();
+    if (d == nullptr) return nullptr;
+    auto completion = std::make_shared<Completion>();
+    if (!window->AddPending(completion)) return nullptr;
+    window.reset();  // the window may die while we wait; the registry decides at delivery
+    auto run = [hwnd, fn = std::move(fn), completion] {
+        auto w = Registry::Find(hwnd);
+        MRESULT result = nullptr;
+        if (w && !completion->Done()) result = fn(*w);
+        completion->Complete(result);
+    };
+    QCoreApplication::postEvent(d, new CallEvent(std::move(run), completion),
+                                Qt::HighEventPriority);
+    MRESULT result = completion->Wait();
+    if (auto w = Registry::Find(hwnd)) w->RemovePending(completion);
+    return result;
+}
+
+MRESULT CallOnWindowThread(std::function<MRESULT()> fn) {
+    if (IsWindowThread()) return fn();
+    Dispatcher* d = dispatcher.load();
+    if (d == nullptr) return nullptr;
+    auto completion = std::make_shared<Completion>();
+    auto run = [fn = std::move(fn), completion] { completion->Complete(fn()); };
+    QCoreApplication::postEvent(d, new CallEvent(std::move(run), completion),
+                                Qt::HighEventPriority);
+    return completion->Wait();
+}
+
+bool PostToWindowThread(HWND hwnd, std::function<void(Window&)> fn) {
+    if (!Registry::Find(hwnd)) return false;
+    return PostTask([hwnd, fn = std::move(fn)] {
+        if (auto w = Registry::Find(hwnd)) fn(*w);
+    });
+}
+
+bool PostTask(std::function<void()> fn) {
+    Dispatcher* d = dispatcher.load();
+    if (d == nullptr) return false;
+    QCoreApplication::postEvent(d, new CallEvent(std::move(fn), nullptr), Qt::NormalEventPriority);
+    return true;
+}
+
+}  // namespace pmwin

@@ -1,0 +1,50 @@
+// The window thread and the way other threads reach it.
+//
+// A call from another thread becomes an event posted to a dispatcher object that lives on the
+// window thread: sends at high priority with the caller waiting on a Completion (so a send
+// overtakes queued posts, and runs in whatever event loop the window thread is in, nested
+// modal dialogs included), posts at normal priority without waiting.
+#pragma once
+
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+
+#include "platform/os2/win/pm_types.h"
+
+namespace pmwin {
+
+class Window;
+
+// A waiting sender's slot: the first Complete wins.
+class Completion {
+public:
+    void Complete(MRESULT result);
+    MRESULT Wait();
+    bool Done() const;
+
+private:
+    mutable std::mutex mutex_;
+    std::condition_variable cv_;
+    bool done_ = false;
+    MRESULT result_ = nullptr;
+};
+
+// Brings up Qt on the calling thread when it is the process's main thread and nothing has
+// done so yet. Returns false on any other thread.
+bool StartWindowThread();
+bool WindowSystemUp();
+bool IsWindowThread();
+
+// Runs fn on the window thread with the window of `hwnd` and returns its result; 0 when the
+// window does not exist or dies before its turn.
+MRESULT CallOnWindowThread(HWND hwnd, std::function<MRESULT(Window&)> fn);
+// Runs fn on the window thread, whatever window (none) it is about, and waits for it.
+MRESULT CallOnWindowThread(std::function<MRESULT()> fn);
+// Queues fn for the window of `hwnd`; false when there is no such window.
+bool PostToWindowThread(HWND hwnd, std::function<void(Window&)> fn);
+// Queues fn on the window thread, whatever window (none) it is about.
+bool PostTask(std::function<void()> fn);
+
+}  // namespace pmwin

@@ -1,0 +1,184 @@
+// List boxes: single selection, items of one height (so that inserting stays cheap), repaints
+// held back during bursts of inserts, and notifications to the owner. Enter in a list box is
+// the list's own (LN_ENTER); it never reaches the dialog's default button.
+#include <QFocusEvent>
+#include <QKeyEvent>
+#include <QScrollBar>
+#include <QTimer>
+#include <cstring>
+
+#include "platform/os2/win/controls.h"
+#include "platform/os2/win/system_values.h"
+#include "platform/os2/win/text_cp850.h"
+
+namespace pmwin {
+namespace {
+
+// During a burst of inserts the list is redrawn at most this often.
+constexpr int kRepaintHoldMs = 15;
+
+class ListWidget : public QListWidget {
+public:
+    ListWidget(HWND hwnd, QWidget* parent) : QListWidget(parent), hwnd_(hwnd) {}
+
+protected:
+    void keyPressEvent(QKeyEvent* e) override {
+        if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
+            Notify(LN_ENTER);
+            e->accept();
+            return;
+        }
+        QListWidget::keyPressEvent(e);
+    }
+    void mouseDoubleClickEvent(QMouseEvent* e) override {
+        QListWidget::mouseDoubleClickEvent(e);
+        Notify(LN_ENTER);
+    }
+    void focusInEvent(QFocusEvent* e) override {
+        QListWidget::focusInEvent(e);
+        Notify(LN_SETFOCUS);
+    }
+    void focusOutEvent(QFocusEvent* e) override {
+        QListWidget::focusOutEvent(e);
+        Notify(LN_KILLFOCUS);
+    }
+
+private:
+    void Notify(USHORT code) {
+        if (auto w = Registry::Find(hwnd_)) w->NotifyOwner(code);
+    }
+    HWND hwnd_;
+};
+
+USHORT CopyOut(const QString& text, USHORT capacity, char* buffer) {
+    if (buffer == nullptr || capacity == 0) return 0;
+    const std::string bytes = ToCp850(text);
+    const size_t n = std::min<size_t>(bytes.size(), capacity - 1u);
+    std::memcpy(buffer, bytes.data(), n);
+    buffer[n] = '\0';
+    return static_cast<USHORT>(n);
+}
+
+}  // namespace
+
+void ListBoxWindow::Create(QWidget* parent, ULONG style, const char* font) {
+    auto* list = new ListWidget(Handle(), parent);
+    list->setUniformItemSizes(true);
+    list->setSelectionMode((style & LS_MULTIPLESEL) != 0 ? QAbstractItemView::MultiSelection
+                                                          : QAbstractItemView::SingleSelection);
+    list->setHorizontalScrollBarPolicy((style & LS_HORZSCROLL) != 0 ? Qt::ScrollBarAsNeeded
+                                                                     : Qt::ScrollBarAlwaysOff);
+    list->setTextElideMode(Qt::ElideNone);
+    list->setFont(PresentationFont(font));
+    list->setFocusPolicy((style & WS_TABSTOP) != 0 ? Qt::StrongFocus : Qt::ClickFocus);
+    const HWND self = Handle();
+    QObject::connect(list, &QListWidget::itemSelectionChanged, [self] {
+        if (auto w = Registry::Find(self)) w->NotifyOwner(LN_SELECT);
+    });
+    Bind(list);
+}
+
+void ListBoxWindow::HoldRepaints() {
+    QListWidget* list = List();
+    if (holding_ || list == nullptr) return;
+    holding_ = true;
+    list->viewport()->setUpdatesEnabled(false);
+    const HWND self = Handle();
+    QTimer::singleShot(kRepaintHoldMs, list, [this, self] {
+        if (!Registry::Find(self)) return;
+        holding_ = false;
+        if (QListWidget* l = List()) {
+            l->viewport()->setUpdatesEnabled(true);
+            l->viewport()->update();
+        }
+    });
+}
+
+MRESULT ListBoxWindow::Proc(USHORT msg, MPARAM mp1, MPARAM mp2) {
+    QListWidget* list = List();
+    if (list == nullptr) return nullptr;
+    const int count = list->count();
+    const auto index = static_cast<SHORT>(SHORT1FROMMP(mp1));
+    switch (msg) {
+        case LM_QUERYITEMCOUNT:
+            return MRFROMSHORT(static_cast<USHORT>(count));
+        case LM_INSERTITEM: {
+            const QString text = FromCp850(static_cast<const char*>(PVOIDFROMMP(mp2)));
+            int at = index;
+            if (index == LIT_END || index >= count) {
+                at = count;
+            } else if (index == -2 || index == -3) {  // sorted ascending, descending
+                at = 0;
+                while (at < count) {
+                    const int cmp = QString::compare(list->item(at)->text(), text, Qt::CaseInsensitive);
+                    if (index == -2 ? cmp > 0 : cmp < 0) break;
+                    ++at;
+                }
+            } else if (index < 0) {
+                return MRFROMSHORT(static_cast<USHORT>(LIT_ERROR));
+            }
+            HoldRepaints();
+            list->insertItem(at, text);
+            return MRFROMSHORT(static_cast<USHORT>(at));
+        }
+        case LM_SETTOPINDEX:
+            if (index < 0) return MRFROMSHORT(FALSE);
+            if (index >= count - 1) {
+                list->scrollToBottom();
+            } else {
+                list->scrollToItem(list->item(index), QAbstractItemView::PositionAtTop);
+            }
+            return MRFROMSHORT(TRUE);
+        case LM_QUERYTOPINDEX: {
+            if (count == 0) return MRFROMSHORT(static_cast<USHORT>(LIT_NONE));
+            QListWidgetItem* top = list->itemAt(1, 1);
+            return MRFROMSHORT(static_cast<USHORT>(top != nullptr ? list->row(top) : 0));
+        }
+        case LM_DELETEITEM:
+            if (index < 0 || index >= count) return MRFROMSHORT(static_cast<USHORT>(count));
+            delete list->takeItem(index);
+            return MRFROMSHORT(static_cast<USHORT>(list->count()));
+        case LM_DELETEALL:
+            list->clear();
+            return MRFROMSHORT(TRUE);
+        case LM_SELECTITEM: {
+            const bool select = SHORT1FROMMP(mp2) != 0;
+            if (index == LIT_NONE && !select) {
+                list->clearSelection();
+                return MRFROMSHORT(TRUE);
+            }
+            if (index < 0 || index >= count) return MRFROMSHORT(FALSE);
+            if (select) {
+                list->setCurrentRow(index, QItemSelectionModel::ClearAndSelect);
+            } else {
+                list->item(index)->setSelected(false);
+            }
+            return MRFROMSHORT(TRUE);
+        }
+        case LM_QUERYSELECTION:
+            for (int i = index < 0 ? 0 : index + 1; i < count; ++i) {
+                if (list->item(i)->isSelected()) return MRFROMSHORT(static_cast<USHORT>(i));
+            }
+            return MRFROMSHORT(static_cast<USHORT>(LIT_NONE));
+        case LM_SETITEMTEXT:
+            if (index < 0 || index >= count) return MRFROMSHORT(FALSE);
+            list->item(index)->setText(FromCp850(static_cast<const char*>(PVOIDFROMMP(mp2))));
+            return MRFROMSHORT(TRUE);
+        case LM_QUERYITEMTEXTLENGTH:
+            if (index < 0 || index >= count) return MRFROMSHORT(static_cast<USHORT>(LIT_ERROR));
+            return MRFROMSHORT(static_cast<USHORT>(ToCp850(list->item(index)->text()).size()));
+        case LM_QUERYITEMTEXT: {
+            auto* buffer = static_cast<char*>(PVOIDFROMMP(mp2));
+            const USHORT capacity = SHORT2FROMMP(mp1);
+            if (index < 0 || index >= count) {
+                CopyOut(QString(), capacity, buffer);
+                return MRFROMSHORT(0);
+            }
+            return MRFROMSHORT(CopyOut(list->item(index)->text(), capacity, buffer));
+        }
+        default:
+            return ControlWindow::Proc(msg, mp1, mp2);
+    }
+}
+
+}  // namespace pmwin

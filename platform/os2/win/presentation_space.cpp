@@ -1,0 +1,217 @@
+// Presentation spaces on a dialog's surface and the drawing calls on them. A presentation
+// space holds its surface's lock from WinGetPS (or WinBeginPaint) to its release, so a worker
+// thread and the window thread never draw at the same time; releasing it has the window
+// redrawn from the surface.
+#include <QPainter>
+#include <map>
+#include <memory>
+#include <mutex>
+
+#include "platform/os2/win/dialog_window.h"
+#include "platform/os2/win/gui_thread.h"
+#include "platform/os2/win/system_values.h"
+
+using namespace pmwin;
+
+namespace {
+
+struct PresentationSpace {
+    HWND hwnd;
+    std::shared_ptr<Surface> surface;
+    std::unique_lock<std::recursive_timed_mutex> lock;
+    POINTL position{0, 0};
+    COLOR colour = CLR_DEFAULT;
+    QRect clip;           // empty: the whole surface
+    bool paint = false;   // from WinBeginPaint
+};
+
+std::mutex spacesMutex;
+std::map<HPS, std::shared_ptr<PresentationSpace>> spaces;
+HPS nextSpace = 0x00300000;
+
+std::shared_ptr<PresentationSpace> Find(HPS hps) {
+    std::lock_guard lock(spacesMutex);
+    auto it = spaces.find(hps);
+    return it == spaces.end() ? nullptr : it->second;
+}
+
+HPS Open(HWND hwnd, bool paint, PRECTL update) {
+    auto dialog = FindAs<DialogWindow>(hwnd);
+    if (!dialog) return NULLHANDLE;
+    auto ps = std::make_shared<PresentationSpace>();
+    ps->hwnd = hwnd;
+    ps->surface = dialog->SurfaceRef();
+    ps->lock = std::unique_lock(ps->surface->mutex);
+    ps->paint = paint;
+    if (paint) {
+        dialog->NotePaintBegun();
+        QRect r = ps->surface->TakeInvalid();
+        if (r.isEmpty()) r = QRect(0, 0, ps->surface->Width(), ps->surface->Height());
+        ps->clip = r;
+        if (update != nullptr) *update = ps->surface->ToWindow(r);
+    }
+    std::lock_guard lock(spacesMutex);
+    const HPS hps = nextSpace++;
+    spaces[hps] = ps;
+    return hps;
+}
+
+void Redraw(HWND hwnd) {
+    auto redraw = [](Window& w) {
+        if (QWidget* widget = w.Widget()) widget->update();
+    };
+    if (IsWindowThread()) {
+        if (auto w = Registry::Find(hwnd)) redraw(*w);
+    } else {
+        PostToWindowThread(hwnd, redraw);
+    }
+}
+
+bool Close(HPS hps, bool redraw) {
+    std::shared_ptr<PresentationSpace> ps;
+    {
+        std::lock_guard lock(spacesMutex);
+        auto it = spaces.find(hps);
+        if (it == spaces.end()) return false;
+        ps = it->second;
+        spaces.erase(it);
+    }
+    ps->lock.unlock();
+    if (redraw) Redraw(ps->hwnd);
+    return true;
+}
+
+template <typename Draw>
+bool Paint(PresentationSpace& ps, Draw draw) {
+    QPainter painter(&ps.surface->Image());
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    if (!ps.clip.isEmpty()) painter.setClipRect(ps.clip);
+    draw(painter);
+    return true;
+}
+
+QColor Colour(COLOR c) { return QColor::fromRgba(ColourOf(c).value_or(0xFF000000)); }
+
+// The pixels from a to b, both included, in Qt coordinates.
+QRect Span(const Surface& s, POINTL a, POINTL b) {
+    const QPoint p = s.ToQt(std::min(a.x, b.x), std::max(a.y, b.y));
+    return QRect(p.x(), p.y(), std::abs(b.x - a.x) + 1, std::abs(b.y - a.y) + 1);
+}
+
+}  // namespace
+
+HPS WinGetPS(HWND hwnd) { return Open(hwnd, false, nullptr); }
+
+BOOL WinReleasePS(HPS hps) { return Close(hps, true) ? TRUE : FALSE; }
+
+HPS WinBeginPaint(HWND hwnd, HPS hps, PRECTL prclPaint) {
+    if (hps != NULLHANDLE) return Find(hps) ? hps : NULLHANDLE;
+    return Open(hwnd, true, prclPaint);
+}
+
+BOOL WinEndPaint(HPS hps) {
+    auto ps = Find(hps);
+    if (!ps) return FALSE;
+    // Inside a paint the surface is copied right after; elsewhere the window is redrawn.
+    return Close(hps, !IsWindowThread()) ? TRUE : FALSE;
+}
+
+BOOL WinInvalidateRect(HWND hwnd, const RECTL* prcl, BOOL) {
+    auto window = Registry::Find(hwnd);
+    if (!window) return FALSE;
+    if (auto dialog = std::dynamic_pointer_cast<DialogWindow>(window)) {
+        auto surface = dialog->SurfaceRef();
+        surface->Invalidate(prcl != nullptr ? surface->ToQt(*prcl)
+                                            : QRect(0, 0, surface->Width(), surface->Height()));
+    }
+    Redraw(hwnd);
+    return TRUE;
+}
+
+BOOL WinFillRect(HPS hps, const RECTL* prcl, COLOR clr) {
+    auto ps = Find(hps);
+    if (!ps || prcl == nullptr || !ColourOf(clr)) return FALSE;
+    return Paint(*ps, [&](QPainter& p) { p.fillRect(ps->surface->ToQt(*prcl), Colour(clr)); });
+}
+
+BOOL WinDrawBorder(HPS hps, const RECTL* prcl, SHORT cx, SHORT cy, COLOR clrFore, COLOR clrBack,
+                   USHORT fsCmd) {
+    auto ps = Find(hps);
+    if (!ps || prcl == nullptr) return FALSE;
+    const QRect r = ps->surface->ToQt(*prcl);
+    // 3D borders light or shade the top and left edges against the bottom and right ones.
+    QColor topLeft = Colour(clrFore);
+    QColor bottomRight = Colour(clrFore);
+    if ((fsCmd & DB_DEPRESSED) != 0) bottomRight = Colour(clrBack);
+    if ((fsCmd & DB_RAISED) != 0) topLeft = Colour(clrBack);
+    return Paint(*ps, [&](QPainter& p) {
+        if ((fsCmd & DB_INTERIOR) != 0) p.fillRect(r.adjusted(cx, cy, -cx, -cy), Colour(clrBack));
+        p.fillRect(QRect(r.left(), r.bottom() - cy + 1, r.width(), cy), bottomRight);
+        p.fillRect(QRect(r.right() - cx + 1, r.top(), cx, r.height()), bottomRight);
+        p.fillRect(QRect(r.left(), r.top(), r.width(), cy), topLeft);
+        p.fillRect(QRect(r.left(), r.top(), cx, r.height()), topLeft);
+    });
+}
+
+BOOL GpiSetCurrentPosition(HPS hps, const POINTL* pptl) {
+    auto ps = Find(hps);
+    if (!ps || pptl == nullptr) return FALSE;
+    ps->position = *pptl;
+    return TRUE;
+}
+
+BOOL GpiQueryCurrentPosition(HPS hps, PPOINTL pptl) {
+    auto ps = Find(hps);
+    if (!ps || pptl == nullptr) return FALSE;
+    *pptl = ps->position;
+    return TRUE;
+}
+
+BOOL GpiSetColor(HPS hps, COLOR clr) {
+    auto ps = Find(hps);
+    if (!ps || !ColourOf(clr)) return FALSE;
+    ps->colour = clr;
+    return TRUE;
+}
+
+COLOR GpiQueryColor(HPS hps) {
+    auto ps = Find(hps);
+    return ps ? ps->colour : CLR_FALSE;
+}
+
+LONG GpiLine(HPS hps, const POINTL* pptl) {
+    auto ps = Find(hps);
+    if (!ps || pptl == nullptr) return GPI_ERROR;
+    const POINTL from = ps->position;
+    const POINTL to = *pptl;
+    const QColor colour = Colour(ps->colour);
+    Paint(*ps, [&](QPainter& p) {
+        if (from.x == to.x || from.y == to.y) {
+            p.fillRect(Span(*ps->surface, from, to), colour);
+        } else {
+            p.setPen(QPen(colour, 0));
+            p.drawLine(ps->surface->ToQt(from.x, from.y), ps->surface->ToQt(to.x, to.y));
+            p.fillRect(Span(*ps->surface, to, to), colour);
+        }
+    });
+    ps->position = to;
+    return GPI_OK;
+}
+
+LONG GpiBox(HPS hps, LONG lControl, const POINTL* pptl, LONG, LONG) {
+    auto ps = Find(hps);
+    if (!ps || pptl == nullptr || lControl < DRO_FILL || lControl > DRO_OUTLINEFILL)
+        return GPI_ERROR;
+    const QRect box = Span(*ps->surface, ps->position, *pptl);
+    const QColor colour = Colour(ps->colour);
+    Paint(*ps, [&](QPainter& p) {
+        if ((lControl & DRO_FILL) != 0) p.fillRect(box, colour);
+        if ((lControl & DRO_OUTLINE) != 0) {
+            p.fillRect(QRect(box.left(), box.top(), box.width(), 1), colour);
+            p.fillRect(QRect(box.left(), box.bottom(), box.width(), 1), colour);
+            p.fillRect(QRect(box.left(), box.top(), 1, box.height()), colour);
+            p.fillRect(QRect(box.right(), box.top(), 1, box.height()), colour);
+        }
+    });
+    return GPI_OK;
+}
