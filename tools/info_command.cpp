@@ -128,7 +128,7 @@ int RunInfo(const std::vector<std::string>& args) {
     std::printf("Checksum check:    %s (restored data 0x%04X)\n", matches ? "OK" : "DIFFERS",
                 r.ComputedChecksum);
     if (!matches) {
-        std::fprintf(stderr, "kova: %s: the restored data do not match the stored checksum\n",
+        std::fprintf(stderr, "kova: %s: damaged: the restored data do not match the stored checksum\n",
                      request.Path.c_str());
         return ExitDamaged;
     }
