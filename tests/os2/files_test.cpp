@@ -1,0 +1,128 @@
+// Files through DosOpen and friends: open flags, actions, sharing, positions.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "platform/os2/doscalls.h"
+
+namespace {
+
+class FilesTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = std::filesystem::temp_directory_path() /
+               ("kova_os2_files_" + std::to_string(::getpid()) + "_" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::create_directories(dir_);
+    }
+    void TearDown() override { std::filesystem::remove_all(dir_); }
+
+    std::string Path(const char* name) const { return (dir_ / name).string(); }
+    static std::string Contents(const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    static void Put(const std::string& path, const std::string& text) {
+        std::ofstream(path, std::ios::binary) << text;
+    }
+
+    std::filesystem::path dir_;
+};
+
+TEST_F(FilesTest, CreateWriteAppendAndReadBack) {
+    std::string path = Path("out.txt");
+    HFILE h = 0;
+    USHORT action = 0;
+    ASSERT_EQ(DosOpen(path.c_str(), &h, &action, 0, FILE_ARCHIVED, 0x0012, 0x0092, 0), NO_ERROR);
+    EXPECT_NE(h, 0);
+    EXPECT_EQ(action, FILE_CREATED);
+    USHORT written = 0;
+    ASSERT_EQ(DosWrite(h, "Label", 5, &written), NO_ERROR);
+    EXPECT_EQ(written, 5);
+    ASSERT_EQ(DosClose(h), NO_ERROR);
+    EXPECT_EQ(DosClose(h), ERROR_INVALID_HANDLE);
+
+    // Open-or-create, read-write, deny none: appends after moving to the end.
+    ASSERT_EQ(DosOpen(path.c_str(), &h, &action, 0, FILE_ARCHIVED, 0x0011, 0x00C2, 0), NO_ERROR);
+    EXPECT_EQ(action, FILE_EXISTED);
+    ULONG position = 99;
+    ASSERT_EQ(DosChgFilePtr(h, 0, FILE_END, &position), NO_ERROR);
+    EXPECT_EQ(position, 5u);
+    ASSERT_EQ(DosWrite(h, "\r\n", 2, &written), NO_ERROR);
+    ASSERT_EQ(DosChgFilePtr(h, 1, FILE_BEGIN, &position), NO_ERROR);
+    char buffer[16] = {};
+    USHORT got = 0;
+    ASSERT_EQ(DosRead(h, buffer, sizeof buffer, &got), NO_ERROR);
+    EXPECT_EQ(std::string(buffer, got), "abel\r\n");
+    EXPECT_EQ(DosRead(h, buffer, sizeof buffer, &got), NO_ERROR);
+    EXPECT_EQ(got, 0);  // the end of the file
+    EXPECT_EQ(DosChgFilePtr(h, -10, FILE_CURRENT, &position), ERROR_NEGATIVE_SEEK);
+    DosClose(h);
+    EXPECT_EQ(Contents(path), "Label\r\n");
+}
+
+TEST_F(FilesTest, OpenFlagsDecideWhatHappensToExistingAndMissingFiles) {
+    std::string path = Path("f.txt");
+    HFILE h = 0;
+    USHORT action = 0;
+    EXPECT_EQ(DosOpen(path.c_str(), &h, &action, 0, 0, 0x0001, 0x0090, 0), ERROR_OPEN_FAILED);
+    EXPECT_FALSE(std::filesystem::exists(path));
+
+    Put(path, "old text");
+    ASSERT_EQ(DosOpen(path.c_str(), &h, &action, 0, 0, 0x0001, 0x0090, 0), NO_ERROR);
+    EXPECT_EQ(action, FILE_EXISTED);
+    USHORT written = 0;
+    EXPECT_EQ(DosWrite(h, "x", 1, &written), ERROR_ACCESS_DENIED);  // opened read-only
+    DosClose(h);
+
+    EXPECT_EQ(DosOpen(path.c_str(), &h, &action, 0, 0, 0x0010, 0x0092, 0), ERROR_OPEN_FAILED);
+    ASSERT_EQ(DosOpen(path.c_str(), &h, &action, 0, 0, 0x0012, 0x0092, 0), NO_ERROR);
+    EXPECT_EQ(action, FILE_TRUNCATED);
+    DosClose(h);
+    EXPECT_EQ(Contents(path), "");
+}
+
+TEST_F(FilesTest, DeniedSharingRefusesASecondOpenAndLeavesTheDataAlone) {
+    std::string path = Path("shared.txt");
+    Put(path, "first holder");
+    HFILE first = 0, second = 0;
+    USHORT action = 0;
+    ASSERT_EQ(DosOpen(path.c_str(), &first, &action, 0, 0, 0x0001, 0x0092, 0), NO_ERROR);
+    // Replace-or-create would truncate: the refusal must come before that.
+    EXPECT_EQ(DosOpen(path.c_str(), &second, &action, 0, 0, 0x0012, 0x0092, 0),
+              ERROR_SHARING_VIOLATION);
+    EXPECT_EQ(Contents(path), "first holder");
+    DosClose(first);
+
+    // Deny none on both sides: both opens stand.
+    ASSERT_EQ(DosOpen(path.c_str(), &first, &action, 0, 0, 0x0011, 0x00C2, 0), NO_ERROR);
+    ASSERT_EQ(DosOpen(path.c_str(), &second, &action, 0, 0, 0x0011, 0x00C2, 0), NO_ERROR);
+    // A later open that denies writing conflicts with the writers already there.
+    HFILE third = 0;
+    EXPECT_EQ(DosOpen(path.c_str(), &third, &action, 0, 0, 0x0001, 0x00A0, 0),
+              ERROR_SHARING_VIOLATION);
+    DosClose(first);
+    DosClose(second);
+    ASSERT_EQ(DosOpen(path.c_str(), &third, &action, 0, 0, 0x0001, 0x00A0, 0), NO_ERROR);
+    DosClose(third);
+}
+
+TEST_F(FilesTest, BadArgumentsAreRefused) {
+    HFILE h = 0;
+    USHORT action = 0;
+    std::string path = Path("x");
+    EXPECT_EQ(DosOpen(path.c_str(), &h, &action, 0, 0, 0x0012, 0x0003 | 0x40, 0),
+              ERROR_INVALID_ACCESS);
+    EXPECT_EQ(DosOpen(path.c_str(), &h, &action, 0, 0, 0x0012, 0x0002, 0),
+              ERROR_INVALID_PARAMETER);  // no sharing mode
+    EXPECT_EQ(DosOpen("A:", &h, &action, 0, 0, 0x0001, 0x00C2, 0), ERROR_ACCESS_DENIED);
+    EXPECT_EQ(DosRead(250, nullptr, 0, nullptr), ERROR_INVALID_HANDLE);
+    EXPECT_EQ(DosChgFilePtr(0, 0, FILE_BEGIN, nullptr), ERROR_INVALID_HANDLE);
+}
+
+}  // namespace
