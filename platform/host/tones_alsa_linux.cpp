@@ -1,0 +1,94 @@
+// Tones as square waves on ALSA's default playback device.
+#include "platform/host/tones.h"
+
+#include <alsa/asoundlib.h>
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
+namespace host {
+namespace {
+
+constexpr unsigned kRate = 48000;
+
+// ALSA reports a missing card on standard error; the console belongs to the restorer.
+void QuietAlsa(const char*, int, const char*, int, const char*, ...) {}
+
+class AlsaTones final : public ToneSink {
+public:
+    explicit AlsaTones(snd_pcm_t* pcm) : pcm_(pcm) {}
+    ~AlsaTones() override {
+        Stop();
+        snd_pcm_close(pcm_);
+    }
+
+    void Play(std::uint32_t hz, std::uint32_t ms) override {
+        Stop();
+        const std::size_t frames = std::size_t{kRate} * ms / 1000;
+        std::vector<std::int16_t> wave(frames);
+        Fill(wave, hz, 0);
+        Write(wave);
+        snd_pcm_drain(pcm_);
+        snd_pcm_prepare(pcm_);
+    }
+
+    void Start(std::uint32_t hz) override {
+        Stop();
+        running_ = true;
+        player_ = std::thread([this, hz] {
+            std::vector<std::int16_t> period(kRate / 50);  // 20 ms at a time
+            std::size_t phase = 0;
+            while (running_) {
+                Fill(period, hz, phase);
+                phase += period.size();
+                Write(period);
+            }
+            snd_pcm_drop(pcm_);
+            snd_pcm_prepare(pcm_);
+        });
+    }
+
+    void Stop() override {
+        running_ = false;
+        if (player_.joinable()) player_.join();
+    }
+
+private:
+    static void Fill(std::vector<std::int16_t>& wave, std::uint32_t hz, std::size_t phase) {
+        const std::size_t half = hz == 0 ? 0 : std::max<std::size_t>(1, kRate / (2 * hz));
+        for (std::size_t i = 0; i < wave.size(); ++i) {
+            wave[i] = half == 0 ? 0 : (((phase + i) / half) % 2 ? 6000 : -6000);
+        }
+    }
+
+    void Write(const std::vector<std::int16_t>& wave) {
+        std::size_t done = 0;
+        while (done < wave.size()) {
+            snd_pcm_sframes_t n = snd_pcm_writei(pcm_, wave.data() + done, wave.size() - done);
+            if (n < 0) n = snd_pcm_recover(pcm_, static_cast<int>(n), 1);
+            if (n < 0) return;
+            done += static_cast<std::size_t>(n);
+        }
+    }
+
+    snd_pcm_t* pcm_;
+    std::atomic<bool> running_{false};
+    std::thread player_;
+};
+
+}  // namespace
+
+std::unique_ptr<ToneSink> CreateAlsaTones() {
+    snd_lib_error_set_handler(QuietAlsa);
+    snd_pcm_t* pcm = nullptr;
+    if (snd_pcm_open(&pcm, "default", SND_PCM_STREAM_PLAYBACK, 0) < 0) return nullptr;
+    if (snd_pcm_set_params(pcm, SND_PCM_FORMAT_S16_LE, SND_PCM_ACCESS_RW_INTERLEAVED, 1, kRate, 1,
+                           50000) < 0) {
+        snd_pcm_close(pcm);
+        return nullptr;
+    }
+    return std::make_unique<AlsaTones>(pcm);
+}
+
+}  // namespace host
