@@ -1,0 +1,303 @@
+#include "dos/restore_driver.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "dos/console_dialogue.h"
+#include "dos/drive_access.h"
+#include "dos/dos_state.h"
+#include "dos/runtime.h"
+#include "dos/track_writer.h"
+#include "image/checksum.h"
+#include "image/container.h"
+#include "image/message_table.h"
+#include "image/password.h"
+#include "image/ports.h"
+#include "image/record_parser.h"
+#include "image/restore_state.h"
+#include "image/result_codes.h"
+#include "platform/dos/far_memory.h"
+#include "platform/dos/interrupts.h"
+
+namespace dos {
+
+char OwnFileName[255];
+
+namespace {
+
+// The program's own file through the DOS file services.
+class DosImageFile final : public image::ImageSource {
+public:
+    explicit DosImageFile(uint16_t handle) : handle_(handle) {}
+
+    uint16_t Read(void* buffer, uint16_t length, uint16_t& got) override {
+        Registers r;
+        r.AX = 0x3F00;
+        r.BX = handle_;
+        r.CX = length;
+        const FarAddress a = LendBuffer(buffer, length);
+        r.DS = SegmentOf(a);
+        r.DX = OffsetOf(a);
+        Int21h(r);
+        got = r.Carry ? 0 : r.AX;
+        return r.Carry ? r.AX : 0;
+    }
+
+    uint16_t Seek(int32_t distance, uint16_t method, uint32_t& position) override {
+        Registers r;
+        r.AX = static_cast<uint16_t>(0x4200 | (method & 0xFF));
+        r.BX = handle_;
+        r.CX = static_cast<uint16_t>(static_cast<uint32_t>(distance) >> 16);
+        r.DX = static_cast<uint16_t>(distance);
+        Int21h(r);
+        if (r.Carry) return r.AX;
+        position = (static_cast<uint32_t>(r.DX) << 16) | r.AX;
+        return 0;
+    }
+
+    void Close() {
+        Registers r;
+        r.AX = 0x3E00;
+        r.BX = handle_;
+        Int21h(r);
+    }
+
+private:
+    uint16_t handle_;
+};
+
+const char* LabelText(uint16_t index) {
+    const image::TextTable& t = image::LabelRecord;
+    if (!t.Texts || index >= t.Count || !t.Texts[index]) return "";
+    return t.Texts[index];
+}
+
+void AskForPassword() {
+    const char* check = LabelText(3);
+    if (static_cast<uint8_t>(check[0]) == 0) {
+        image::PasswordRequired = 0;
+        image::BuildSubstitutionTable(nullptr);
+        return;
+    }
+    image::PasswordRequired = 1;
+    for (;;) {
+        RtPuts(StdOut, image::Message(image::MsgPasswordPrompt));
+        char typed[image::MaxPasswordLength + 1] = {};
+        ReadPassword(typed, sizeof typed);
+        // CheckPassword upper-cases the text into PasswordText, builds the
+        // table from it and compares the decoded check text.
+        image::UpperCasePassword(typed);
+        RtPuts(StdOut, image::Message(image::MsgWorking));
+        if (image::CheckPassword(typed)) return;
+        RtPuts(StdOut, image::Message(image::MsgInvalidPasswordDos));
+    }
+}
+
+// The console at the parser's front-end points.
+class DosFrontEnd final : public image::ParserFrontEnd {
+public:
+    uint16_t StepTest() override { return 0; }
+
+    uint16_t LabelRecordStart() override {
+        ShowBanner();
+        if (HelpRequested) {
+            ShowUsage();
+            return image::StoppedByUser;
+        }
+        return 0;
+    }
+
+    void LabelHandOver() override {
+        const struct {
+            uint16_t Heading;
+            uint16_t Text;
+        } shown[] = {{image::MsgLabelHeading, 0},
+                     {image::MsgReferencesHeading, 2},
+                     {image::MsgUserMessageHeading, 1}};
+        for (const auto& s : shown) {
+            RtPrintf(StdOut, "\n%s", image::Message(s.Heading));
+            RtPrintf(StdOut, "\n%s", LabelText(s.Text));
+        }
+        AskForPassword();
+        if (PrintLabelAtStart) PrintText(PrintLabel);
+        if (PrintReferencesAtStart) PrintText(PrintReferences);
+        if (PrintMessageAtStart) PrintText(PrintMessage);
+    }
+
+    uint16_t RestoreHandOver() override {
+        if (ConversionFile) {
+            image::ResetChecksum();
+            image::TrackBytes =
+                static_cast<uint16_t>(image::BytesPerSector * image::SectorsPerTrack);
+            image::TrackBuffer =
+                image::TrackBytes ? static_cast<uint8_t*>(std::malloc(image::TrackBytes)) : nullptr;
+            if (!image::TrackBuffer) return image::NotEnoughMemory;
+            return 0;
+        }
+        if (AskForDiskette() == DisketteAnswer::Stop) return image::StoppedByUser;
+        image::LastResult = CheckTargetDrive(DriveName);
+        if (image::LastResult == image::NotRemovable || image::LastResult == image::NoSuchDrive) {
+            image::FirstError = image::LastResult;
+            return image::LastResult;
+        }
+        if (image::LastResult != 0) image::FormatMode = 1;
+        const uint16_t code = WriteNextTrack(1);
+        if (code != 0) {
+            if (image::FirstError == 0) image::FirstError = code;
+            return code;
+        }
+        return 0;
+    }
+
+    uint16_t FullTrack() override {
+        if (ConversionFile) {
+            image::UpdateChecksum(image::TrackBuffer, image::TrackBytes);
+            image::ComputedChecksum = image::RunningChecksum;
+            if (RtWrite(ConversionFile, image::TrackBuffer, image::TrackBytes) <
+                image::TrackBytes) {
+                RtPrintf(StdOut, "\n%s", image::Message(image::MsgVolumeFull));
+                return image::NotEnoughMemory;
+            }
+            return 0;
+        }
+        const uint16_t code = WriteNextTrack(0);
+        if (code != 0) {
+            if (image::FirstError == 0) image::FirstError = code;
+            return code;
+        }
+        return 0;
+    }
+
+    void ReportReadFailure(uint16_t code) override { ReportFailure(code, site::ImageRead); }
+};
+
+void ReleaseTrackBuffers() {
+    if (image::TrackBuffer) {
+        ReturnBuffer(image::TrackBuffer);
+        std::free(image::TrackBuffer);
+        image::TrackBuffer = nullptr;
+    }
+    if (ReadBackBuffer) {
+        ReturnBuffer(ReadBackBuffer);
+        std::free(ReadBackBuffer);
+        ReadBackBuffer = nullptr;
+    }
+}
+
+void EndOfRestore() {
+    if (image::DriveParamsChanged) {
+        SetDriveParams(1, DriveDefaultParams);
+        ReportFailure(image::LastResult, site::RestoreEndSetDefault);
+        SetDriveParams(0, DriveDefaultParams);
+        ReportFailure(image::LastResult, site::RestoreEndSetFromMedium);
+        image::DriveParamsChanged = 0;
+    }
+    ReleaseTrackBuffers();
+    if (image::RestoreError == 0) image::RestoreError = image::FlushResult;
+    // A track given up after its third pass fails the restore even when the
+    // later chunks went well.
+    if (image::RestoreError == 0 && GivenUpError != 0) {
+        image::RestoreError = GivenUpError;
+        if (image::FirstError == 0) image::FirstError = GivenUpError;
+    }
+    if (image::StoredChecksum != image::ComputedChecksum && !HelpRequested &&
+        image::RestoreError == 0) {
+        image::RestoreError = image::StoppedByUser;
+        // A diskette or image file whose data differ from the image's is a
+        // failed restore: the exit code says so too.
+        if (image::FirstError == 0) image::FirstError = image::StoppedByUser;
+    }
+    if (!HelpRequested && !EscapePressed && image::WriteComplete)
+        RtPrintImage(StdOut, image::Message(image::MsgChecksumLine), "sXX", image::MessagePrefix,
+                     unsigned{image::StoredChecksum}, unsigned{image::ComputedChecksum});
+    if (image::RestoreError == 0 || HelpRequested) {
+        PlayTone(100, 100);
+        PlayTone(200, 100);
+        RtPrintf(StdOut, "\n%s\n", image::Message(image::MsgSuccess));
+        return;
+    }
+    if (!EscapePressed) {
+        switch (image::FirstError) {
+        case 19: PrintPrefixed(image::MsgWriteProtected); break;
+        case 21: PrintPrefixed(image::MsgNotReady); break;
+        default: PrintPrefixed(image::MsgWriteError); break;
+        }
+    }
+    PlayTone(100, 100);
+    PlayTone(50, 300);
+}
+
+}  // namespace
+
+void BuildOwnFileName(const char* programName) {
+    OwnFileName[0] = '\0';
+    const std::size_t n = std::strlen(programName);
+    const bool hasExtension = n >= 4 && programName[n - 4] == '.';
+    const std::size_t needed = n + (hasExtension ? 0 : 4) + 1;
+    if (needed > sizeof OwnFileName) return;
+    std::memcpy(OwnFileName, programName, n + 1);
+    if (!hasExtension) std::strcat(OwnFileName, ".exe");
+}
+
+void ShowBanner() {
+    for (uint16_t i = image::MsgBanner1; i <= image::MsgBanner5; ++i)
+        RtPuts(StdOut, image::Message(i));
+    RtPrintf(StdOut, "\nImage for a %lu bytes diskette",
+             static_cast<unsigned long>(image::ImageBytes));
+}
+
+void ShowUsage() {
+    const uint16_t lines[] = {11, 12, 13, 14, 15, 16, 17, 18, 23, 22};
+    for (uint16_t i : lines) RtPuts(StdOut, image::Message(i));
+}
+
+uint16_t RunRestore() {
+    image::FirstError = 0;
+    BuildOwnFileName(ArgumentVector && ArgumentVector[0] ? ArgumentVector[0] : "");
+
+    Registers r;
+    r.AX = 0x3D20;  // read access, deny write to others
+    const FarAddress name = LendBuffer(OwnFileName, sizeof OwnFileName);
+    r.DS = SegmentOf(name);
+    r.DX = OffsetOf(name);
+    Int21h(r);
+    if (r.Carry) {
+        RtPrintf(StdErr, "KOVA: can't open %s\n\a", OwnFileName);
+        image::FirstError = image::OwnFileNotOpened;
+        return r.AX;
+    }
+    DosImageFile file(r.AX);
+    DosFrontEnd frontEnd;
+    image::ImageFile = &file;
+    image::FrontEnd = &frontEnd;
+
+    const image::HeaderResult header = image::ReadImageHeader();
+    if (header == image::HeaderResult::WrongPosition) {
+        image::FirstError = image::SeekMissedImage;
+        return image::SeekMissedImage;
+    }
+    if (header == image::HeaderResult::ReadFailed) {
+        image::FirstError = image::RestoreError = image::LastResult;
+    } else {
+        image::ComputedChecksum = 0;
+        image::CurrentHead = image::CurrentCylinder = 0;
+        auto* input = static_cast<uint8_t*>(std::malloc(image::InputBufferSize));
+        if (!input) {
+            image::FirstError = image::NotEnoughMemory;
+            return image::NotEnoughMemory;
+        }
+        const uint16_t result = image::InflateImage(input);
+        if (image::FirstError == 21) image::RestoreError = 21;
+        if (result != 0 && image::FirstError == 0) image::FirstError = result;
+        ReturnBuffer(input);
+        std::free(input);
+    }
+
+    EndOfRestore();
+    file.Close();
+    image::ImageFile = nullptr;
+    image::FrontEnd = nullptr;
+    return image::FirstError;
+}
+
+}  // namespace dos

@@ -1,0 +1,210 @@
+#include "dos/track_writer.h"
+
+#include <cstdlib>
+
+#include "dos/console_dialogue.h"
+#include "dos/drive_access.h"
+#include "dos/dos_state.h"
+#include "dos/runtime.h"
+#include "image/byte_order.h"
+#include "image/checksum.h"
+#include "image/container.h"
+#include "image/message_table.h"
+#include "image/restore_state.h"
+#include "image/result_codes.h"
+#include "platform/dos/interrupts.h"
+
+namespace dos {
+
+namespace dp = image::dp;
+using image::PutU16;
+
+namespace {
+
+// The DOS environment of Windows NT answers version 5 and true version 5.50.
+bool RunsUnderNt() {
+    Registers v;
+    v.AX = 0x3000;
+    Int21h(v);
+    Registers t;
+    t.AX = 0x3306;
+    Int21h(t);
+    return v.AL() == 5 && t.BL() == 5 && t.BH() == 50;
+}
+
+uint16_t FormatAttempts(uint16_t head, uint16_t cylinder, bool stopOnWriteProtect) {
+    uint16_t code = 0;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        code = FormatAndVerifyTrack(head, cylinder);
+        if (code == 0 || (stopOnWriteProtect && code == 19)) break;
+    }
+    return code;
+}
+
+uint16_t WriteCurrent() {
+    return WriteTrack(DriveNumber(), image::TrackBuffer, image::CurrentHead,
+                      image::CurrentCylinder, 0, image::SectorsPerTrack);
+}
+
+uint16_t ReadBackCurrent() {
+    return ReadTrack(DriveNumber(), ReadBackBuffer, image::CurrentHead, image::CurrentCylinder, 0,
+                     image::SectorsPerTrack);
+}
+
+uint16_t Prepare() {
+    if (image::CurrentHead != 0 || image::CurrentCylinder != 0) return 0;
+    const uint16_t code = QueryDeviceParams(0, DriveDefaultParams);
+    ReportFailure(code, site::WriterDefaultQuery);
+    if (code != 0) return code;
+    QueryDeviceParams(1, MediumParams);
+
+    image::TrackBytes = static_cast<uint16_t>(image::BytesPerSector * image::SectorsPerTrack);
+    if (image::TrackBytes == 0) return image::NotEnoughMemory;
+    image::TrackBuffer = static_cast<uint8_t*>(std::malloc(image::TrackBytes));
+    ReadBackBuffer = static_cast<uint8_t*>(std::malloc(image::TrackBytes));
+    if (!image::TrackBuffer || !ReadBackBuffer) return image::NotEnoughMemory;
+    image::CurrentHead = 0;
+    image::CurrentCylinder = 0;
+
+    if (ReadTrack(DriveNumber(), ReadBackBuffer, 0, 0, 0, image::SectorsPerTrack) != 0) {
+        image::FormatMode = 1;
+    } else if (!image::FormatMode &&
+               MediumParams.Bytes[dp::SectorsPerTrack] !=
+                   static_cast<uint8_t>(image::SectorsPerTrack)) {
+        image::FormatMode = 1;
+    }
+    if (image::FormatMode) {
+        ShowFormattingNotice();
+        SetImageParams();
+    }
+    image::ResetChecksum();
+    return 0;
+}
+
+}  // namespace
+
+void ShowFormattingNotice() { PrintPrefixed(image::MsgFormattingNotice); }
+
+void ShowPercent() {
+    const uint32_t cylinders = image::CylinderCount ? image::CylinderCount : 1;
+    uint32_t p = (uint32_t{image::CurrentCylinder} + 1) * 100u / cylinders;
+    if (p > 98) p = 100;
+    if (!NoPercentDisplay) RtPrintf(StdErr, "\r%03u%s", static_cast<unsigned>(p), " percent copied");
+}
+
+void SetImageParams() {
+    uint8_t* b = image::TargetParams.Bytes;
+    PutU16(b + dp::BytesPerSector, image::BytesPerSector);
+    b[dp::SectorsPerCluster] = image::SectorsPerCluster;
+    PutU16(b + dp::ReservedSectors, image::ReservedSectors);
+    b[dp::FatCount] = image::FatCount;
+    PutU16(b + dp::RootEntries, image::RootEntries);
+    PutU16(b + dp::TotalSectors, image::TotalSectors);
+    b[dp::MediaDescriptor] = image::MediaDescriptor;
+    PutU16(b + dp::SectorsPerFat, image::SectorsPerFat);
+    PutU16(b + dp::SectorsPerTrack, image::SectorsPerTrack);
+    PutU16(b + dp::Heads, image::HeadCount);
+    b[dp::Cylinders] = static_cast<uint8_t>(image::CylinderCount);
+    b[dp::DeviceType] = image::DeviceType;
+    b[dp::DeviceAttributes] = 1;
+    SetDriveParams(2, image::TargetParams);
+    ReportFailure(image::LastResult, site::SetImageParams);
+}
+
+uint16_t FormatTrack(uint16_t head, uint16_t cylinder) {
+    if (!NtNoticeShown && RunsUnderNt()) {
+        RtPuts(StdOut, image::Message(image::MsgFormatBeforeUse));
+        NtNoticeShown = 1;
+        WaitMilliseconds(1000);
+    }
+    uint16_t code = FormatAttempts(head, cylinder, true);
+    if (code == 19) {
+        image::RestoreError = 19;
+        return 19;
+    }
+    if (code != 27) return code & 0xFF;
+
+    // Sector not found: put the drive's own parameters back, format once,
+    // then send the image's parameters as the new defaults and try again.
+    SetDriveParams(0, DriveDefaultParams);
+    ReportFailure(image::LastResult, site::FormatRecoverySetDefault);
+    FormatAndVerifyTrack(head, cylinder);
+    QueryDeviceParams(1, MediumParams);
+    SetDriveParams(1, image::TargetParams);
+    ReportFailure(image::LastResult, site::FormatRecoverySetTarget);
+    code = FormatAttempts(head, cylinder, false);
+    if (code == 27) PrintPrefixed(image::MsgFormatError);
+    return code & 0xFF;
+}
+
+uint16_t WriteNextTrack(uint16_t prepare) {
+    if (prepare) return Prepare();
+
+    image::UpdateChecksum(image::TrackBuffer, image::TrackBytes);
+    image::ComputedChecksum = image::RunningChecksum;
+    uint8_t passes = 3;
+    uint16_t rewriteFailure = 0;
+    do {
+        rewriteFailure = 0;
+        if (image::FormatMode) {
+            const uint16_t code = FormatTrack(image::CurrentHead, image::CurrentCylinder);
+            if (code != 0) {
+                if (code == 21 && image::FirstError == 0) image::FirstError = 21;
+                return code;
+            }
+        }
+        uint16_t code = WriteCurrent();
+        if (code == 19) {
+            image::RestoreError = 19;
+            return 19;
+        }
+        if (code == 0) {
+            if (image::FormatMode) passes = 0;
+        } else {
+            if (!image::FormatMode) {
+                ShowFormattingNotice();
+                image::FormatMode = 1;
+            }
+            code = FormatTrack(image::CurrentHead, image::CurrentCylinder);
+            if (code != 0) {
+                PrintPrefixed(code == 19 ? image::MsgWriteProtected : image::MsgWriteError);
+                return code;
+            }
+            code = WriteCurrent();
+            if (code != 0) {
+                --passes;
+                image::RestoreError = code;
+                rewriteFailure = code;
+            }
+        }
+        ShowPercent();
+        if (!image::FormatMode) {
+            if (ReadBackCurrent() == 0) {
+                passes = 0;
+            } else {
+                ShowFormattingNotice();
+                image::FormatMode = 1;
+                --passes;
+            }
+        }
+    } while (passes != 0);
+    if (rewriteFailure != 0 && GivenUpError == 0) GivenUpError = rewriteFailure;
+
+    if (image::CurrentHead + 1 < image::HeadCount) {
+        ++image::CurrentHead;
+    } else if (image::CurrentCylinder < image::CylinderCount) {
+        ++image::CurrentCylinder;
+        image::CurrentHead = 0;
+    }
+    if (image::CurrentHead == 0 && image::CurrentCylinder == image::CylinderCount) {
+        if (image::RestoreError != 0) {
+            PrintPrefixed(image::MsgWriteError);
+            image::WriteComplete = 0;
+            return image::RestoreError;
+        }
+        image::WriteComplete = 1;
+    }
+    return 0;
+}
+
+}  // namespace dos

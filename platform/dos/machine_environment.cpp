@@ -1,0 +1,44 @@
+// The machine of this process, from the environment.
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "platform/dos/host_devices.h"
+#include "platform/dos/machine.h"
+
+namespace dos {
+namespace {
+
+// KOVA_DOS_VERSION=M.mm: the version both version calls answer; 5.50 is
+// what the DOS environment of Windows NT answers to the true-version call
+// (its plain version call answers 5.00).
+DosVersion VersionFromEnvironment() {
+    DosVersion v;
+    const char* text = std::getenv("KOVA_DOS_VERSION");
+    unsigned major = 0, minor = 0;
+    if (text && std::sscanf(text, "%u.%u", &major, &minor) == 2 && major < 256 && minor < 100) {
+        v.TrueMajor = static_cast<uint8_t>(major);
+        v.TrueMinor = static_cast<uint8_t>(minor);
+        v.Major = static_cast<uint8_t>(major);
+        v.Minor = (major == 5 && minor == 50) ? 0 : static_cast<uint8_t>(minor);
+    }
+    return v;
+}
+
+}  // namespace
+
+std::unique_ptr<Machine> Machine::FromEnvironment() {
+    Parts parts;
+    AttachHostDevices(parts);
+    std::string error;
+    parts.Drives = media::LoadDriveTable(media::ProcessEnvironment(), media::LinuxHostDrives(), error);
+    if (!parts.Drives) {
+        // Every drive letter then answers "invalid drive".
+        std::fprintf(stderr, "KOVA: %s\n", error.c_str());
+        parts.DriveError = error;
+    }
+    parts.Version = VersionFromEnvironment();
+    return std::make_unique<Machine>(std::move(parts));
+}
+
+}  // namespace dos

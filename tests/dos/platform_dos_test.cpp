@@ -1,0 +1,374 @@
+// Our DOS layer: packets byte for byte, the int 21h dispatch and its carry,
+// files and printer devices, the drive queries and device controls over
+// virtual diskettes, and the timer/speaker model.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/dos/far_memory.h"
+#include "platform/dos/interrupts.h"
+#include "platform/dos/packets.h"
+#include "tests/dos/test_machine.h"
+
+namespace {
+
+using dos::Registers;
+namespace fs = std::filesystem;
+
+fs::path TempPath(const std::string& name) {
+    return fs::temp_directory_path() / ("kova-dos-" + std::to_string(::getpid()) + "-" + name);
+}
+
+void PointAt(Registers& r, void* buffer, std::size_t size) {
+    const dos::FarAddress a = dos::LendBuffer(buffer, size);
+    r.DS = dos::SegmentOf(a);
+    r.DX = dos::OffsetOf(a);
+}
+
+TEST(Packets, SizesAndFieldOffsetsAreTheDosLayouts) {
+    EXPECT_EQ(sizeof(dos::DEVICEPARAMS), 296u);
+    EXPECT_EQ(sizeof(dos::RWBLOCK), 13u);
+    EXPECT_EQ(sizeof(dos::FVBLOCK), 5u);
+
+    const dos::RWBLOCK rw = dos::MakeRwBlock({.SpecialFunctions = 0,
+                                              .Head = 1,
+                                              .Cylinder = 0x0203,
+                                              .FirstSector = 0,
+                                              .SectorCount = 18,
+                                              .Buffer = 0x12345678});
+    const std::vector<uint8_t> rwBytes(rw.Bytes, rw.Bytes + sizeof rw.Bytes);
+    EXPECT_EQ(rwBytes, (std::vector<uint8_t>{0, 1, 0, 3, 2, 0, 0, 18, 0, 0x78, 0x56, 0x34, 0x12}));
+    const dos::RwBlockFields back = dos::ReadRwBlock(rw);
+    EXPECT_EQ(back.Cylinder, 0x0203);
+    EXPECT_EQ(back.Buffer, 0x12345678u);
+
+    const dos::FVBLOCK fv = dos::MakeFvBlock({.SpecialFunctions = 0, .Head = 1, .Cylinder = 79});
+    EXPECT_EQ(std::vector<uint8_t>(fv.Bytes, fv.Bytes + 5), (std::vector<uint8_t>{0, 1, 0, 79, 0}));
+
+    dos::DEVICEPARAMS p;
+    dos::WriteLayoutEntry(p, 0, {1, 512});
+    dos::WriteLayoutEntry(p, 63, {64, 512});
+    dos::WriteLayoutEntry(p, 64, {65, 512});  // no room: ignored
+    EXPECT_EQ(p.Bytes[40], 1);
+    EXPECT_EQ(p.Bytes[43], 2);  // 512 = 00 02
+    EXPECT_EQ(p.Bytes[40 + 4 * 63], 64);
+    EXPECT_EQ(dos::ReadLayoutEntry(p, 64).SectorNumber, 0);
+}
+
+TEST(FarMemory, RefusesRangesOutsideTheLentBuffer) {
+    uint8_t buffer[16] = {};
+    const dos::FarAddress a = dos::LendBuffer(buffer, sizeof buffer);
+    EXPECT_EQ(dos::FarBytes(a, 16), buffer);
+    EXPECT_EQ(dos::FarBytes(a + 4, 12), buffer + 4);
+    EXPECT_EQ(dos::FarBytes(a + 4, 13), nullptr);
+    EXPECT_EQ(dos::FarBytes(0x00000000, 1), nullptr);
+    char noNul[4] = {'a', 'b', 'c', 'd'};
+    EXPECT_EQ(dos::FarString(dos::LendBuffer(noNul, sizeof noNul)), nullptr);
+    dos::ReturnBuffer(buffer);
+    EXPECT_EQ(dos::FarBytes(a, 1), nullptr);
+}
+
+TEST(Int21, UnknownFunctionSetsCarryAndExtendedError) {
+    dostest::TestMachine m;
+    Registers r;
+    r.AX = 0x7100;
+    dos::Int21h(r);
+    EXPECT_TRUE(r.Carry);
+    EXPECT_EQ(r.AX, 1);
+    Registers e;
+    e.AX = 0x5900;
+    dos::Int21h(e);
+    EXPECT_EQ(e.AX, 1);
+}
+
+TEST(Int21, VersionAndTrueVersion) {
+    dostest::TestMachine m;
+    Registers v;
+    v.AX = 0x3000;
+    dos::Int21h(v);
+    EXPECT_EQ(v.AL(), 6);
+    EXPECT_EQ(v.AH(), 22);
+    Registers t;
+    t.AX = 0x3306;
+    dos::Int21h(t);
+    EXPECT_EQ(t.BL(), 6);
+    EXPECT_EQ(t.BH(), 22);
+}
+
+TEST(Int21, FilesCreateWriteSeekReadAndFailWithDosCodes) {
+    dostest::TestMachine m;
+    const std::string path = TempPath("file.bin").string();
+    std::vector<char> name(path.begin(), path.end());
+    name.push_back('\0');
+
+    Registers c;
+    c.AX = 0x3C00;
+    PointAt(c, name.data(), name.size());
+    dos::Int21h(c);
+    ASSERT_FALSE(c.Carry);
+    const uint16_t handle = c.AX;
+    EXPECT_GE(handle, 3);
+
+    uint8_t data[5] = {'h', 'e', 'l', 'l', 'o'};
+    Registers w;
+    w.AX = 0x4000;
+    w.BX = handle;
+    w.CX = 5;
+    PointAt(w, data, sizeof data);
+    dos::Int21h(w);
+    EXPECT_FALSE(w.Carry);
+    EXPECT_EQ(w.AX, 5);
+
+    Registers s;
+    s.AX = 0x4200;
+    s.BX = handle;
+    s.CX = 0;
+    s.DX = 1;
+    dos::Int21h(s);
+    EXPECT_FALSE(s.Carry);
+    EXPECT_EQ(s.AX, 1);
+    EXPECT_EQ(s.DX, 0);
+
+    uint8_t in[8] = {};
+    Registers rd;
+    rd.AX = 0x3F00;
+    rd.BX = handle;
+    rd.CX = sizeof in;
+    PointAt(rd, in, sizeof in);
+    dos::Int21h(rd);
+    EXPECT_FALSE(rd.Carry);
+    EXPECT_EQ(rd.AX, 4);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(in), 4), "ello");
+
+    Registers cl;
+    cl.AX = 0x3E00;
+    cl.BX = handle;
+    dos::Int21h(cl);
+    EXPECT_FALSE(cl.Carry);
+    cl.AX = 0x3E00;
+    dos::Int21h(cl);  // closed already
+    EXPECT_TRUE(cl.Carry);
+    EXPECT_EQ(cl.AX, 6);
+
+    char missing[] = "/nonexistent-dir-kova/x.exe";
+    Registers o;
+    o.AX = 0x3D20;
+    PointAt(o, missing, sizeof missing);
+    dos::Int21h(o);
+    EXPECT_TRUE(o.Carry);
+    EXPECT_EQ(o.AX, 3);  // path not found
+    fs::remove(path);
+}
+
+TEST(Int21, PrinterDeviceNamesOpenTheParallelPorts) {
+    dostest::TestMachine m;
+    char lpt2[] = "LPT2:";
+    Registers c;
+    c.AX = 0x3C00;
+    PointAt(c, lpt2, sizeof lpt2);
+    dos::Int21h(c);
+    ASSERT_FALSE(c.Carry);
+    char text[] = "abc";
+    Registers w;
+    w.AX = 0x4000;
+    w.BX = c.AX;
+    w.CX = 3;
+    PointAt(w, text, 3);
+    dos::Int21h(w);
+    EXPECT_EQ(m.Ports.Printed[1], "abc");
+
+    m.Ports.Status[2] = 0x08;
+    Registers p;
+    p.AX = 0x0200;
+    p.DX = 2;
+    dos::Int17h(p);
+    EXPECT_EQ(p.AH(), 0x08);
+}
+
+// Drive queries for the kinds the drive check tells apart.
+struct DriveQueryRow {
+    const char* Spec;
+    bool Carry;
+    uint8_t Al;
+};
+
+class RemovableQuery : public ::testing::TestWithParam<DriveQueryRow> {};
+
+TEST_P(RemovableQuery, AnswersAsDosDoes) {
+    const DriveQueryRow row = GetParam();
+    const std::string image = TempPath("removable.img").string();
+    std::string spec = row.Spec;
+    if (spec == "file:") spec += image;
+    dostest::TestMachine m({}, {{"KOVA_DRIVE_A", spec}});
+    Registers r;
+    r.AX = 0x4408;
+    r.BX = 1;
+    dos::Int21h(r);
+    EXPECT_EQ(r.Carry, row.Carry) << row.Spec;
+    EXPECT_EQ(r.AL(), row.Al) << row.Spec;
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, RemovableQuery,
+                         ::testing::Values(DriveQueryRow{"file:", false, 0},
+                                           DriveQueryRow{"fixed", false, 1},
+                                           DriveQueryRow{"none", true, 15},
+                                           DriveQueryRow{"remote", true, 1},
+                                           DriveQueryRow{"cdrom", true, 1}));
+
+TEST(Int21, LogicalDriveMapTellsASecondLetter) {
+    const std::string image = TempPath("alias.img").string();
+    dostest::TestMachine m({}, {{"KOVA_DRIVE_A", "file:" + image}, {"KOVA_DRIVE_B", "alias:A"}});
+    Registers a;
+    a.AX = 0x440E;
+    a.BX = 1;
+    dos::Int21h(a);
+    EXPECT_FALSE(a.Carry);
+    Registers b;
+    b.AX = 0x440E;
+    b.BX = 2;
+    dos::Int21h(b);
+    EXPECT_NE(b.AL(), 0);
+}
+
+// A 1.44M diskette file: get the medium's parameters, then set new ones,
+// format a track and write and read it back through the packets.
+TEST(GenericIoctl, DeviceParamsAndTracksOnAVirtualDiskette) {
+    const fs::path image = TempPath("ioctl.img");
+    std::vector<char> zeros(1474560, 0);
+    std::ofstream(image, std::ios::binary).write(zeros.data(), zeros.size());
+    dostest::TestMachine m({}, {{"KOVA_DRIVE_A", "file:" + image.string()}});
+
+    dos::DEVICEPARAMS p;
+    p.Bytes[0] = 1;  // the medium
+    Registers g;
+    g.AX = 0x440D;
+    g.BX = 1;
+    g.CX = 0x0860;
+    PointAt(g, p.Bytes, sizeof p.Bytes);
+    dos::Int21h(g);
+    ASSERT_FALSE(g.Carry);
+    EXPECT_EQ(p.Bytes[dos::dpp::Bpb + dos::dpp::BpbSectorsPerTrack], 18);
+    EXPECT_EQ(p.Bytes[dos::dpp::Bpb + dos::dpp::BpbHeads], 2);
+    EXPECT_EQ(p.Bytes[dos::dpp::Cylinders], 80);
+
+    std::vector<uint8_t> track(18 * 512);
+    for (std::size_t i = 0; i < track.size(); ++i) track[i] = static_cast<uint8_t>(i * 7);
+    dos::RWBLOCK rw = dos::MakeRwBlock({.SpecialFunctions = 0,
+                                        .Head = 1,
+                                        .Cylinder = 2,
+                                        .FirstSector = 0,
+                                        .SectorCount = 18,
+                                        .Buffer = dos::LendBuffer(track.data(), track.size())});
+    Registers w;
+    w.AX = 0x440D;
+    w.BX = 1;
+    w.CX = 0x0841;
+    PointAt(w, rw.Bytes, sizeof rw.Bytes);
+    dos::Int21h(w);
+    ASSERT_FALSE(w.Carry);
+
+    std::vector<uint8_t> back(track.size());
+    rw = dos::MakeRwBlock({.SpecialFunctions = 0,
+                           .Head = 1,
+                           .Cylinder = 2,
+                           .FirstSector = 0,
+                           .SectorCount = 18,
+                           .Buffer = dos::LendBuffer(back.data(), back.size())});
+    Registers rd;
+    rd.AX = 0x440D;
+    rd.BX = 1;
+    rd.CX = 0x0861;
+    PointAt(rd, rw.Bytes, sizeof rw.Bytes);
+    dos::Int21h(rd);
+    ASSERT_FALSE(rd.Carry);
+    EXPECT_EQ(back, track);
+
+    // The bytes landed at (cylinder 2 x 2 heads + head 1) x 18 x 512.
+    std::ifstream file(image, std::ios::binary);
+    file.seekg((2 * 2 + 1) * 18 * 512);
+    std::vector<uint8_t> onDisk(track.size());
+    file.read(reinterpret_cast<char*>(onDisk.data()), onDisk.size());
+    EXPECT_EQ(onDisk, track);
+
+    // A buffer shorter than the sectors asked for is refused, not overrun.
+    std::vector<uint8_t> small(512);
+    rw = dos::MakeRwBlock({.SpecialFunctions = 0,
+                           .Head = 0,
+                           .Cylinder = 0,
+                           .FirstSector = 0,
+                           .SectorCount = 18,
+                           .Buffer = dos::LendBuffer(small.data(), small.size())});
+    PointAt(rd, rw.Bytes, sizeof rw.Bytes);
+    rd.AX = 0x440D;
+    rd.CX = 0x0861;
+    dos::Int21h(rd);
+    EXPECT_TRUE(rd.Carry);
+    fs::remove(image);
+}
+
+TEST(GenericIoctl, FailedCallsLeaveTheDriveCodeForFunction59) {
+    const fs::path image = TempPath("protected.img");
+    std::vector<char> zeros(1474560, 0);
+    std::ofstream(image, std::ios::binary).write(zeros.data(), zeros.size());
+    dostest::TestMachine m({}, {{"KOVA_DRIVE_A", "file:" + image.string() + ",ro"}});
+    std::vector<uint8_t> track(18 * 512);
+    dos::RWBLOCK rw = dos::MakeRwBlock({.SpecialFunctions = 0,
+                                        .Head = 0,
+                                        .Cylinder = 0,
+                                        .FirstSector = 0,
+                                        .SectorCount = 18,
+                                        .Buffer = dos::LendBuffer(track.data(), track.size())});
+    Registers w;
+    w.AX = 0x440D;
+    w.BX = 1;
+    w.CX = 0x0841;
+    PointAt(w, rw.Bytes, sizeof rw.Bytes);
+    dos::Int21h(w);
+    ASSERT_TRUE(w.Carry);
+    Registers e;
+    e.AX = 0x5900;
+    dos::Int21h(e);
+    EXPECT_EQ(e.AX, 19);
+    fs::remove(image);
+}
+
+// The speaker sounds at 1,193,182 / divisor while both gate bits are on.
+struct ToneRow {
+    uint16_t Divisor;
+    uint32_t Hertz;
+};
+class SpeakerTone : public ::testing::TestWithParam<ToneRow> {};
+
+TEST_P(SpeakerTone, FrequencyComesFromTheDivisor) {
+    dostest::TestMachine m;
+    const ToneRow row = GetParam();
+    dos::OutPort(0x43, 0xB6);
+    dos::OutPort(0x42, static_cast<uint8_t>(row.Divisor));
+    dos::OutPort(0x42, static_cast<uint8_t>(row.Divisor >> 8));
+    const uint8_t gate = dos::InPort(0x61);
+    dos::OutPort(0x61, gate | 0x01);  // gate without speaker data: silent
+    dos::OutPort(0x61, gate);
+    EXPECT_TRUE(m.Tones.empty());
+    dos::OutPort(0x61, gate | 0x03);
+    for (int i = 0; i < 10; ++i) {
+        Registers t;
+        t.AX = 0x2C00;
+        dos::Int21h(t);
+    }
+    dos::OutPort(0x61, gate);
+    ASSERT_EQ(m.Tones.size(), 1u);
+    EXPECT_EQ(m.Tones[0].first, row.Hertz);
+    EXPECT_EQ(m.Tones[0].second, 90u);  // ten readings, nine ticks apart
+}
+
+INSTANTIATE_TEST_SUITE_P(Divisors, SpeakerTone,
+                         ::testing::Values(ToneRow{5330, 224}, ToneRow{2665, 448},
+                                           ToneRow{10660, 112}, ToneRow{1, 1193182}));
+
+}  // namespace
