@@ -124,8 +124,9 @@ USHORT DosSemClear(HSEM hsem);
 // ---- System messages -----------------------------------------------------
 
 // Message usMsgNumber of the message file pszFileName ("OSO001.MSG" holds a
-// one-line text for each return code), %1 to %9 replaced by the usIvCount
-// insertion texts. *pcbMsg = the text's length. Without such a message the
-// buffer receives a text that says so, and the code tells why.
+// one-line text for each return code; none has insertion points, so the
+// insertion texts are not used, and more than 9 are refused). *pcbMsg = the
+// text's length. Without such a message the buffer receives a text that says
+// so, and the code tells why.
 USHORT DosGetMessage(PCHAR* ppchIvTable, USHORT usIvCount, PCHAR pchBuf, USHORT cbBuf,
                      USHORT usMsgNumber, PCSZ pszFileName, PUSHORT pcbMsg);

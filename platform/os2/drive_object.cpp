@@ -17,8 +17,8 @@ namespace {
 
 // Handles opened on one drive object share its device: the first open opens
 // it, the last close closes it (an alias letter shares its drive's object).
-std::mutex openMutex;
-std::map<const media::Drive*, int> openCounts;
+std::mutex& openMutex = *new std::mutex;  // never destroyed, like the handle table
+std::map<const media::Drive*, int>& openCounts = *new std::map<const media::Drive*, int>;
 
 struct TrackLayoutView {
     BYTE command;
@@ -73,9 +73,11 @@ public:
                 return rc;
             }
             case DSK_GETLOGICALMAP: {
-                std::uint8_t answer = 0;
+                // The source writes the answer where its drive does: the
+                // table's drives only on success, so a failure keeps the preset.
+                std::uint8_t answer = d[0];
                 USHORT rc = Drives()->LogicalMap(letter_, answer);
-                if (rc == NO_ERROR) d[0] = answer;
+                d[0] = answer;
                 return rc;
             }
             case DSK_SETDEVICEPARAMS:

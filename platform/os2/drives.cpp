@@ -38,8 +38,8 @@ private:
     std::optional<media::DriveTable> table_;
 };
 
-std::mutex sourceMutex;
-std::shared_ptr<DriveSource> current;
+std::mutex& sourceMutex = *new std::mutex;  // never destroyed: open drives may use it at exit
+std::shared_ptr<DriveSource>& current = *new std::shared_ptr<DriveSource>;
 
 std::shared_ptr<DriveSource> LoadProcessSource() {
     std::string error;

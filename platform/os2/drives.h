@@ -18,7 +18,9 @@ public:
     // The drive at 'A'..'Z' (upper case); a drive of kind kNone where there is none.
     virtual std::shared_ptr<media::Drive> At(char letter) = 0;
     // The logical map of a letter: answer 0 when it is the only letter of its
-    // drive, else the letter its drive is now used as (1 = A:). Returns the code.
+    // drive, else the letter its drive is now used as (1 = A:). Returns the
+    // code; `answer` holds the caller's preset and is changed only where the
+    // drive answers.
     virtual media::Code LogicalMap(char letter, std::uint8_t& answer) = 0;
     // CD-ROM letters in order.
     virtual std::vector<char> CdRomLetters() = 0;

@@ -19,11 +19,15 @@ namespace {
 constexpr HFILE kFirstHandle = 3;
 constexpr std::size_t kMaxHandles = 255;
 
-std::mutex tableMutex;
-std::vector<std::shared_ptr<detail::OpenObject>> table(kMaxHandles);
+// Never destroyed: handles still open at exit must not be closed while other
+// statics they reach are being torn down.
+std::mutex& tableMutex = *new std::mutex;
+std::vector<std::shared_ptr<detail::OpenObject>>& table =
+    *new std::vector<std::shared_ptr<detail::OpenObject>>(kMaxHandles);
 
 std::mutex observerMutex;
 std::function<void(const DevIOCtlCall&)> observer;
+std::function<void(const DosOpenCall&)> openObserver;
 
 bool SameNameNoCase(PCSZ a, const char* b) {
     for (; *a && *b; ++a, ++b)
@@ -99,6 +103,11 @@ void ObserveDevIOCtl(std::function<void(const DevIOCtlCall&)> f) {
     observer = std::move(f);
 }
 
+void ObserveDosOpen(std::function<void(const DosOpenCall&)> f) {
+    std::lock_guard lock(observerMutex);
+    openObserver = std::move(f);
+}
+
 namespace detail {
 
 HFILE AddHandle(std::shared_ptr<OpenObject> object) {
@@ -128,9 +137,10 @@ std::shared_ptr<OpenObject> TakeHandle(HFILE handle) {
 
 using os2::detail::OpenObject;
 
-USHORT DosOpen(PCSZ pszFileName, PHFILE phf, PUSHORT pusAction, ULONG, USHORT usAttribute,
-               USHORT fsOpenFlags, USHORT fsOpenMode, ULONG) {
-    if (!pszFileName || !phf) return ERROR_INVALID_PARAMETER;
+namespace {
+
+USHORT OpenObjectByName(PCSZ pszFileName, PHFILE phf, PUSHORT pusAction, USHORT usAttribute,
+                        USHORT fsOpenFlags, USHORT fsOpenMode) {
     USHORT action = 0;
     std::shared_ptr<OpenObject> object;
     USHORT rc;
@@ -158,6 +168,21 @@ USHORT DosOpen(PCSZ pszFileName, PHFILE phf, PUSHORT pusAction, ULONG, USHORT us
     *phf = handle;
     if (pusAction) *pusAction = action;
     return NO_ERROR;
+}
+
+}  // namespace
+
+USHORT DosOpen(PCSZ pszFileName, PHFILE phf, PUSHORT pusAction, ULONG, USHORT usAttribute,
+               USHORT fsOpenFlags, USHORT fsOpenMode, ULONG) {
+    if (!pszFileName || !phf) return ERROR_INVALID_PARAMETER;
+    USHORT rc = OpenObjectByName(pszFileName, phf, pusAction, usAttribute, fsOpenFlags, fsOpenMode);
+    std::function<void(const os2::DosOpenCall&)> watch;
+    {
+        std::lock_guard lock(os2::observerMutex);
+        watch = os2::openObserver;
+    }
+    if (watch) watch({pszFileName, fsOpenFlags, fsOpenMode, rc});
+    return rc;
 }
 
 USHORT DosRead(HFILE hf, PVOID pBuffer, USHORT cbRead, PUSHORT pcbActual) {

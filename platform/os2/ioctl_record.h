@@ -1,8 +1,10 @@
-// A view of every DosDevIOCtl call for tests and diagnostics: the packets as
-// the caller passed them and the data packet as the call left it.
+// A view of the device calls for tests and diagnostics: every DosOpen with
+// its flags and mode, and every DosDevIOCtl with the packets as the caller
+// passed them and the data packet as the call left it.
 #pragma once
 
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "platform/os2/os2_types.h"
@@ -20,7 +22,16 @@ struct DevIOCtlCall {
     USHORT result = 0;
 };
 
-// Called after every DosDevIOCtl, on the calling thread; an empty function stops it.
+struct DosOpenCall {
+    std::string name;
+    USHORT openFlags = 0;
+    USHORT openMode = 0;
+    USHORT result = 0;
+};
+
+// Called after every DosDevIOCtl or DosOpen, on the calling thread; an empty
+// function stops it.
 void ObserveDevIOCtl(std::function<void(const DevIOCtlCall&)> observer);
+void ObserveDosOpen(std::function<void(const DosOpenCall&)> observer);
 
 }  // namespace os2

@@ -16,8 +16,8 @@ public:
 
 namespace {
 
-std::mutex shareMutex;
-std::list<ShareEntry*> entries;
+std::mutex& shareMutex = *new std::mutex;  // never destroyed: open files may outlive statics
+std::list<ShareEntry*>& entries = *new std::list<ShareEntry*>;
 
 void Decode(USHORT mode, bool& reads, bool& writes, bool& deniesRead, bool& deniesWrite) {
     USHORT access = mode & 0x7;

@@ -84,24 +84,9 @@ std::string Numbered(USHORT number, const std::string& text) {
     return head + text + "\r\n";
 }
 
-// %1 to %9 take the insertion texts; a %n without its text stays as it is.
-std::string Insert(const char* text, PCHAR* table, USHORT count) {
-    std::string out;
-    for (const char* p = text; *p; ++p) {
-        if (p[0] == '%' && p[1] >= '1' && p[1] <= '9' && p[1] - '0' <= count && table) {
-            const char* insert = table[p[1] - '1'];
-            out += insert ? insert : "";
-            ++p;
-        } else {
-            out += *p;
-        }
-    }
-    return out;
-}
-
 }  // namespace
 
-USHORT DosGetMessage(PCHAR* ppchIvTable, USHORT usIvCount, PCHAR pchBuf, USHORT cbBuf,
+USHORT DosGetMessage(PCHAR*, USHORT usIvCount, PCHAR pchBuf, USHORT cbBuf,
                      USHORT usMsgNumber, PCSZ pszFileName, PUSHORT pcbMsg) {
     if (!pchBuf || !pcbMsg) return ERROR_INVALID_PARAMETER;
     USHORT rc = NO_ERROR;
@@ -114,7 +99,7 @@ USHORT DosGetMessage(PCHAR* ppchIvTable, USHORT usIvCount, PCHAR pchBuf, USHORT 
         text = Numbered(rc, std::string("The message file ") + (pszFileName ? pszFileName : "") +
                                 " cannot be found or read.");
     } else if (const char* found = Find(usMsgNumber)) {
-        text = Numbered(usMsgNumber, Insert(found, ppchIvTable, usIvCount));
+        text = Numbered(usMsgNumber, found);
     } else {
         rc = ERROR_MR_MID_NOT_FOUND;
         text = Numbered(rc, "The message file " + std::string(pszFileName) +
