@@ -29,50 +29,19 @@ ClockTime DosGetTime(Machine& m) {
     return t;
 }
 
-namespace {
-
-void Echo(Machine& m, const char* text) {
-    if (m.Keys().Interactive())
-        m.Display().Write(1, reinterpret_cast<const uint8_t*>(text), std::strlen(text));
-}
-
-// A line typed at the console, with the editing DOS offers: Backspace takes
-// back the last character, an extended key is dropped, Enter ends the line,
-// which then ends in CR LF.
-void ReadConsoleLine(Machine& m, std::string& line) {
-    for (;;) {
-        const int key = m.Keys().ReadKey();
-        if (key < 0) return;  // the input has ended: what was typed, or nothing
-        if (key == 0x03) {
-            m.Break();
-            return;
-        }
-        if (key == '\r' || key == '\n') {
-            line += "\r\n";
-            Echo(m, "\n");
-            return;
-        }
-        if (key == 0x08) {
-            if (!line.empty()) {
-                line.pop_back();
-                Echo(m, "\b \b");
-            }
-            continue;
-        }
-        if (key == 0x00) {
-            m.Keys().ReadKey();
-            continue;
-        }
-        line += static_cast<char>(key);
-        const char echo[2] = {static_cast<char>(key), 0};
-        Echo(m, echo);
-    }
-}
-
-}  // namespace
-
+// A read of handle 0 takes one typed line, which then ends in CR LF as DOS
+// gives it; the rest of a line longer than the read waits for the next read.
+// The end of the input ends the program as Ctrl-C does: no answer can come.
 uint16_t ConsoleRead(Machine& m, std::span<uint8_t> buffer, uint16_t& got) {
-    if (m.PendingLine.empty()) ReadConsoleLine(m, m.PendingLine);
+    if (m.PendingLine.empty()) {
+        std::string line;
+        if (!m.Keys().ReadLine(line)) {
+            m.Break();
+            got = 0;
+            return 0;
+        }
+        m.PendingLine = line + "\r\n";
+    }
     const std::size_t n = std::min(buffer.size(), m.PendingLine.size());
     std::memcpy(buffer.data(), m.PendingLine.data(), n);
     m.PendingLine.erase(0, n);

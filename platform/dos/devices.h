@@ -19,8 +19,10 @@ public:
     // The next key byte (an extended key as 0 and then its scan code), or -1
     // when the input has ended.
     virtual int ReadKey() = 0;
-    // Keys come from a person at a terminal (lines typed are echoed).
-    virtual bool Interactive() const = 0;
+    // The next line as typed (echoed and edited where a person types it),
+    // in code page 850 and without its line end; false when the input has
+    // ended.
+    virtual bool ReadLine(std::string& line) = 0;
 };
 
 class Screen {

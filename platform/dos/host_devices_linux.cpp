@@ -1,15 +1,17 @@
 // The machine's devices on platform/host: the screen converts code page 850
 // to the terminal's UTF-8, tones go to the host's tone sink, the parallel
 // ports are KOVA_LPT1..3 (or /dev/lp0..2), the keyboard is standard input.
-#include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "platform/dos/host_devices.h"
+#include "platform/host/console.h"
 #include "platform/host/cp850.h"
+#include "platform/host/key_reader.h"
 #include "platform/host/parallel_port.h"
 #include "platform/host/tones.h"
 
@@ -19,16 +21,8 @@ namespace {
 class TerminalScreen final : public Screen {
 public:
     void Write(int stream, const uint8_t* bytes, std::size_t length) override {
-        const std::string text =
-            cp850::ToUtf8(std::string_view(reinterpret_cast<const char*>(bytes), length));
-        const int fd = stream == 2 ? 2 : 1;
-        std::size_t done = 0;
-        while (done < text.size()) {
-            const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) return;
-            done += static_cast<std::size_t>(n);
-        }
+        host::WriteCp850(stream == 2 ? 2 : 1,
+                         std::string_view(reinterpret_cast<const char*>(bytes), length));
     }
 };
 
@@ -74,37 +68,40 @@ public:
     }
 };
 
-// Bytes of standard input as keys.
-class InputKeys final : public Keyboard {
+// Standard input through the host's key reader: a terminal in raw mode with
+// PC scan codes, or the bytes of a pipe as they are.
+class HostKeys final : public Keyboard {
 public:
-    InputKeys() : interactive_(::isatty(0) == 1) {}
-    bool KeyWaiting() override {
-        if (ended_) return true;
-        pollfd p{0, POLLIN, 0};
-        return ::poll(&p, 1, 0) > 0;
-    }
+    HostKeys() : reader_(host::CreateKeyReader(0)) {}
+    bool KeyWaiting() override { return scan_ >= 0 || reader_->KeyWaiting(); }
     int ReadKey() override {
-        if (ended_) return -1;
-        uint8_t byte = 0;
-        for (;;) {
-            const ssize_t n = ::read(0, &byte, 1);
-            if (n == 1) return byte;
-            if (n < 0 && errno == EINTR) continue;
-            ended_ = true;
-            return -1;
+        if (scan_ >= 0) {
+            const int scan = scan_;
+            scan_ = -1;
+            return scan;
         }
+        const std::optional<host::Key> key = reader_->ReadKey();
+        if (!key) return -1;
+        // An extended key reaches the program as 0 and then its scan code.
+        if (key->ascii == 0) scan_ = key->scan;
+        return key->ascii;
     }
-    bool Interactive() const override { return interactive_; }
+    bool ReadLine(std::string& line) override {
+        const std::optional<std::string> typed = reader_->ReadLine();
+        if (!typed) return false;
+        line = cp850::FromUtf8(*typed);
+        return true;
+    }
 
 private:
-    bool interactive_;
-    bool ended_ = false;
+    std::unique_ptr<host::KeyReader> reader_;
+    int scan_ = -1;
 };
 
 }  // namespace
 
 void AttachHostDevices(Machine::Parts& parts) {
-    parts.Keys = std::make_unique<InputKeys>();
+    parts.Keys = std::make_unique<HostKeys>();
     parts.Display = std::make_unique<TerminalScreen>();
     parts.Tones = std::make_unique<HostTones>(host::CreateToneSink(host::ProcessEnvironment()));
     parts.Ports = std::make_unique<HostPorts>();

@@ -26,7 +26,13 @@ public:
         if (next_ >= keys_.size()) return -1;
         return static_cast<unsigned char>(keys_[next_++]);
     }
-    bool Interactive() const override { return false; }
+    bool ReadLine(std::string& line) override {
+        if (next_ >= keys_.size()) return false;
+        line.clear();
+        while (next_ < keys_.size() && keys_[next_] != '\n') line += keys_[next_++];
+        if (next_ < keys_.size()) ++next_;
+        return true;
+    }
 
 private:
     std::string keys_;
