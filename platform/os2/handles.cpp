@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "image/byte_order.h"
+#include "platform/host/parallel_port.h"
 #include "platform/os2/device_control.h"
 #include "platform/os2/doscalls.h"
 #include "platform/os2/ioctl_record.h"
@@ -34,18 +35,6 @@ bool SameNameNoCase(PCSZ a, const char* b) {
         if (std::tolower(static_cast<unsigned char>(*a)) != std::tolower(static_cast<unsigned char>(*b)))
             return false;
     return *a == *b;
-}
-
-// "lpt1".."lpt3" or "prn", any case, with or without a trailing colon: 1..3, else 0.
-int PrinterPortOf(PCSZ name) {
-    std::size_t n = std::strlen(name);
-    if (n > 0 && name[n - 1] == ':') --n;
-    auto lower = [&](std::size_t i) { return std::tolower(static_cast<unsigned char>(name[i])); };
-    if (n == 3 && lower(0) == 'p' && lower(1) == 'r' && lower(2) == 'n') return 1;
-    if (n == 4 && lower(0) == 'l' && lower(1) == 'p' && lower(2) == 't' && name[3] >= '1' &&
-        name[3] <= '3')
-        return name[3] - '0';
-    return 0;
 }
 
 // A drive letter and a colon: 'A'..'Z', else 0.
@@ -144,8 +133,8 @@ USHORT OpenObjectByName(PCSZ pszFileName, PHFILE phf, PUSHORT pusAction, USHORT 
     USHORT action = 0;
     std::shared_ptr<OpenObject> object;
     USHORT rc;
-    if (int port = os2::PrinterPortOf(pszFileName)) {
-        rc = os2::detail::OpenPrinter(port, fsOpenMode, action, object);
+    if (auto port = host::PrinterPortNumber(pszFileName)) {
+        rc = os2::detail::OpenPrinter(*port, fsOpenMode, action, object);
     } else if (os2::SameNameNoCase(pszFileName, "CD-ROM2$")) {
         rc = os2::detail::OpenCdRomDriver(object);
         action = FILE_EXISTED;

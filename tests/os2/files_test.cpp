@@ -126,3 +126,41 @@ TEST_F(FilesTest, BadArgumentsAreRefused) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(FilesTest, PrinterPortsWriteToTheHostsPortAndAreNotShared) {
+    std::string port1 = Path("lpt1.out"), port2 = Path("lpt2.out");
+    setenv("KOVA_LPT1", port1.c_str(), 1);
+    setenv("KOVA_LPT2", port2.c_str(), 1);
+    HFILE h = 0, other = 0;
+    USHORT action = 0, written = 0;
+    ASSERT_EQ(DosOpen("lpt1", &h, &action, 0, FILE_ARCHIVED, 0x0012, 0x0092, 0), NO_ERROR);
+    EXPECT_EQ(DosOpen("LPT1:", &other, &action, 0, FILE_ARCHIVED, 0x0012, 0x0092, 0),
+              ERROR_SHARING_VIOLATION);
+    ASSERT_EQ(DosWrite(h, "Label", 5, &written), NO_ERROR);
+    ASSERT_EQ(DosWrite(h, "\r\n", 2, &written), NO_ERROR);
+    ULONG position = 0;
+    EXPECT_EQ(DosChgFilePtr(h, 0, FILE_END, &position), ERROR_SEEK_ON_DEVICE);
+    EXPECT_EQ(DosClose(h), NO_ERROR);
+    ASSERT_EQ(DosOpen("Lpt2:", &other, &action, 0, FILE_ARCHIVED, 0x0012, 0x0092, 0), NO_ERROR);
+    DosWrite(other, "x", 1, &written);
+    DosClose(other);
+    unsetenv("KOVA_LPT1");
+    unsetenv("KOVA_LPT2");
+    EXPECT_EQ(Contents(port1), "Label\r\n");
+    EXPECT_EQ(Contents(port2), "x");
+    EXPECT_FALSE(std::filesystem::exists(Path("lpt1")));  // never taken for a file name
+}
+
+TEST_F(FilesTest, TonesAreRecordedAsTheyAreGiven) {
+    std::string tones = Path("tones");
+    setenv("KOVA_TONES", tones.c_str(), 1);
+    EXPECT_EQ(DosBeep(100, 100), NO_ERROR);
+    EXPECT_EQ(DosBeep(50, 300), NO_ERROR);
+    EXPECT_EQ(DosBeep(20, 100), ERROR_INVALID_FREQUENCY);
+    unsetenv("KOVA_TONES");
+    EXPECT_EQ(Contents(tones), "100 100\n50 300\n");
+}
+
+}  // namespace
