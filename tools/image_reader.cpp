@@ -19,6 +19,7 @@
 #include "image/result_codes.h"
 #include "image/stub_slot.h"
 #include "tools/tool_error.h"
+#include "tools/track_checksum.h"
 
 namespace tools {
 namespace {
@@ -107,7 +108,9 @@ public:
             return Stop(ExitDamaged, "the sector data hold more than the " +
                                          std::to_string(expectedTracks_) +
                                          " tracks of the header's geometry");
-        image::UpdateChecksum(image::TrackBuffer, image::TrackBytes);
+        // The same CRC as image::UpdateChecksum, eight bytes at a time.
+        image::RunningChecksum =
+            FastChecksum(image::TrackBuffer, image::TrackBytes, image::RunningChecksum);
         image::ComputedChecksum = image::RunningChecksum;
         if (request_.Sink) {
             try {
@@ -159,7 +162,7 @@ private:
 std::optional<uint64_t> FindSlotMarker(int fd, uint64_t fileSize) {
     uint8_t marker[image::SlotMarkerSize];
     image::SlotMarker(marker);
-    std::vector<uint8_t> block(1 << 20);
+    std::vector<uint8_t> block(1 << 16);
     const std::size_t overlap = image::SlotMarkerSize - 1;
     for (uint64_t start = 0; start < fileSize; start += block.size() - overlap) {
         const ssize_t got = pread(fd, block.data(), block.size(), static_cast<off_t>(start));
