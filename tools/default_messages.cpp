@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "tools/cp850.h"
+#include "tools/code_page.h"
 
 namespace tools {
 namespace {

@@ -6,7 +6,7 @@
 #include "image/restore_state.h"
 #include "tools/command_line.h"
 #include "tools/commands.h"
-#include "tools/cp850.h"
+#include "tools/code_page.h"
 #include "tools/geometry.h"
 #include "tools/image_reader.h"
 #include "tools/messages_file.h"

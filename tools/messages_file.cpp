@@ -5,7 +5,7 @@
 
 #include "image/message_table.h"
 #include "image/record_parser.h"
-#include "tools/cp850.h"
+#include "tools/code_page.h"
 #include "tools/tool_error.h"
 
 namespace tools {

@@ -5,7 +5,7 @@
 #include <iostream>
 
 #include "image/password.h"
-#include "tools/cp850.h"
+#include "tools/code_page.h"
 #include "tools/file_io.h"
 #include "tools/tool_error.h"
 

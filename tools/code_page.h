@@ -1,5 +1,6 @@
 // Code page 850, the character set of every text inside an image, to and from
-// the UTF-8 of the host's files and terminals.
+// the UTF-8 of the user's files and terminal, with the place of a character
+// the code page lacks for the builder's error messages.
 #pragma once
 
 #include <cstddef>
