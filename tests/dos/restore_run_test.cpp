@@ -1,0 +1,367 @@
+// Whole restores: a self-restoring file made by `kova build` runs in a
+// subprocess with scripted keys on standard input, a virtual diskette, a
+// faults file and KOVA_TONES; the diskette bytes, the console text, the tones
+// and the exit code are checked.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "image/checksum.h"
+#include "tools/default_messages.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadFile(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), {});
+}
+
+void WriteFile(const fs::path& p, const std::string& bytes) {
+    std::ofstream(p, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+std::string Quote(const std::string& s) {
+    std::string q = "'";
+    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+
+int Shell(const std::string& command) {
+    const int status = std::system(command.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+const std::vector<std::string>& Texts() { return tools::DefaultMessagesUtf8(); }
+
+struct RunResult {
+    int Exit = -1;
+    std::string Out, Err, Tones, Log;
+};
+
+class RestoreRun : public ::testing::Test {
+protected:
+    static fs::path Dir;
+    static std::string Source;     // the FAT12 1.44M diskette the files were made from
+    static uint16_t Checksum;
+
+    static void SetUpTestSuite() {
+        Dir = fs::temp_directory_path() / ("kova-dos-run-" + std::to_string(::getpid()));
+        fs::remove_all(Dir);
+        fs::create_directories(Dir);
+        const fs::path src = Dir / "source.img";
+        WriteFile(Dir / "readme.txt", "A file on the diskette.\r\n");
+        WriteFile(Dir / "data.bin", std::string(40000, 'x'));
+        ASSERT_EQ(Shell("cd " + Quote(Dir.string()) +
+                        " && mkfs.fat -C -n KOVATEST source.img 1440 >/dev/null"
+                        " && mcopy -i source.img readme.txt ::README.TXT"
+                        " && mcopy -i source.img data.bin ::DATA.BIN"),
+                  0);
+        Source = ReadFile(src);
+        ASSERT_EQ(Source.size(), 1474560u);
+        Checksum = image::ChecksumOf(Source.data(), Source.size());
+        WriteFile(Dir / "label.txt", "LABEL ONE");
+        WriteFile(Dir / "message.txt", "HELLO USER");
+        WriteFile(Dir / "refs.txt", "REF TEXT");
+        const std::string build = std::string(KOVA_TOOL) + " build -q --stub " + KOVA_STUB +
+                                  " --label label.txt --message message.txt --references refs.txt";
+        ASSERT_EQ(Shell("cd " + Quote(Dir.string()) + " && " + build + " -o disk.exe source.img"), 0);
+        ASSERT_EQ(Shell("cd " + Quote(Dir.string()) + " && " + build +
+                        " --password Secret7 -o locked.exe source.img"),
+                  0);
+    }
+    static void TearDownTestSuite() { fs::remove_all(Dir); }
+
+    void SetUp() override {
+        for (const char* f : {"a.img", "out.txt", "err.txt", "tones.txt", "media.log",
+                              "faults.txt", "keys.txt", "lpt1.txt", "lpt2.txt", "OUT.IMG"})
+            fs::remove(Dir / f);
+    }
+
+    // Writes the diskette the drive holds: the source, other bytes, or none.
+    void Diskette(const std::string& bytes) { WriteFile(Dir / "a.img", bytes); }
+
+    RunResult Restore(const std::string& args, const std::string& keys,
+                std::map<std::string, std::string> env = {}, const std::string& file = "disk.exe") {
+        WriteFile(Dir / "keys.txt", keys);
+        if (!env.count("KOVA_DRIVE_A")) env["KOVA_DRIVE_A"] = "file:a.img";
+        std::string command = "cd " + Quote(Dir.string()) +
+                              " && env -i PATH=/usr/bin:/bin KOVA_SYSTEM=dos"
+                              " KOVA_TONES=tones.txt KOVA_MEDIA_LOG=media.log";
+        for (const auto& [k, v] : env) command += " " + k + "=" + Quote(v);
+        command += " ./" + file + " " + args + " <keys.txt >out.txt 2>err.txt";
+        RunResult run;
+        run.Exit = Shell("timeout 60 sh -c " + Quote(command));
+        run.Out = ReadFile(Dir / "out.txt");
+        run.Err = ReadFile(Dir / "err.txt");
+        run.Tones = ReadFile(Dir / "tones.txt");
+        run.Log = ReadFile(Dir / "media.log");
+        return run;
+    }
+
+    static std::string Banner() {
+        std::string b;
+        for (int i = 6; i <= 10; ++i) b += Texts()[i];
+        return b + "\nImage for a 1474560 bytes diskette";
+    }
+    static std::string Headings() {
+        return "\n" + Texts()[30] + "\nLABEL ONE\n" + Texts()[32] + "\nREF TEXT\n" + Texts()[31] +
+               "\nHELLO USER";
+    }
+    static std::string Prefixed(int index) { return "\nKOVA -   " + Texts()[index] + "\n"; }
+    static std::string ChecksumLine(uint16_t expected, uint16_t actual) {
+        char line[100];
+        std::snprintf(line, sizeof line, "\nKOVA -   Expected/Actual CheckSum are:  X\"%04X\", X\"%04X\"",
+                      expected, actual);
+        return line;
+    }
+    static std::string Success() { return "\n" + Texts()[33] + "\n"; }
+    static std::string Prompt(char letter = 'A') {
+        std::string p = Texts()[0];
+        p.replace(p.find("%s"), 2, std::string(1, letter) + ":");
+        return p;
+    }
+    static std::string PercentLines() {
+        std::string p;
+        for (unsigned c = 0; c < 80; ++c)
+            for (int h = 0; h < 2; ++h) {
+                unsigned v = (c + 1) * 100 / 80;
+                if (v > 98) v = 100;
+                char line[32];
+                std::snprintf(line, sizeof line, "\r%03u percent copied", v);
+                p += line;
+            }
+        return p;
+    }
+    static std::size_t Count(const std::string& text, const std::string& what) {
+        std::size_t n = 0;
+        for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+            ++n;
+        return n;
+    }
+    std::string DisketteBytes() { return ReadFile(Dir / "a.img"); }
+};
+
+fs::path RestoreRun::Dir;
+std::string RestoreRun::Source;
+uint16_t RestoreRun::Checksum = 0;
+
+const char* const SuccessTones = "224 100\n448 100\n";
+const char* const FailureTones = "224 100\n112 300\n";
+
+TEST_F(RestoreRun, MatchingFormattedDisketteIsWrittenAndReadBack) {
+    Diskette(std::string(1474560, '\xF6'));
+    const RunResult run = Restore("", "\r");
+    EXPECT_EQ(run.Exit, 0);
+    EXPECT_EQ(run.Out, Banner() + Headings() + ChecksumLine(Checksum, Checksum) + Success());
+    EXPECT_EQ(run.Err, Prompt() + PercentLines());
+    EXPECT_EQ(run.Tones, SuccessTones);
+    EXPECT_TRUE(DisketteBytes() == Source);
+    EXPECT_EQ(Count(run.Log, "format A:"), 0u);
+    EXPECT_EQ(Count(run.Log, "write A:"), 160u);
+    EXPECT_EQ(Count(run.Log, "read A:"), 161u);  // the first track once more before writing
+}
+
+TEST_F(RestoreRun, RealFat12DisketteChecksWithFsckAndMdir) {
+    Diskette("");
+    const RunResult run = Restore("", "\r");
+    ASSERT_EQ(run.Exit, 0);
+    const std::string dir = Quote(Dir.string());
+    EXPECT_EQ(Shell("fsck.fat -n " + dir + "/a.img >/dev/null 2>&1"), 0);
+    EXPECT_EQ(Shell("mdir -i " + dir + "/a.img ::/ 2>/dev/null | grep -q README") , 0);
+    EXPECT_EQ(Shell("mtype -i " + dir + "/a.img ::/README.TXT | grep -q 'A file on the diskette'"), 0);
+}
+
+TEST_F(RestoreRun, BlankDisketteIsFormattedTrackByTrack) {
+    Diskette("");
+    const RunResult run = Restore("", "\r");
+    EXPECT_EQ(run.Exit, 0);
+    EXPECT_EQ(run.Out, Banner() + Headings() + Prefixed(55) + ChecksumLine(Checksum, Checksum) +
+                           Success());
+    EXPECT_EQ(Count(run.Log, "format A:"), 160u);
+    EXPECT_EQ(Count(run.Log, "read A:"), 1u);  // formatted tracks are not read back
+    EXPECT_TRUE(DisketteBytes() == Source);
+    EXPECT_EQ(run.Tones, SuccessTones);
+}
+
+TEST_F(RestoreRun, SevenTwentyDisketteForA144ImageIsReformatted) {
+    Diskette(std::string(737280, '\0'));
+    const RunResult run = Restore("", "\r");
+    EXPECT_EQ(run.Exit, 0);
+    EXPECT_NE(run.Out.find(Prefixed(55)), std::string::npos);
+    EXPECT_EQ(Count(run.Log, "format A:"), 160u);
+    EXPECT_TRUE(DisketteBytes() == Source);
+}
+
+// Failures: the drive, the keys or a fault decide; the console shows the
+// report, the failure tones sound and the exit code is FirstError.
+struct FailureRow {
+    const char* Name;
+    const char* Drive;   // KOVA_DRIVE_A beyond the default file:a.img
+    const char* Letter;  // command-line drive argument
+    const char* Keys;
+    const char* Faults;
+    int Exit;
+    const char* Tail;    // what stdout ends with, after the headings
+};
+
+class RestoreFailure : public RestoreRun, public ::testing::WithParamInterface<FailureRow> {};
+
+TEST_P(RestoreFailure, ReportsAndExits) {
+    const FailureRow& row = GetParam();
+    Diskette(std::string(1474560, '\xF6'));
+    std::map<std::string, std::string> env;
+    if (*row.Drive) env["KOVA_DRIVE_A"] = row.Drive;
+    env["KOVA_DRIVE_C"] = "fixed";
+    if (*row.Faults) {
+        WriteFile(Dir / "faults.txt", row.Faults);
+        env["KOVA_DRIVE_A"] = (*row.Drive ? std::string(row.Drive) : "file:a.img") +
+                              ",faults=faults.txt";
+    }
+    const RunResult run = Restore(row.Letter, row.Keys, env);
+    EXPECT_EQ(run.Exit, row.Exit);
+    const std::string tail = row.Tail;
+    ASSERT_GE(run.Out.size(), tail.size()) << run.Out;
+    EXPECT_EQ(run.Out.substr(run.Out.size() - tail.size()), tail) << run.Out;
+    EXPECT_EQ(run.Out.substr(0, Banner().size() + Headings().size()), Banner() + Headings());
+    EXPECT_EQ(run.Tones, FailureTones);
+    EXPECT_EQ(Count(run.Out, Texts()[33]), 0u);
+}
+
+const std::string Report21 =
+    "\n\nKOVA -  -0068 \nThe system returns the error n\xC2\xB0 21 \"The diskette is not ready.\"\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, RestoreFailure,
+    ::testing::Values(
+        FailureRow{"WriteProtected", "file:a.img,ro", "", "\r", "", 19,
+                   "\nKOVA -   Write error, diskette is write protected.\n"},
+        FailureRow{"NoMedium", "file:a.img,empty", "", "\r", "", 21,
+                   "\nKOVA -   Formatting while copying\n\nKOVA -   The diskette is not ready.\n"},
+        FailureRow{"FixedDrive", "", "c:", "\r", "", 991 & 0xFF,
+                   "\nKOVA -   Will not process a not removable media\n"
+                   "\nKOVA -   Write error, be sure the diskette is not write protected\n"},
+        FailureRow{"NoSuchDrive", "", "q:", "\r", "", 992 & 0xFF,
+                   "\nKOVA -   Invalid Drive address\n"
+                   "\nKOVA -   Write error, be sure the diskette is not write protected\n"},
+        FailureRow{"Escape", "", "", "\x1b", "", 1, "\nKOVA -   The operation was interrupted\n"},
+        FailureRow{"FormatNeverTakes", "", "/F", "\r", "format c=0 h=0 code=27", 27,
+                   "\nKOVA -   Error formatting the output diskette\n"
+                   "\nKOVA -   Write error, be sure the diskette is not write protected\n"},
+        FailureRow{"TrackNeverTakesTheRewrite", "", "", "\r", "write c=5 h=0 code=30", 30,
+                   "\nKOVA -   Write error, be sure the diskette is not write protected\n"}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+TEST_F(RestoreRun, NoMediumReportsTheQueryAtSite68) {
+    Diskette(std::string(1474560, '\xF6'));
+    const RunResult run = Restore("", "\r", {{"KOVA_DRIVE_A", "file:a.img,empty"}});
+    EXPECT_EQ(run.Exit, 21);
+    EXPECT_NE(run.Out.find(Report21), std::string::npos);
+}
+
+TEST_F(RestoreRun, AWriteThatFailsOnceIsFormattedAndWrittenAgain) {
+    Diskette(std::string(1474560, '\xF6'));
+    WriteFile(Dir / "faults.txt", "write c=3 h=1 code=30 times=1\n");
+    const RunResult run = Restore("", "\r", {{"KOVA_DRIVE_A", "file:a.img,faults=faults.txt"}});
+    EXPECT_EQ(run.Exit, 0);
+    EXPECT_TRUE(DisketteBytes() == Source);
+    EXPECT_EQ(Count(run.Log, "write A: 3 1 30"), 1u);
+    EXPECT_EQ(Count(run.Log, "write A: 3 1 0"), 2u);   // the rewrite and one more pass
+    EXPECT_EQ(Count(run.Log, "format A: 3 1 0"), 2u);
+    EXPECT_EQ(Count(run.Log, "format A: 3 0"), 0u);    // earlier tracks kept their format
+    EXPECT_EQ(Count(run.Log, "format A: 79 1 0"), 1u); // every later track is formatted
+    EXPECT_EQ(Count(run.Out, Prefixed(55)), 1u);
+    EXPECT_EQ(run.Tones, SuccessTones);
+}
+
+TEST_F(RestoreRun, FormatAnsweringSectorNotFoundThreeTimesRecovers) {
+    Diskette("");
+    WriteFile(Dir / "faults.txt", "format c=0 h=0 code=27 times=3\n");
+    const RunResult run = Restore("", "\r", {{"KOVA_DRIVE_A", "file:a.img,faults=faults.txt"}});
+    EXPECT_EQ(run.Exit, 0);
+    EXPECT_TRUE(DisketteBytes() == Source);
+    EXPECT_EQ(Count(run.Out, Texts()[54]), 0u);
+    // Three refused formats, the drive's defaults back (set 5 then 4), one
+    // unexamined format, the medium queried, the image's parameters as the
+    // new defaults (4 then 5), and the format that takes.
+    std::vector<std::string> ops;
+    std::istringstream lines(run.Log);
+    for (std::string line; std::getline(lines, line);) ops.push_back(line);
+    const auto first = std::find(ops.begin(), ops.end(), "format A: 0 0 27");
+    ASSERT_NE(first, ops.end());
+    const std::vector<std::string> expected{
+        "format A: 0 0 27", "format A: 0 0 27", "format A: 0 0 27", "setparams2 A: - - 0",
+        "setparams1 A: - - 0", "format A: 0 0 0", "getmedium A: - - 0", "setparams1 A: - - 0",
+        "setparams2 A: - - 0", "format A: 0 0 0", "write A: 0 0 0"};
+    ASSERT_GE(ops.end() - first, static_cast<long>(expected.size()));
+    EXPECT_EQ(std::vector<std::string>(first, first + static_cast<long>(expected.size())), expected);
+}
+
+TEST_F(RestoreRun, ImageFileOptionWritesTheSectorDataWithoutAPrompt) {
+    const RunResult run = Restore("/D=OUT.IMG", "");
+    EXPECT_EQ(run.Exit, 0);
+    EXPECT_TRUE(ReadFile(Dir / "OUT.IMG") == Source);
+    EXPECT_EQ(run.Err, "");
+    EXPECT_EQ(run.Out, Banner() + Headings() + Success());  // no checksum line
+    EXPECT_EQ(run.Tones, SuccessTones);
+    EXPECT_EQ(run.Log, "");
+}
+
+TEST_F(RestoreRun, FullOutputVolumeGivesMessage56And8) {
+    const RunResult run = Restore("/D=/dev/full", "");
+    EXPECT_EQ(run.Exit, 8);
+    EXPECT_EQ(run.Out, Banner() + Headings() + "\n" + Texts()[56] + Prefixed(2));
+    EXPECT_EQ(run.Tones, FailureTones);
+}
+
+TEST_F(RestoreRun, HelpShowsTheUsageAndEndsWithZero) {
+    const RunResult run = Restore("/H", "");
+    EXPECT_EQ(run.Exit, 0);
+    std::string usage;
+    for (int i : {11, 12, 13, 14, 15, 16, 17, 18, 23, 22}) usage += Texts()[i];
+    EXPECT_EQ(run.Out, Banner() + usage + Success());
+    EXPECT_EQ(run.Err, "");
+    EXPECT_EQ(run.Tones, SuccessTones);
+}
+
+TEST_F(RestoreRun, WrongThenRightLowerCasePassword) {
+    Diskette(std::string(1474560, '\xF6'));
+    const RunResult run = Restore("", "wrong\rsecret7\r\r", {}, "locked.exe");
+    EXPECT_EQ(run.Exit, 0);
+    const std::string asked = Texts()[48] + "*****" + Texts()[46] + Texts()[43] + Texts()[48] +
+                              "*******" + Texts()[46];
+    EXPECT_EQ(run.Out, Banner() + Headings() + asked + ChecksumLine(Checksum, Checksum) + Success());
+    EXPECT_TRUE(DisketteBytes() == Source);
+}
+
+TEST_F(RestoreRun, PrintingToPortFilesAndThroughThePrinterPrompt) {
+    Diskette(std::string(1474560, '\xF6'));
+    const std::map<std::string, std::string> env{{"KOVA_LPT1", "lpt1.txt"},
+                                                 {"KOVA_LPT2", "lpt2.txt"}};
+    const RunResult run = Restore("/PL1 /PM", "\r", env);
+    EXPECT_EQ(run.Exit, 0);
+    // /PM comes after /PL1 but has no destination of its own: both go to lpt1.
+    EXPECT_EQ(ReadFile(Dir / "lpt1.txt"), "LABEL ONE\r\r\nHELLO USER\r\r\n");
+    EXPECT_EQ(ReadFile(Dir / "lpt2.txt"), "");
+
+    SetUp();
+    Diskette(std::string(1474560, '\xF6'));
+    const RunResult prompted = Restore("/PR", "2\nP\n\r", env);
+    EXPECT_EQ(prompted.Exit, 0);
+    EXPECT_EQ(ReadFile(Dir / "lpt2.txt"), "REF TEXT\r\r\n");
+    EXPECT_NE(prompted.Out.find(Headings() + Texts()[39] + Texts()[41] + ChecksumLine(Checksum, Checksum)),
+              std::string::npos);
+}
+
+}  // namespace
