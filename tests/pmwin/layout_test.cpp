@@ -4,6 +4,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QScreen>
+#include <string_view>
 
 #include "tests/pmwin/pm_fixture.h"
 
@@ -40,7 +41,7 @@ TEST_F(LayoutTest, ControlsSitWhereTheTemplatePutsThem) {
             // What Qt shows, origin upper left.
             const QRect shown = pmwin::WidgetOf(hwnd)->geometry();
             const QRect expected(at.x, client.y - at.y - size.y, size.x, size.y);
-            const bool framedOutside = (item.windowClass == WC_ENTRYFIELD &&
+            const bool framedOutside = (std::string_view(item.windowClass) == WC_ENTRYFIELD &&
                                         (item.style & ES_MARGIN) != 0) ||
                                        (item.style & 0x7F) == SS_ICON;
             if (framedOutside) {

@@ -6,6 +6,10 @@
 #include <mutex>
 #include <vector>
 
+// Under the leak checker: fontconfig keeps its caches until the process ends and Qt does not
+// free them, which is no fault of ours.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig\n"; }
+
 namespace pmtest {
 namespace {
 
