@@ -80,6 +80,19 @@ protected:
         ASSERT_EQ(Shell("cd " + Quote(Dir.string()) + " && " + build +
                         " --password Secret7 -o locked.exe source.img"),
                   0);
+        // A copy whose header carries another checksum than its data give.
+        std::string file = ReadFile(Dir / "disk.exe");
+        const std::string info = Dir / "info.txt";
+        ASSERT_EQ(Shell(std::string(KOVA_TOOL) + " info " + Quote((Dir / "disk.exe").string()) +
+                        " >" + Quote(info)),
+                  0);
+        const std::string text = ReadFile(info);
+        const std::size_t at = text.find("Image offset:");
+        ASSERT_NE(at, std::string::npos);
+        const std::size_t offset = std::stoul(text.substr(text.find('(', at) + 1));
+        file[offset + 36] = static_cast<char>(file[offset + 36] ^ 0x5A);
+        WriteFile(Dir / "badsum.exe", file);
+        fs::permissions(Dir / "badsum.exe", fs::perms::owner_all);
     }
     static void TearDownTestSuite() { fs::remove_all(Dir); }
 
@@ -362,6 +375,38 @@ TEST_F(RestoreRun, PrintingToPortFilesAndThroughThePrinterPrompt) {
     EXPECT_EQ(ReadFile(Dir / "lpt2.txt"), "REF TEXT\r\r\n");
     EXPECT_NE(prompted.Out.find(Headings() + Texts()[39] + Texts()[41] + ChecksumLine(Checksum, Checksum)),
               std::string::npos);
+}
+
+TEST_F(RestoreRun, ChecksumDifferenceIsAFailedRestore) {
+    const uint16_t stored = static_cast<uint16_t>(Checksum ^ 0x5A);
+    const RunResult file = Restore("/D=OUT.IMG", "", {}, "badsum.exe");
+    EXPECT_EQ(file.Exit, 1);
+    EXPECT_EQ(file.Out, Banner() + Headings() + Prefixed(2));
+    EXPECT_EQ(file.Tones, FailureTones);
+
+    SetUp();
+    Diskette(std::string(1474560, '\xF6'));
+    const RunResult diskette = Restore("", "\r", {}, "badsum.exe");
+    EXPECT_EQ(diskette.Exit, 1);
+    EXPECT_EQ(diskette.Out, Banner() + Headings() + ChecksumLine(stored, Checksum) + Prefixed(2));
+    EXPECT_TRUE(DisketteBytes() == Source);
+}
+
+TEST_F(RestoreRun, InputEndingAtThePasswordPromptEndsLikeCtrlC) {
+    const RunResult run = Restore("/D=OUT.IMG", "wrong\r", {}, "locked.exe");
+    EXPECT_EQ(run.Exit, 128 + 2);  // ended by the interrupt signal
+    EXPECT_TRUE(fs::exists(Dir / "OUT.IMG"));
+    EXPECT_EQ(fs::file_size(Dir / "OUT.IMG"), 0u);
+    EXPECT_EQ(run.Tones, "");
+}
+
+TEST_F(RestoreRun, DosOfWindowsNtShowsTheFormatNoticeOnce) {
+    Diskette("");
+    const RunResult run = Restore("", "\r", {{"KOVA_DOS_VERSION", "5.50"}});
+    EXPECT_EQ(run.Exit, 0);
+    EXPECT_EQ(Count(run.Out, Texts()[34]), 1u);
+    EXPECT_EQ(run.Out.find(Texts()[34]), (Banner() + Headings() + Prefixed(55)).size());
+    EXPECT_TRUE(DisketteBytes() == Source);
 }
 
 }  // namespace
