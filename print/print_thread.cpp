@@ -1,5 +1,6 @@
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <new>
 
 #include "image/message_table.h"
@@ -14,6 +15,11 @@ namespace os2 {
 char PrintTarget[PrintTargetSize];
 
 namespace {
+
+// Requests run one at a time from the open to the close: two appends to one
+// file would otherwise both write at the end they found and overwrite each
+// other, and a second open of a port held without sharing would fail.
+std::mutex PrintingLock;
 
 // One request: its own kind and target, and the stack its thread is given.
 struct PrintRequest {
@@ -62,6 +68,7 @@ void PrintThread(void* argument) {
         CopyTarget(request->Target, PrintFile);
     }
 
+    std::unique_lock<std::mutex> printing(PrintingLock);
     HFILE handle = 0;
     USHORT action = 0;
     USHORT opened;
@@ -77,6 +84,7 @@ void PrintThread(void* argument) {
                          FILE_CREATE | FILE_TRUNCATE, 0x0092, 0);
     }
     if (opened != NO_ERROR) {
+        printing.unlock();
         ReportCannotOpen(request->Target);
         delete request;
         return;
@@ -84,6 +92,7 @@ void PrintThread(void* argument) {
     WriteAll(handle, text, std::strlen(text));
     WriteAll(handle, "\r\n", 2);
     DosClose(handle);
+    printing.unlock();
     delete request;
 }
 

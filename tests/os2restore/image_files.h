@@ -1,0 +1,52 @@
+// Self-restoring files for the window restorer's tests, built with the real
+// kova tool and stub, and the small file helpers the tests share.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace os2test {
+
+// A scratch directory removed with its contents afterwards.
+class ScratchDir {
+public:
+    ScratchDir();
+    ~ScratchDir();
+    std::string File(const std::string& name) const;
+
+private:
+    std::string path_;
+};
+
+std::vector<uint8_t> ReadBytes(const std::string& path);
+void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes);
+std::string ReadText(const std::string& path);
+void WriteText(const std::string& path, const std::string& text);
+
+// 1.44 MB of pseudo-random sector data (no boot sector, so the size decides
+// the geometry: 80 cylinders, 2 heads, 18 sectors).
+std::vector<uint8_t> RandomDiskette(uint32_t seed, std::size_t size = 1474560);
+
+struct BuiltImage {
+    std::string Path;                 // the self-restoring file
+    std::vector<uint8_t> Diskette;    // what it restores
+    bool Built = false;
+    std::string Output;               // what kova said
+};
+
+// Texts of the label record used by the tests; lines end in LF (kova turns
+// them into CR LF).
+inline constexpr const char* LabelText = "Kova test diskette\nSecond label line\n";
+inline constexpr const char* MessageText = "Handle with care\n";
+inline constexpr const char* ReferencesText = "Technical data: none\n";
+
+// Builds dir/name.exe from a random diskette with the three texts, and with
+// a password when `password` is not empty.
+BuiltImage BuildImage(const ScratchDir& dir, const std::string& name, const std::string& password = "",
+                      bool withTexts = true);
+
+// Runs a command line; its exit code.
+int Run(const std::string& command);
+
+}  // namespace os2test

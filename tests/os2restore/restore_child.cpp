@@ -1,0 +1,314 @@
+#include "tests/os2restore/restore_child.h"
+
+#include <QApplication>
+#include <QListWidget>
+#include <QTest>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <mutex>
+#include <sstream>
+#include <thread>
+
+#include "image/restore_state.h"
+#include "image/stub_slot.h"
+#include "platform/os2/win/controls.h"
+#include "platform/os2/win/dialog_window.h"
+#include "platform/os2/win/gui_thread.h"
+#include "platform/os2/win/pmwin.h"
+#include "platform/os2/win/window.h"
+#include "pm/progress_display.h"
+#include "pm/restorer_state.h"
+#include "pm/startup.h"
+
+namespace os2test {
+
+namespace {
+
+std::string Escape(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        switch (c) {
+            case '\\': out += "\\\\"; break;
+            case '\n': out += "\\n"; break;
+            case '\r': out += "\\r"; break;
+            case '\t': out += "\\t"; break;
+            default: out += c;
+        }
+    }
+    return out;
+}
+
+std::string Unescape(const std::string& text) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\\' || i + 1 == text.size()) {
+            out += text[i];
+            continue;
+        }
+        const char c = text[++i];
+        out += c == 'n' ? '\n' : c == 'r' ? '\r' : c == 't' ? '\t' : c;
+    }
+    return out;
+}
+
+using Clock = std::chrono::steady_clock;
+
+template <typename Test>
+bool WaitUntil(int milliseconds, Test test) {
+    const auto deadline = Clock::now() + std::chrono::milliseconds(milliseconds);
+    while (!test()) {
+        if (Clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
+HWND Control(unsigned short id) { return WinWindowFromID(os2::DialogWindow, id); }
+
+// The open dialog made from template `dialogId`, or 0.
+HWND FindDialog(unsigned short dialogId) {
+    const MRESULT found = pmwin::CallOnWindowThread([dialogId]() -> MRESULT {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (!widget->isVisible()) continue;
+            const HWND hwnd = pmwin::Registry::FromWidget(widget);
+            const auto window = pmwin::Registry::Find(hwnd);
+            if (window && window->Id() == dialogId) return MRFROMLONG(hwnd);
+        }
+        return MRFROMLONG(0);
+    });
+    return static_cast<HWND>(LONGFROMMR(found));
+}
+
+void ClickWindow(HWND hwnd) {
+    pmwin::PostTask([hwnd] {
+        const auto window = pmwin::Registry::Find(hwnd);
+        if (window && window->Widget()) QTest::mouseClick(window->Widget(), Qt::LeftButton);
+    });
+}
+
+void TypeInto(HWND hwnd, const std::string& text, bool clearFirst) {
+    pmwin::CallOnWindowThread([hwnd, text, clearFirst]() -> MRESULT {
+        const auto window = pmwin::Registry::Find(hwnd);
+        if (!window || !window->Widget()) return MRFROMLONG(0);
+        QWidget* widget = window->Widget();
+        if (clearFirst)
+            if (auto* edit = qobject_cast<QLineEdit*>(widget)) edit->clear();
+        if (!text.empty()) QTest::keyClicks(widget, QString::fromLatin1(text.c_str()));
+        return MRFROMLONG(1);
+    });
+}
+
+}  // namespace
+
+std::vector<std::string> Driver::LogItems() { return ListItems(101); }
+
+std::vector<std::string> Driver::ListItems(unsigned short id) {
+    std::vector<std::string> items;
+    const HWND dialog = os2::DialogWindow;
+    const SHORT count = static_cast<SHORT>(
+        SHORT1FROMMR(WinSendDlgItemMsg(dialog, id, LM_QUERYITEMCOUNT, MPVOID(), MPVOID())));
+    for (SHORT i = 0; i < count; ++i) {
+        const USHORT length = SHORT1FROMMR(WinSendDlgItemMsg(
+            dialog, id, LM_QUERYITEMTEXTLENGTH, MPFROMSHORT(static_cast<USHORT>(i)), MPVOID()));
+        std::string text(length + 1u, '\0');
+        WinSendDlgItemMsg(dialog, id, LM_QUERYITEMTEXT,
+                          MPFROM2SHORT(static_cast<USHORT>(i), static_cast<USHORT>(length + 1)),
+                          MPFROMP(text.data()));
+        text.resize(length);
+        items.push_back(text);
+    }
+    return items;
+}
+
+bool Driver::LogContains(const std::string& text) {
+    for (const auto& item : LogItems())
+        if (item.find(text) != std::string::npos) return true;
+    return false;
+}
+
+bool Driver::WaitForLog(const std::vector<std::string>& texts, int milliseconds) {
+    return WaitUntil(milliseconds, [&] {
+        for (const auto& text : texts)
+            if (LogContains(text)) return true;
+        return false;
+    });
+}
+
+void Driver::PostCommand(unsigned short command) {
+    WinPostMsg(os2::DialogWindow, WM_COMMAND, MPFROMSHORT(command), MPVOID());
+}
+
+void Driver::Click(unsigned short id) { ClickWindow(Control(id)); }
+
+void Driver::ClickListItem(unsigned short id, int index) {
+    const HWND hwnd = Control(id);
+    pmwin::PostTask([hwnd, index] {
+        const auto list = pmwin::FindAs<pmwin::ListBoxWindow>(hwnd);
+        if (!list || !list->List() || index >= list->List()->count()) return;
+        QListWidget* widget = list->List();
+        const QRect place = widget->visualItemRect(widget->item(index));
+        QTest::mouseClick(widget->viewport(), Qt::LeftButton, Qt::NoModifier, place.center());
+    });
+}
+
+bool Driver::ClickIn(unsigned short dialogId, unsigned short id, int milliseconds) {
+    HWND dialog = 0;
+    if (!WaitUntil(milliseconds, [&] { return (dialog = FindDialog(dialogId)) != 0; })) return false;
+    ClickWindow(WinWindowFromID(dialog, id));
+    return true;
+}
+
+void Driver::TypePassword(const std::string& text) { TypeInto(Control(115), text, false); }
+void Driver::ClearPassword() { TypeInto(Control(115), "", true); }
+
+bool Driver::TypeIn(unsigned short dialogId, unsigned short id, const std::string& text,
+                    int milliseconds) {
+    HWND dialog = 0;
+    if (!WaitUntil(milliseconds, [&] { return (dialog = FindDialog(dialogId)) != 0; })) return false;
+    TypeInto(WinWindowFromID(dialog, id), text, true);
+    return true;
+}
+
+bool Driver::DialogOpen(unsigned short dialogId) { return FindDialog(dialogId) != 0; }
+
+bool Driver::Visible(unsigned short id) { return WinIsWindowVisible(Control(id)) != 0; }
+bool Driver::Enabled(unsigned short id) { return WinIsWindowEnabled(Control(id)) != 0; }
+bool Driver::DialogExists() { return WinIsWindow(0, os2::DialogWindow) != 0; }
+
+bool Driver::Grab(const std::string& path) {
+    const HWND dialog = os2::DialogWindow;
+    return LONGFROMMR(pmwin::CallOnWindowThread([dialog, path]() -> MRESULT {
+               const auto window = pmwin::Registry::Find(dialog);
+               if (!window || !window->Widget()) return MRFROMLONG(0);
+               return MRFROMLONG(window->Widget()->grab().save(QString::fromStdString(path)) ? 1 : 0);
+           })) != 0;
+}
+
+void Driver::Note(const std::string& key, const std::string& value) { Notes[key].push_back(value); }
+
+void Driver::Sleep(int milliseconds) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+}
+
+void Driver::Finish() {
+    Notes["log"] = LogItems();
+    PostCommand(105);
+}
+
+bool ReadSlot(const std::string& path, unsigned& imageOffset, unsigned& baseOffset) {
+    std::ifstream in(path, std::ios::binary);
+    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
+    const long slot = image::FindSlot(bytes.data(), bytes.size());
+    if (slot < 0) return false;
+    auto u32 = [&](std::size_t at) {
+        return static_cast<unsigned>(bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 |
+                                     static_cast<unsigned>(bytes[at + 3]) << 24);
+    };
+    imageOffset = u32(static_cast<std::size_t>(slot) + image::SlotImageOffsetField);
+    baseOffset = u32(static_cast<std::size_t>(slot) + image::SlotBaseOffsetField);
+    return true;
+}
+
+namespace {
+
+[[noreturn]] void RunChild(const ChildSetup& setup, int out) {
+    alarm(static_cast<unsigned>(setup.TimeoutSeconds));
+    for (const auto& [name, value] : setup.Environment) setenv(name.c_str(), value.c_str(), 1);
+    if (!setup.WorkingDirectory.empty() && chdir(setup.WorkingDirectory.c_str()) != 0) _exit(126);
+    unsigned imageOffset = 0, baseOffset = 0;
+    if (!setup.Arguments.empty() && ReadSlot(setup.Arguments[0], imageOffset, baseOffset)) {
+        image::ImageOffset = imageOffset;
+        image::PasswordBaseOffset = baseOffset;
+    }
+
+    // The bars the worker draws; repaints on the window thread are left out.
+    std::mutex barLock;
+    std::vector<std::string> bars;
+    const std::thread::id windowThread = std::this_thread::get_id();
+    os2::ProgressObserver = [&](uint16_t current, uint16_t total, char kind) {
+        if (std::this_thread::get_id() != windowThread) {
+            std::lock_guard<std::mutex> hold(barLock);
+            bars.push_back(std::to_string(current) + " " + std::to_string(total) + " " + kind);
+        }
+        if (setup.OnBar) setup.OnBar(current, total, kind);
+    };
+
+    std::vector<std::string> storage = setup.Arguments;
+    std::vector<char*> argv;
+    for (auto& text : storage) argv.push_back(text.data());
+    argv.push_back(nullptr);
+
+    Driver driver;
+    std::thread script([&] {
+        WaitUntil(20000, [] { return os2::DialogWindow != 0; });
+        const HAB anchor = WinInitialize(0);
+        const HMQ queue = WinCreateMsgQueue(anchor, 0);
+        if (setup.Script) setup.Script(driver);
+        WinDestroyMsgQueue(queue);
+        WinTerminate(anchor);
+    });
+    const int code = os2::RunRestorer(static_cast<int>(storage.size()), argv.data());
+    script.join();
+
+    std::ostringstream report;
+    report << "exit\t" << code << "\n";
+    for (const auto& [key, values] : driver.Notes)
+        for (const auto& value : values) report << Escape(key) << "\t" << Escape(value) << "\n";
+    {
+        std::lock_guard<std::mutex> hold(barLock);
+        for (const auto& bar : bars) report << "bar\t" << bar << "\n";
+    }
+    const std::string text = report.str();
+    std::size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t wrote = write(out, text.data() + done, text.size() - done);
+        if (wrote <= 0) break;
+        done += static_cast<std::size_t>(wrote);
+    }
+    close(out);
+    _exit(code & 0xFF);
+}
+
+}  // namespace
+
+ChildRun RunRestorerInChild(const ChildSetup& setup) {
+    ChildRun run;
+    int pipes[2];
+    if (pipe(pipes) != 0) return run;
+    const pid_t child = fork();
+    if (child == 0) {
+        close(pipes[0]);
+        RunChild(setup, pipes[1]);
+    }
+    close(pipes[1]);
+    std::string text;
+    char buffer[4096];
+    for (ssize_t got; (got = read(pipes[0], buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<std::size_t>(got));
+    close(pipes[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    if (WIFSIGNALED(status)) {
+        run.TimedOut = WTERMSIG(status) == SIGALRM;
+        run.ExitCode = -WTERMSIG(status);
+    }
+
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+        const std::size_t tab = line.find('\t');
+        if (tab == std::string::npos) continue;
+        const std::string key = Unescape(line.substr(0, tab));
+        const std::string value = Unescape(line.substr(tab + 1));
+        if (key == "exit") run.ExitCode = std::atoi(value.c_str());
+        else if (key == "bar") run.Bars.push_back(value);
+        else run.Notes[key].push_back(value);
+    }
+    return run;
+}
+
+}  // namespace os2test

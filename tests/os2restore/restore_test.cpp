@@ -1,0 +1,534 @@
+// Whole restores by the window restorer, in a child process each, driven
+// through its dialog with posted commands and real clicks.
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "pm/restorer_state.h"
+#include "tests/os2restore/image_files.h"
+#include "tests/os2restore/restore_child.h"
+
+namespace os2test {
+namespace {
+
+constexpr unsigned short Ok = 1, Cancel = 2, PrintLabel = 104, Quit = 105, PrintReferences = 110,
+                         PrintMessages = 111, DriveLabel = 112, DriveList = 113, PasswordPrompt = 114,
+                         PasswordField = 115;
+constexpr unsigned short ConfirmDialog = 4099, FileNameDialog = 4097, Yes = 6, FileNameField = 4098;
+
+const char* const Success = "The operation completed with no error.";
+const char* const Interrupted = "The operation was interrupted";
+const char* const WriteError = "Write error, be sure the diskette is not write protected";
+const char* const WriteProtected = "Write error, diskette is write protected.";
+const char* const NotReady = "The diskette is not ready.";
+const std::vector<std::string> Outcomes{Success, Interrupted, WriteError, WriteProtected, NotReady};
+
+int IndexOf(const std::vector<std::string>& items, const std::string& text) {
+    for (std::size_t i = 0; i < items.size(); ++i)
+        if (items[i].find(text) != std::string::npos) return static_cast<int>(i);
+    return -1;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        const std::size_t end = text.find('\n', start);
+        lines.push_back(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
+        if (end == std::string::npos) break;
+        start = end + 1;
+    }
+    return lines;
+}
+
+class RestoreTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        image_ = BuildImage(dir_, "plain");
+        ASSERT_TRUE(image_.Built) << image_.Output;
+        diskette_ = dir_.File("a.img");
+        tones_ = dir_.File("tones.txt");
+    }
+
+    // A setup for drive A: as a blank virtual diskette, with the tones
+    // written down; `drive` adds flags to A:'s entry.
+    ChildSetup Setup(std::vector<std::string> arguments, const std::string& flags = "") {
+        ChildSetup setup;
+        setup.Arguments = {image_.Path};
+        setup.Arguments.insert(setup.Arguments.end(), arguments.begin(), arguments.end());
+        setup.Environment = {{"KOVA_DRIVE_A", "file:" + diskette_ + flags},
+                             {"KOVA_DRIVE_B", "none"},
+                             {"KOVA_TONES", tones_},
+                             {"KOVA_PROFILE", dir_.File("no-profile.ini")}};
+        for (char letter = 'C'; letter <= 'Z'; ++letter)
+            setup.Environment[std::string("KOVA_DRIVE_") + letter] = "none";
+        return setup;
+    }
+
+    std::vector<std::string> Tones() { return Lines(ReadText(tones_)); }
+
+    ScratchDir dir_;
+    BuiltImage image_;
+    std::string diskette_;
+    std::string tones_;
+};
+
+TEST_F(RestoreTest, RestoresTheDisketteWithTheBarAfterEveryTrack) {
+    ChildSetup setup = Setup({});
+    const std::string screenshot = dir_.File("full.png");
+    setup.Script = [&](Driver& driver) {
+        driver.WaitForLog({"bytes diskette"});
+        driver.Note("password visible", driver.Visible(PasswordField) ? "1" : "0");
+        driver.Note("drives", driver.ListItems(DriveList).empty() ? "" : driver.ListItems(DriveList)[0]);
+        driver.Note("cancel enabled before OK", driver.Enabled(Cancel) ? "1" : "0");
+        driver.Click(Ok);
+        driver.WaitForLog(Outcomes);
+        driver.Note("screenshot", driver.Grab(screenshot) ? "1" : "0");
+        driver.Note("quit enabled", driver.Enabled(Quit) ? "1" : "0");
+        driver.Note("cancel enabled", driver.Enabled(Cancel) ? "1" : "0");
+        driver.Finish();
+    };
+    const ChildRun run = RunRestorerInChild(setup);
+    ASSERT_FALSE(run.TimedOut);
+    EXPECT_EQ(run.ExitCode, 0);
+
+    const auto& log = run.Notes.at("log");
+    const int label = IndexOf(log, "Label text : ====");
+    ASSERT_GE(label, 0);
+    EXPECT_EQ(log[label + 1], "Kova test diskette");
+    EXPECT_EQ(log[label + 2], "Second label line");
+    const int message = IndexOf(log, "Message to user text : ===");
+    ASSERT_GT(message, label);
+    EXPECT_EQ(log[message + 1], "Handle with care");
+    const int references = IndexOf(log, "Technical data text : ===");
+    ASSERT_GT(references, message);
+    EXPECT_EQ(log[references + 1], "Technical data: none");
+    const int size = IndexOf(log, "Image for a 1474560 bytes diskette");
+    EXPECT_GT(size, references);
+    EXPECT_GT(IndexOf(log, "Working... This may take some time"), size);
+    EXPECT_LT(IndexOf(log, "This file is password protected"), 0);
+
+    const int checksum = IndexOf(log, "Expected/Actual CheckSum are:");
+    ASSERT_GE(checksum, 0);
+    const std::string& line = log[checksum];
+    EXPECT_EQ(line.rfind("KOVA -   Expected/Actual CheckSum are:  X\"", 0), 0u) << line;
+    // Both values the same: X"hhhh", X"hhhh".
+    ASSERT_GE(line.size(), 18u);
+    EXPECT_EQ(line.substr(line.size() - 16, 6), line.substr(line.size() - 7, 6)) << line;
+    EXPECT_EQ(log.back(), Success);
+    EXPECT_EQ(IndexOf(log, Success), checksum + 1);
+
+    EXPECT_EQ(ReadBytes(diskette_), image_.Diskette);
+    EXPECT_EQ(Tones(), (std::vector<std::string>{"100 100", "200 100"}));
+
+    EXPECT_EQ(run.Notes.at("password visible")[0], "0");
+    EXPECT_EQ(run.Notes.at("drives")[0], "A:");
+    EXPECT_EQ(run.Notes.at("cancel enabled before OK")[0], "0");
+    EXPECT_EQ(run.Notes.at("quit enabled")[0], "1");
+    EXPECT_EQ(run.Notes.at("cancel enabled")[0], "0");
+
+    // The worker's bar after every one of the 160 tracks: 0, 0, 0, 1, 1, 2, ... 79.
+    std::vector<std::string> expected;
+    for (int track = 1; track <= 160; ++track) {
+        const int cylinder = track / 2;  // CurrentCylinder after the track
+        expected.push_back(std::to_string(cylinder > 1 ? cylinder - 1 : 0) + " 79 W");
+    }
+    EXPECT_EQ(run.Bars, expected);
+    ASSERT_GE(run.Bars.size(), 4u);
+    EXPECT_EQ(run.Bars[2], "0 79 W");
+    EXPECT_EQ(run.Bars[3], "1 79 W");
+
+    ASSERT_EQ(run.Notes.at("screenshot")[0], "1");
+    QImage picture(QString::fromStdString(screenshot));
+    ASSERT_FALSE(picture.isNull());
+    // Along the trough's middle row, the bar is green from its left end to
+    // its right end.
+    int greenLeft = -1, greenRight = -1, row = -1;
+    for (int y = picture.height() - 1; y >= 0 && row < 0; --y)
+        for (int x = 0; x < picture.width(); ++x) {
+            const QColor c = picture.pixelColor(x, y);
+            if (c.green() > 150 && c.red() < 100 && c.blue() < 100) { row = y; break; }
+        }
+    ASSERT_GE(row, 0) << "no green bar in the picture";
+    for (int x = 0; x < picture.width(); ++x) {
+        const QColor c = picture.pixelColor(x, row);
+        if (c.green() > 150 && c.red() < 100 && c.blue() < 100) {
+            if (greenLeft < 0) greenLeft = x;
+            greenRight = x;
+        }
+    }
+    EXPECT_LT(greenLeft, picture.width() / 20);
+    EXPECT_GT(greenRight, picture.width() * 19 / 20);
+}
+
+
+// Quitting by itself needs /Q, a drive letter, a delay above 0 and a restore
+// without error.
+struct QuitRow {
+    std::vector<std::string> Arguments;
+    std::string Flags;  // of drive A:
+    bool QuitsByItself;
+    int ExitCode;
+};
+
+class QuitTest : public RestoreTest, public ::testing::WithParamInterface<QuitRow> {};
+
+TEST_P(QuitTest, QuitsByItselfOnlyAfterSuccessWithDriveAndQ) {
+    const QuitRow& row = GetParam();
+    ChildSetup setup = Setup(row.Arguments, row.Flags);
+    setup.Script = [&](Driver& driver) {
+        driver.WaitForLog(Outcomes);
+        driver.Note("ok visible", driver.Visible(Ok) ? "1" : "0");
+        // Longer than the one-second delay the rows ask for.
+        driver.Sleep(2500);
+        driver.Note("open after delay", driver.DialogExists() ? "1" : "0");
+        if (driver.DialogExists()) driver.Finish();
+    };
+    const ChildRun run = RunRestorerInChild(setup);
+    ASSERT_FALSE(run.TimedOut);
+    EXPECT_EQ(run.ExitCode, row.ExitCode);
+    EXPECT_EQ(run.Notes.at("open after delay")[0], row.QuitsByItself ? "0" : "1");
+    // With /Q and no password the OK button is hidden and the restore starts by itself.
+    EXPECT_EQ(run.Notes.at("ok visible")[0], "0");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, QuitTest,
+    ::testing::Values(QuitRow{{"a:", "/Q", "/T1"}, "", true, 0},
+                      QuitRow{{"a:", "/Q", "/T0"}, "", false, 0},
+                      QuitRow{{"/Q", "/T1"}, "", false, 0},
+                      QuitRow{{"a:", "/Q", "/T-1"}, "", false, 0},
+                      QuitRow{{"a:", "/Q", "/T1"}, ",ro", false, 19}));
+
+// Failures of the drive, each with its message, the red half bar and the
+// falling tones.
+struct FailureRow {
+    std::string Flags;
+    std::string Message;
+    int ExitCode;
+};
+
+class DriveFailureTest : public RestoreTest, public ::testing::WithParamInterface<FailureRow> {};
+
+TEST_P(DriveFailureTest, ReportsTheFailure) {
+    const FailureRow& row = GetParam();
+    ChildSetup setup = Setup({"a:", "/Q"}, row.Flags);
+    setup.Script = [&](Driver& driver) {
+        driver.WaitForLog(Outcomes);
+        driver.Finish();
+    };
+    const ChildRun run = RunRestorerInChild(setup);
+    ASSERT_FALSE(run.TimedOut);
+    EXPECT_EQ(run.ExitCode, row.ExitCode);
+    const auto& log = run.Notes.at("log");
+    EXPECT_EQ(log.back(), row.Message);
+    EXPECT_LT(IndexOf(log, "Expected/Actual CheckSum"), 0);
+    ASSERT_FALSE(run.Bars.empty());
+    EXPECT_EQ(run.Bars.back(), "50 100 E");
+    EXPECT_EQ(Tones(), (std::vector<std::string>{"100 100", "50 300"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, DriveFailureTest,
+                         ::testing::Values(FailureRow{",ro", WriteProtected, 19},
+                                           FailureRow{",empty", NotReady, 21}));
+
+TEST_F(RestoreTest, ADamagedChecksumGivesTheWriteErrorAfterTheChecksumLine) {
+    // The stored checksum no longer fits the data: the stream inflates, the
+    // data differ from what the header promises.
+    auto bytes = ReadBytes(image_.Path);
+    unsigned imageOffset = 0, baseOffset = 0;
+    ASSERT_TRUE(ReadSlot(image_.Path, imageOffset, baseOffset));
+    bytes[imageOffset + 36] ^= 0x5A;
+    WriteBytes(image_.Path, bytes);
+
+    ChildSetup setup = Setup({"a:", "/Q"});
+    setup.Script = [&](Driver& driver) {
+        driver.WaitForLog(Outcomes);
+        driver.Finish();
+    };
+    const ChildRun run = RunRestorerInChild(setup);
+    ASSERT_FALSE(run.TimedOut);
+    EXPECT_EQ(run.ExitCode, 0);
+    const auto& log = run.Notes.at("log");
+    const int checksum = IndexOf(log, "Expected/Actual CheckSum are:");
+    ASSERT_GE(checksum, 0);
+    EXPECT_EQ(IndexOf(log, WriteError), checksum + 1);
+    EXPECT_EQ(ReadBytes(diskette_), image_.Diskette);
+    EXPECT_EQ(Tones(), (std::vector<std::string>{"100 100", "50 300"}));
+}
+
+TEST_F(RestoreTest, CancelBeforeOkDoesNothingAndConfirmedCancelStopsTheWriting) {
+    ChildSetup setup = Setup({});
+    const std::string screenshot = dir_.File("cancelled.png");
+    std::atomic<bool> cancelAsked{false};
+    // At the tenth cylinder the worker waits until the user has confirmed.
+    setup.OnBar = [&](unsigned current, unsigned, char kind) {
+        if (kind != 'W' || current != 10 || cancelAsked.exchange(true)) return;
+        WinPostMsg(os2::DialogWindow, WM_COMMAND, MPFROMSHORT(Cancel), MPVOID());
+        for (int i = 0; i < 500 && !os2::CancelRequested; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    };
+    setup.Script = [&](Driver& driver) {
+        driver.WaitForLog({"bytes diskette"});
+        driver.PostCommand(Cancel);
+        driver.Click(Cancel);
+        driver.Sleep(500);
+        driver.Note("confirm before OK", driver.DialogOpen(ConfirmDialog) ? "1" : "0");
+        driver.Click(Ok);
+        driver.Note("confirm answered", driver.ClickIn(ConfirmDialog, Yes) ? "1" : "0");
+        driver.WaitForLog(Outcomes);
+        driver.Note("quit enabled", driver.Enabled(Quit) ? "1" : "0");
+        driver.Note("screenshot", driver.Grab(screenshot) ? "1" : "0");
+        driver.Finish();
+    };
+    const ChildRun run = RunRestorerInChild(setup);
+    ASSERT_FALSE(run.TimedOut);
+    EXPECT_EQ(run.Notes.at("confirm before OK")[0], "0");
+    EXPECT_EQ(run.Notes.at("confirm answered")[0], "1");
+    EXPECT_EQ(run.ExitCode & 1, 1);
+    const auto& log = run.Notes.at("log");
+    EXPECT_EQ(log.back(), Interrupted);
+    EXPECT_LT(IndexOf(log, "Expected/Actual CheckSum"), 0);
+    EXPECT_EQ(run.Notes.at("quit enabled")[0], "1");
+    ASSERT_FALSE(run.Bars.empty());
+    EXPECT_EQ(run.Bars.back(), "50 100 E");
+    EXPECT_EQ(Tones(), (std::vector<std::string>{"100 100", "50 300"}));
+    // The restore stopped after the track being written: far fewer than 160.
+    EXPECT_LT(run.Bars.size(), 40u);
+
+    QImage picture(QString::fromStdString(screenshot));
+    ASSERT_FALSE(picture.isNull());
+    int redRow = -1, redRight = -1;
+    for (int y = 0; y < picture.height() && redRow < 0; ++y)
+        for (int x = 0; x < picture.width(); ++x) {
+            const QColor c = picture.pixelColor(x, y);
+            if (c.red() > 150 && c.green() < 100 && c.blue() < 100) { redRow = y; break; }
+        }
+    ASSERT_GE(redRow, 0) << "no red bar in the picture";
+    for (int x = 0; x < picture.width(); ++x) {
+        const QColor c = picture.pixelColor(x, redRow);
+        if (c.red() > 150 && c.green() < 100 && c.blue() < 100) redRight = x;
+    }
+    // Half the span.
+    EXPECT_GT(redRight, picture.width() * 2 / 5);
+    EXPECT_LT(redRight, picture.width() * 3 / 5);
+}
+
+class PasswordTest : public RestoreTest {
+protected:
+    void SetUp() override {
+        RestoreTest::SetUp();
+        image_ = BuildImage(dir_, "protected", "Secret7");
+        ASSERT_TRUE(image_.Built) << image_.Output;
+    }
+};
+
+TEST_F(PasswordTest, AWrongPasswordIsRefusedAndTheRightOneInLowerCaseRestores) {
+    ChildSetup setup = Setup({"a:", "/Q", "/T1"});
+    setup.Script = [&](Driver& driver) {
+        driver.WaitForLog({"This file is password protected"});
+        driver.Note("field visible", driver.Visible(PasswordField) && driver.Visible(PasswordPrompt) ? "1" : "0");
+        driver.Note("ok visible", driver.Visible(Ok) ? "1" : "0");
+        // With /Q and a password nothing starts until OK.
+        driver.Sleep(800);
+        driver.Note("working before OK", driver.LogContains("Working...") ? "1" : "0");
+        driver.TypePassword("wrong");
+        driver.Click(Ok);
+        driver.WaitForLog({"Invalid password, please re-enter"});
+        driver.Note("ok enabled after wrong", driver.Enabled(Ok) ? "1" : "0");
+        driver.ClearPassword();
+        driver.TypePassword("secret7");
+        driver.Click(Ok);
+        driver.WaitForLog(Outcomes);
+        driver.Notes["log"] = driver.LogItems();
+        // /Q, a drive and success: it quits by itself.
+    };
+    const ChildRun run = RunRestorerInChild(setup);
+    ASSERT_FALSE(run.TimedOut);
+    EXPECT_EQ(run.ExitCode, 0);
+    EXPECT_EQ(run.Notes.at("field visible")[0], "1");
+    EXPECT_EQ(run.Notes.at("ok visible")[0], "1");
+    EXPECT_EQ(run.Notes.at("working before OK")[0], "0");
+    EXPECT_EQ(run.Notes.at("ok enabled after wrong")[0], "1");
+    const auto& log = run.Notes.at("log");
+    EXPECT_GE(IndexOf(log, "Invalid password, please re-enter"), 0);
+    EXPECT_EQ(log.back(), Success);
+    EXPECT_EQ(ReadBytes(diskette_), image_.Diskette);
+    for (const auto& item : log) EXPECT_EQ(item.find("ECRET7"), std::string::npos) << item;
+}
+
+TEST_F(RestoreTest, TheDriveListShowsTheDriveKindsThatTakeADiskette) {
+    ChildSetup setup = Setup({});
+    const std::string second = dir_.File("b.img"), external = dir_.File("e.img");
+    setup.Environment["KOVA_DRIVE_B"] = "file:" + second;
+    setup.Environment["KOVA_DRIVE_C"] = "fixed";
+    setup.Environment["KOVA_DRIVE_D"] = "cdrom";
+    setup.Environment["KOVA_DRIVE_E"] = "file:" + external;
+    setup.Environment["KOVA_DRIVE_F"] = "remote";
+    setup.Environment["KOVA_DRIVE_G"] = "tape";
+    setup.Script = [&](Driver& driver) {
+        driver.WaitForLog({"bytes diskette"});
+        driver.Notes["drives"] = driver.ListItems(DriveList);
+        driver.Note("list visible", driver.Visible(DriveList) && driver.Visible(DriveLabel) ? "1" : "0");
+        driver.ClickListItem(DriveList, 2);
+        driver.Sleep(300);
+        driver.Click(Ok);
+        driver.WaitForLog(Outcomes);
+        driver.Finish();
+    };
+    const ChildRun run = RunRestorerInChild(setup);
+    ASSERT_FALSE(run.TimedOut);
+    EXPECT_EQ(run.Notes.at("drives"), (std::vector<std::string>{"A:", "B:", "E:"}));
+    EXPECT_EQ(run.Notes.at("list visible")[0], "1");
+    EXPECT_EQ(run.ExitCode, 0);
+    EXPECT_EQ(ReadBytes(external), image_.Diskette);
+    EXPECT_TRUE(ReadBytes(diskette_).empty());
+}
+
+TEST_F(RestoreTest, ADriveOnTheCommandLineHidesTheDriveList) {
+    ChildSetup setup = Setup({"b:"});
+    const std::string second = dir_.File("b.img");
+    setup.Environment["KOVA_DRIVE_B"] = "file:" + second;
+    setup.Script = [&](Driver& driver) {
+        driver.WaitForLog({"bytes diskette"});
+        driver.Note("list visible", driver.Visible(DriveList) || driver.Visible(DriveLabel) ? "1" : "0");
+        driver.Notes["drives"] = driver.ListItems(DriveList);
+        driver.Click(Ok);
+        driver.WaitForLog(Outcomes);
+        driver.Finish();
+    };
+    const ChildRun run = RunRestorerInChild(setup);
+    ASSERT_FALSE(run.TimedOut);
+    EXPECT_EQ(run.Notes.at("list visible")[0], "0");
+    EXPECT_EQ(run.Notes.count("drives"), 0u);
+    EXPECT_EQ(ReadBytes(second), image_.Diskette);
+}
+
+// Printing: to a port, appended to a command-line file, to the default
+// printer's FILE port through the two questions, three requests at once.
+TEST_F(RestoreTest, PrintsTheLabelToPortOneWhenTheLabelRecordIsComplete) {
+    const std::string port = dir_.File("lpt1.out");
+    ChildSetup setup = Setup({"/PL1"});
+    setup.Environment["KOVA_LPT1"] = port;
+    setup.Script = [&](Driver& driver) {
+        driver.WaitForLog({"bytes diskette"});
+        driver.Sleep(500);
+        driver.Finish();
+    };
+    const ChildRun run = RunRestorerInChild(setup);
+    ASSERT_FALSE(run.TimedOut);
+    EXPECT_EQ(ReadText(port), "Kova test diskette\r\nSecond label line\r\n");
+}
+
+TEST_F(RestoreTest, AppendsTheReferencesToACommandLineFile) {
+    const std::string file = dir_.File("refs.txt");
+    WriteText(file, "earlier\r\n");
+    ChildSetup setup = Setup({"/PRF=" + file});
+    setup.Script = [&](Driver& driver) {
+        driver.WaitForLog({"bytes diskette"});
+        driver.Sleep(500);
+        driver.Finish();
+    };
+    const ChildRun run = RunRestorerInChild(setup);
+    ASSERT_FALSE(run.TimedOut);
+    EXPECT_EQ(ReadText(file), "earlier\r\nTechnical data: none\r\n");
+}
+
+TEST_F(RestoreTest, ThreeRequestsAtOnceAllReachTheFile) {
+    const std::string file = dir_.File("all.txt");
+    ChildSetup setup = Setup({"/PL", "/PR", "/PMF=" + file});
+    setup.Script = [&](Driver& driver) {
+        driver.WaitForLog({"bytes diskette"});
+        driver.Sleep(800);
+        driver.Finish();
+    };
+    const ChildRun run = RunRestorerInChild(setup);
+    ASSERT_FALSE(run.TimedOut);
+    const std::string printed = ReadText(file);
+    for (const char* text : {"Kova test diskette\r\nSecond label line\r\n", "Technical data: none\r\n",
+                             "Handle with care\r\n"})
+        EXPECT_NE(printed.find(text), std::string::npos) << printed;
+    EXPECT_EQ(printed.size(), std::string("Kova test diskette\r\nSecond label line\r\n"
+                                          "Technical data: none\r\nHandle with care\r\n")
+                                  .size());
+}
+
+TEST_F(RestoreTest, TheDefaultPrinterOnFileAsksForTheNameAndBeforeReplacing) {
+    const std::string profile = dir_.File("os2.ini"), target = dir_.File("printed.txt");
+    WriteText(profile, "[PM_SPOOLER]\nPRINTER=PRINTER1;\n[PM_SPOOLER_PRINTER]\nPRINTER1=FILE;IBMNULL;\n");
+    WriteText(target, "old content that is replaced\r\n");
+    ChildSetup setup = Setup({});
+    setup.Environment["KOVA_PROFILE"] = profile;
+    // The name as typed, relative to the working directory: an entry field
+    // takes 32 characters unless told otherwise.
+    setup.WorkingDirectory = dir_.File("");
+    setup.Script = [&](Driver& driver) {
+        driver.WaitForLog({"bytes diskette"});
+        driver.Click(PrintMessages);
+        driver.Note("name typed", driver.TypeIn(FileNameDialog, FileNameField, "printed.txt") ? "1" : "0");
+        driver.ClickIn(FileNameDialog, Ok);
+        driver.Note("replace asked", driver.ClickIn(ConfirmDialog, Yes) ? "1" : "0");
+        driver.Sleep(800);
+        driver.Finish();
+    };
+    const ChildRun run = RunRestorerInChild(setup);
+    ASSERT_FALSE(run.TimedOut);
+    EXPECT_EQ(run.Notes.at("name typed")[0], "1");
+    EXPECT_EQ(run.Notes.at("replace asked")[0], "1");
+    EXPECT_EQ(ReadText(target), "Handle with care\r\n");
+}
+
+TEST_F(RestoreTest, ThePrintButtonsOfEmptyTextsAreDisabled) {
+    image_ = BuildImage(dir_, "bare", "", false);
+    ASSERT_TRUE(image_.Built) << image_.Output;
+    ChildSetup setup = Setup({});
+    setup.Script = [&](Driver& driver) {
+        driver.WaitForLog({"bytes diskette"});
+        driver.Note("enabled", std::to_string(driver.Enabled(PrintLabel)) + std::to_string(driver.Enabled(PrintReferences)) +
+                                   std::to_string(driver.Enabled(PrintMessages)));
+        driver.Finish();
+    };
+    const ChildRun run = RunRestorerInChild(setup);
+    ASSERT_FALSE(run.TimedOut);
+    EXPECT_EQ(run.Notes.at("enabled")[0], "000");
+}
+
+TEST_F(RestoreTest, HelpShowsTheUsageTextsWithoutTheConversionLineEachTime) {
+    ChildSetup setup = Setup({});
+    setup.Script = [&](Driver& driver) {
+        driver.WaitForLog({"bytes diskette"});
+        driver.Click(106);
+        driver.Click(106);
+        driver.WaitForLog({"KOVA- Self Restorable Diskette Image"});
+        driver.Sleep(300);
+        driver.Finish();
+    };
+    const ChildRun run = RunRestorerInChild(setup);
+    ASSERT_FALSE(run.TimedOut);
+    const auto& log = run.Notes.at("log");
+    int usages = 0;
+    for (const auto& item : log) {
+        if (item.rfind("Usage:", 0) == 0) ++usages;
+        EXPECT_EQ(item.find("/D=filename.img"), std::string::npos) << item;
+    }
+    EXPECT_EQ(usages, 2);
+    EXPECT_GE(IndexOf(log, "  /F or -F to force target formatting"), 0);
+}
+
+// The real self-restoring file, as a user runs it.
+TEST_F(RestoreTest, TheSelfRestoringFileRestoresAndQuitsByItself) {
+    const std::string command = "cd '" + dir_.File("") + "' && env QT_QPA_PLATFORM=offscreen KOVA_SYSTEM=os2 "
+                                "KOVA_DRIVE_A='file:" + diskette_ + "' KOVA_DRIVE_B=none KOVA_TONES='" + tones_ +
+                                "' timeout 60 '" + image_.Path + "' a: /Q /T1 >/dev/null 2>&1";
+    EXPECT_EQ(os2test::Run(command), 0);
+    EXPECT_EQ(ReadBytes(diskette_), image_.Diskette);
+    EXPECT_EQ(Tones(), (std::vector<std::string>{"100 100", "200 100"}));
+}
+
+}  // namespace
+}  // namespace os2test
