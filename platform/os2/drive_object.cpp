@@ -42,8 +42,8 @@ TrackLayoutView ReadLayout(const BYTE* parms) {
 
 class DriveObject : public OpenObject {
 public:
-    DriveObject(char letter, std::shared_ptr<media::Drive> drive)
-        : letter_(letter), drive_(std::move(drive)) {}
+    DriveObject(char letter, std::shared_ptr<media::Drive> drive, bool readOnly)
+        : letter_(letter), drive_(std::move(drive)), readOnly_(readOnly) {}
     ~DriveObject() override { Close(); }
 
     char Letter() const override { return letter_; }
@@ -93,9 +93,11 @@ public:
                 if (rc == NO_ERROR) PackDriveParams(params, d);
                 return rc;
             }
-            case DSK_WRITETRACK: return Transfer(ReadLayout(p), d, true);
+            // A handle opened for reading only changes nothing on the medium.
+            case DSK_WRITETRACK:
+                return readOnly_ ? ERROR_ACCESS_DENIED : Transfer(ReadLayout(p), d, true);
             case DSK_READTRACK: return Transfer(ReadLayout(p), d, false);
-            case DSK_FORMATVERIFY: return Format(p);
+            case DSK_FORMATVERIFY: return readOnly_ ? ERROR_ACCESS_DENIED : Format(p);
             default: return ERROR_INVALID_FUNCTION;
         }
     }
@@ -145,6 +147,7 @@ private:
 
     char letter_;
     std::shared_ptr<media::Drive> drive_;
+    bool readOnly_;
 };
 
 class CdRomDriverObject : public OpenObject {
@@ -163,7 +166,7 @@ public:
 
 }  // namespace
 
-USHORT OpenDrive(char letter, USHORT, std::shared_ptr<OpenObject>& object) {
+USHORT OpenDrive(char letter, USHORT openMode, std::shared_ptr<OpenObject>& object) {
     std::shared_ptr<media::Drive> drive = Drives()->At(letter);
     if (drive->Kind() == media::DriveKind::kNone) return ERROR_INVALID_DRIVE;
     {
@@ -185,7 +188,8 @@ USHORT OpenDrive(char letter, USHORT, std::shared_ptr<OpenObject>& object) {
         }
         ++count;
     }
-    object = std::make_shared<DriveObject>(letter, std::move(drive));
+    bool readOnly = (openMode & 0x7) == OPEN_ACCESS_READONLY;
+    object = std::make_shared<DriveObject>(letter, std::move(drive), readOnly);
     return NO_ERROR;
 }
 

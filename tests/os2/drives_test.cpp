@@ -193,6 +193,15 @@ TEST_F(DiskControlTest, TracksGoToTheDisketteFileInWritingOrder) {
     EXPECT_EQ(back, track);
     DosClose(a);
 
+    // The drive list's probes open for reading only: they may read, not write.
+    HFILE probe = 0;
+    USHORT action = 0;
+    ASSERT_EQ(DosOpen("A:", &probe, &action, 0, 0, FILE_OPEN, 0xD0A0, 0), NO_ERROR);
+    EXPECT_EQ(DosDevIOCtl(back.data(), layout, DSK_READTRACK, IOCTL_DISK, probe), NO_ERROR);
+    EXPECT_EQ(DosDevIOCtl(track.data(), layout, DSK_WRITETRACK, IOCTL_DISK, probe),
+              ERROR_ACCESS_DENIED);
+    DosClose(probe);
+
     std::ifstream in(drives_.Path("a.img"), std::ios::binary);
     in.seekg((2 * 2 + 1) * 18 * 512);
     std::vector<BYTE> onFile(track.size());
