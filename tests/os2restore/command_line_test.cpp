@@ -1,6 +1,7 @@
 // The window restorer's command line, one row per case.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,11 @@ struct OptionRow {
     const char* Drive;
     uint16_t DriveGiven;
 };
+
+void PrintTo(const OptionRow& row, std::ostream* out) {
+    *out << "restore";
+    for (const auto& argument : row.Arguments) *out << " " << argument;
+}
 
 class CommandLineTest : public ::testing::TestWithParam<OptionRow> {};
 
@@ -79,5 +85,15 @@ INSTANTIATE_TEST_SUITE_P(
         OptionRow{{"/H"}, 0, 0, 5, 0, 0, 0, 0, nullptr, "a:", 0},
         OptionRow{{"/:"}, 0, 0, 5, 0, 0, 0, 0, nullptr, "/:", 1},
         OptionRow{{"/", "-", "x"}, 0, 0, 5, 0, 0, 0, 0, nullptr, "a:", 0}));
+
+TEST(CommandLineTest, TheProgramNameIsExaminedToo) {
+    std::string name = "b:", quick = "/Q";
+    char* argv[] = {name.data(), quick.data()};
+    os2::CommandLineOptions options;
+    os2::ParseCommandLine(2, argv, options);
+    EXPECT_STREQ(options.DriveName, "b:");
+    EXPECT_EQ(options.DriveGivenOnCommandLine, 1);
+    EXPECT_EQ(options.QuickStart, 1);
+}
 
 }  // namespace

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <filesystem>
+#include <ostream>
 #include <thread>
 
 #include "pm/restorer_state.h"
@@ -176,6 +178,11 @@ struct QuitRow {
     int ExitCode;
 };
 
+void PrintTo(const QuitRow& row, std::ostream* out) {
+    for (const auto& argument : row.Arguments) *out << argument << " ";
+    *out << "drive" << (row.Flags.empty() ? "" : row.Flags);
+}
+
 class QuitTest : public RestoreTest, public ::testing::WithParamInterface<QuitRow> {};
 
 TEST_P(QuitTest, QuitsByItselfOnlyAfterSuccessWithDriveAndQ) {
@@ -212,6 +219,8 @@ struct FailureRow {
     std::string Message;
     int ExitCode;
 };
+
+void PrintTo(const FailureRow& row, std::ostream* out) { *out << "drive" << row.Flags; }
 
 class DriveFailureTest : public RestoreTest, public ::testing::WithParamInterface<FailureRow> {};
 
@@ -362,6 +371,47 @@ TEST_F(PasswordTest, AWrongPasswordIsRefusedAndTheRightOneInLowerCaseRestores) {
     for (const auto& item : log) EXPECT_EQ(item.find("ECRET7"), std::string::npos) << item;
 }
 
+TEST_F(PasswordTest, AnOkBeforeTheLabelRecordIsKeptAndStillChecksThePassword) {
+    ChildSetup setup = Setup({});
+    setup.Script = [&](Driver& driver) {
+        // Posted while the dialog is still starting, before the image is read.
+        driver.PostCommand(Ok);
+        driver.WaitForLog({"Invalid password, please re-enter"});
+        driver.Sleep(500);
+        driver.Note("cancel enabled", driver.Enabled(Cancel) ? "1" : "0");
+        driver.TypePassword("SECRET7");
+        driver.Click(Ok);
+        driver.WaitForLog(Outcomes);
+        driver.Finish();
+    };
+    const ChildRun run = RunRestorerInChild(setup);
+    ASSERT_FALSE(run.TimedOut);
+    const auto& log = run.Notes.at("log");
+    // The kept OK ran after the label texts and the password prompt.
+    const int prompt = IndexOf(log, "This file is password protected");
+    ASSERT_GE(prompt, 0);
+    EXPECT_GT(IndexOf(log, "Invalid password, please re-enter"), prompt);
+    EXPECT_EQ(run.Notes.at("cancel enabled")[0], "0");
+    EXPECT_EQ(log.back(), Success);
+    EXPECT_EQ(run.ExitCode, 0);
+    EXPECT_EQ(ReadBytes(diskette_), image_.Diskette);
+}
+
+TEST_F(RestoreTest, AnOkBeforeTheLabelRecordIsNotLost) {
+    ChildSetup setup = Setup({});
+    setup.Script = [&](Driver& driver) {
+        driver.PostCommand(Ok);
+        driver.WaitForLog(Outcomes);
+        driver.Finish();
+    };
+    const ChildRun run = RunRestorerInChild(setup);
+    ASSERT_FALSE(run.TimedOut);
+    const auto& log = run.Notes.at("log");
+    EXPECT_GT(IndexOf(log, "Working... This may take some time"), IndexOf(log, "bytes diskette"));
+    EXPECT_EQ(log.back(), Success);
+    EXPECT_EQ(ReadBytes(diskette_), image_.Diskette);
+}
+
 TEST_F(RestoreTest, TheDriveListShowsTheDriveKindsThatTakeADiskette) {
     ChildSetup setup = Setup({});
     const std::string second = dir_.File("b.img"), external = dir_.File("e.img");
@@ -481,6 +531,33 @@ TEST_F(RestoreTest, TheDefaultPrinterOnFileAsksForTheNameAndBeforeReplacing) {
     EXPECT_EQ(run.Notes.at("name typed")[0], "1");
     EXPECT_EQ(run.Notes.at("replace asked")[0], "1");
     EXPECT_EQ(ReadText(target), "Handle with care\r\n");
+}
+
+TEST_F(RestoreTest, ARefusedReplaceOrAGivenUpNamePrintsNothing) {
+    const std::string profile = dir_.File("os2.ini"), target = dir_.File("kept.txt");
+    WriteText(profile, "[PM_SPOOLER]\nPRINTER=PRINTER1;\n[PM_SPOOLER_PRINTER]\nPRINTER1=FILE;IBMNULL;\n");
+    WriteText(target, "kept\r\n");
+    ChildSetup setup = Setup({});
+    setup.Environment["KOVA_PROFILE"] = profile;
+    setup.WorkingDirectory = dir_.File("");
+    setup.Script = [&](Driver& driver) {
+        driver.WaitForLog({"bytes diskette"});
+        driver.Click(PrintLabel);
+        driver.TypeIn(FileNameDialog, FileNameField, "kept.txt");
+        driver.ClickIn(FileNameDialog, Ok);
+        driver.Note("replace asked", driver.ClickIn(ConfirmDialog, 7) ? "1" : "0");
+        driver.Click(PrintReferences);
+        driver.TypeIn(FileNameDialog, FileNameField, "never.txt");
+        driver.Note("name asked", driver.ClickIn(FileNameDialog, Cancel) ? "1" : "0");
+        driver.Sleep(800);
+        driver.Finish();
+    };
+    const ChildRun run = RunRestorerInChild(setup);
+    ASSERT_FALSE(run.TimedOut);
+    EXPECT_EQ(run.Notes.at("replace asked")[0], "1");
+    EXPECT_EQ(run.Notes.at("name asked")[0], "1");
+    EXPECT_EQ(ReadText(target), "kept\r\n");
+    EXPECT_FALSE(std::filesystem::exists(dir_.File("never.txt")));
 }
 
 TEST_F(RestoreTest, ThePrintButtonsOfEmptyTextsAreDisabled) {
