@@ -45,7 +45,7 @@ public:
         const off_t at = lseek(fd_, distance, whence);
         if (at < 0) {
             position = static_cast<uint32_t>(lseek(fd_, 0, SEEK_CUR));
-            return image::SectorNotFound;
+            return image::GeneralFailure;
         }
         position = static_cast<uint32_t>(at);
         return 0;

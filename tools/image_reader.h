@@ -1,6 +1,7 @@
 // Reads a self-restoring file through the restorers' own core path (header,
-// inflate driver, record parser, substitution table, checksum) without running
-// it: kova info and kova extract share it.
+// inflate driver, record parser, password check and substitution table)
+// without running it, with the image checksum over every track: kova info and
+// kova extract share it.
 #pragma once
 
 #include <cstdint>
