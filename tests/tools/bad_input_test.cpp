@@ -4,6 +4,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 
@@ -144,6 +145,28 @@ const BadCase BadCases[] = {
          return ExtractOf(w, WithRecords(f, records));
      },
      3, "record stream is malformed"},
+    {"MessageTableWithTooFewTexts",
+     [](const TempDir&, const KovaFile& f, const TempDir& w) {
+         std::vector<uint8_t> records = GoodRecords(f);
+         records[5] = 65;  // the count field of record 128
+         return ExtractOf(w, WithRecords(f, records));
+     },
+     3, "record stream is malformed"},
+    {"LabelHeaderAcross32K",
+     [](const TempDir&, const KovaFile& f, const TempDir& w) {
+         std::vector<uint8_t> records = GoodRecords(f);
+         const std::size_t label = 5 + U32(records.data() + 1);
+         records.insert(records.begin() + static_cast<long>(label), 32768 - 4 - label, 0);
+         return ExtractOf(w, WithRecords(f, records));
+     },
+     3, "record stream is malformed"},
+    {"ImageOffsetInsideTheStub",
+     [](const TempDir&, const KovaFile& f, const TempDir& w) {
+         std::vector<uint8_t> bytes = f.Bytes;
+         for (int i = 0; i < 4; ++i) bytes[f.SlotOffset + 16 + i] = 0;  // ImageOffset 0
+         return ExtractOf(w, bytes);
+     },
+     3, "lies inside the stub"},
     {"PartialLastTrack",
      [](const TempDir&, const KovaFile& f, const TempDir& w) {
          std::vector<uint8_t> records = GoodRecords(f);
@@ -198,6 +221,26 @@ const BadCase BadCases[] = {
                                          "--password", "\xE2\x82\xAC" "uro"};
      },
      4, "code page 850"},
+    {"PasswordWhoseTableCannotBeDerived",
+     [](const TempDir& g, const KovaFile&, const TempDir& w) {
+         // A stub whose bytes lack the value 0xAB: no password can protect it.
+         std::vector<uint8_t> stub(8192, 0);
+         const uint8_t marker[16] = {'K', 'O', 'V', 'A', '.', 'S', 'L', 'O',
+                                     'T', '.', '3', '.', '0', '5', 0x1a, 0xe5};
+         std::copy(marker, marker + 16, stub.begin() + 100);
+         for (int v = 0; v < 256; ++v) stub[100 + 24 + v] = v == 0xAB ? 0 : static_cast<uint8_t>(v);
+         WriteBytes(w.Path("stub"), stub);
+         return std::vector<std::string>{"build", "-o", w.Path("out.exe"), g.Path("disk.img"),
+                                         "--stub", w.Path("stub"), "--password", "pw"};
+     },
+     4, "could not derive a substitution table"},
+    {"StubWithoutSlot",
+     [](const TempDir& g, const KovaFile&, const TempDir& w) {
+         WriteBytes(w.Path("stub"), std::vector<uint8_t>(4096, 0x90));
+         return std::vector<std::string>{"build", "-o", w.Path("out.exe"), g.Path("disk.img"),
+                                         "--stub", w.Path("stub")};
+     },
+     2, "is not a kova stub"},
     {"MessagesMissingAnEntry",
      [](const TempDir& g, const KovaFile&, const TempDir& w) {
          return BuildWithMessages(g, w, "\n30\t", "\n#30\t");
