@@ -1,5 +1,6 @@
 #include "disk/track_writer.h"
 
+#include <algorithm>
 #include <new>
 
 #include "disk/drive_state.h"
@@ -23,6 +24,7 @@ BYTE* ReadBackBuffer = nullptr;
 namespace {
 
 constexpr BYTE kFormatAttempts = 3;
+constexpr USHORT kAnnouncedSectorBytes = 512;  // sector size in every track layout entry
 
 void WriteProtected() {
     if (image::FirstError == 0) image::FirstError = image::WriteProtected;
@@ -66,8 +68,14 @@ USHORT Prepare() {
 
     image::TrackBytes = static_cast<USHORT>(image::BytesPerSector * image::SectorsPerTrack);
     FreeTrackBuffers();
-    image::TrackBuffer = new (std::nothrow) BYTE[image::TrackBytes];
-    ReadBackBuffer = image::TrackBuffer ? new (std::nothrow) BYTE[image::TrackBytes] : nullptr;
+    // The track layout announces 512-byte sectors whatever the image's sector
+    // size, and a transfer moves what the layout announces: a buffer is never
+    // shorter than that, so that images with smaller sectors (or a track
+    // length beyond 16 bits) cannot make a transfer run past its end.
+    std::size_t bufferBytes = std::max<std::size_t>(
+        image::TrackBytes, std::size_t{kAnnouncedSectorBytes} * image::SectorsPerTrack);
+    image::TrackBuffer = new (std::nothrow) BYTE[bufferBytes]();
+    ReadBackBuffer = image::TrackBuffer ? new (std::nothrow) BYTE[bufferBytes]() : nullptr;
     if (!image::TrackBuffer || !ReadBackBuffer) {
         FreeTrackBuffers();
         return image::NotEnoughMemory;
@@ -172,7 +180,7 @@ void BuildTrackLayout() {
     for (USHORT k = 0; k < image::SectorsPerTrack; ++k) {
         BYTE* entry = TrackLayout + TRACK_LAYOUT_HEADER + TRACK_LAYOUT_ENTRY * k;
         image::PutU16(entry, static_cast<USHORT>(k + 1));
-        image::PutU16(entry + 2, 512);
+        image::PutU16(entry + 2, kAnnouncedSectorBytes);
     }
 }
 

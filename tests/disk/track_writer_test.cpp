@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "disk/drive_check.h"
+#include "platform/os2/device_control.h"
 #include "platform/os2/ioctl_record.h"
 #include "tests/disk/disk_fixture.h"
 
@@ -266,6 +267,28 @@ TEST_F(TrackWriterTest, AFormatAnsweringSectorNotFoundThreeTimesResetsTheParamet
     EXPECT_EQ(first[7], "write A: 0 0 0");
     EXPECT_EQ(Log(), (Ops{kNotice, "Error formatting the output diskette"}));
     EXPECT_EQ(image::WriteComplete, 1);
+    EXPECT_EQ(DisketteBytes(), data);
+}
+
+TEST_F(TrackWriterTest, SectorsSmallerThanTheAnnouncedOnesStayInsideTheTrackBuffers) {
+    // 256-byte sectors: each transfer hands over the 512 x 16 bytes the
+    // layout announces (the record copies them all, which the sanitizer build
+    // checks), of which the drive takes its 16 sectors of 256.
+    SetGeometry(80, 2, 16, 256);
+    UseA(0);
+    std::size_t announced = 0;
+    os2::ObserveDevIOCtl([&](const os2::DevIOCtlCall& c) {
+        if (c.function == DSK_WRITETRACK) announced = c.dataIn.size();
+    });
+    ASSERT_EQ(OpenAndPrepare(), 0);
+    EXPECT_EQ(image::TrackBytes, 16 * 256);
+    std::string data;
+    int calls = 0;
+    USHORT rc = WriteAll(data, calls);
+    os2::ObserveDevIOCtl(nullptr);
+    ASSERT_EQ(rc, 0);
+    EXPECT_EQ(announced, 16u * 512);
+    ExpectAllTracks(TrackOps(), {"format", "write"}, {});
     EXPECT_EQ(DisketteBytes(), data);
 }
 
