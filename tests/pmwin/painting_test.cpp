@@ -44,6 +44,7 @@ TEST_F(PaintingTest, BoxFromAnotherThreadStaysUntilARepaintClearsIt) {
         if (msg == WM_INITDLG) WinPostMsg(dlg, WM_USER, nullptr, nullptr);
         if (msg != WM_USER) return Default(dlg, msg, mp1, mp2);
         Grab(dlg);  // the first paint after showing, so that nothing is left invalid
+        EXPECT_EQ(pmwin::SurfaceImage(dlg).devicePixelRatio(), pmwin::WidgetOf(dlg)->devicePixelRatioF());
         worker = Worker([&, dlg] {
             const HPS hps = WinGetPS(dlg);
             ASSERT_NE(hps, NULLHANDLE);

@@ -104,8 +104,11 @@ void DialogWindow::CreateWidget(QWidget* ownerWidget, const QString& title, int 
     widget_->setAttribute(Qt::WA_OpaquePaintEvent);
     widget_->setFont(DialogFont());
     if ((style_ & WS_DISABLED) != 0) widget_->setEnabled(false);
-    surface_ = std::make_shared<Surface>(width, height, widget_->devicePixelRatioF(),
-                                         *ColourOf(SYSCLR_DIALOGBACKGROUND));
+    {
+        std::lock_guard lock(surfaceMutex_);
+        surface_ = std::make_shared<Surface>(width, height, widget_->devicePixelRatioF(),
+                                             *ColourOf(SYSCLR_DIALOGBACKGROUND));
+    }
     if ((frameFlags_ & FCF_SIZEBORDER) != 0) {
         widget_->resize(width, height);
     } else {
@@ -162,9 +165,10 @@ void DialogWindow::SizeFrame(int cx, int cy) {
     const int height = std::max(1, cy - TitleHeight());
     const int width = std::max(1, cx);
     {
-        std::lock_guard lock(surface_->mutex);
-        surface_ = std::make_shared<Surface>(width, height, widget_->devicePixelRatioF(),
-                                             *ColourOf(SYSCLR_DIALOGBACKGROUND));
+        auto fresh = std::make_shared<Surface>(width, height, widget_->devicePixelRatioF(),
+                                               *ColourOf(SYSCLR_DIALOGBACKGROUND));
+        std::lock_guard lock(surfaceMutex_);
+        surface_ = std::move(fresh);
     }
     if ((frameFlags_ & FCF_SIZEBORDER) != 0) {
         widget_->resize(width, height);

@@ -39,7 +39,11 @@ public:
     void CreateWidget(QWidget* ownerWidget, const QString& title, int x, int y, int width,
                       int height);
     DialogWidget* Dialog() const { return widget_.data(); }
-    std::shared_ptr<Surface> SurfaceRef() const { return surface_; }
+    // Any thread; the surface is replaced when the dialog changes its size.
+    std::shared_ptr<Surface> SurfaceRef() const {
+        std::lock_guard lock(surfaceMutex_);
+        return surface_;
+    }
     ULONG FrameFlags() const { return frameFlags_; }
     // The frame's height above the client area as the frame reports it.
     int TitleHeight() const;
@@ -75,6 +79,7 @@ private:
     ULONG style_;
     ULONG frameFlags_;
     QPointer<DialogWidget> widget_;
+    mutable std::mutex surfaceMutex_;
     std::shared_ptr<Surface> surface_;
     QEventLoop* loop_ = nullptr;
     bool dismissed_ = false;

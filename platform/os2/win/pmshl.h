@@ -7,7 +7,8 @@
 //     PRINTER1=LPT1;IBMNULL;
 //
 // Application and key names match exactly; a value is everything after the first "=" up to
-// the end of its line. Lines starting with ";" or "#" are comments.
+// the end of its line. Lines starting with ";" or "#" are comments. The file is the host
+// layer's user profile (platform/host/profile.h).
 #pragma once
 
 #include "platform/os2/win/pm_types.h"
