@@ -30,8 +30,28 @@ case $run in
     start=$(cut -d' ' -f1 /proc/uptime)
     echo "KOVA-START"
     KOVA_SYSTEM=dos KOVA_DRIVE_A=device:/dev/fd0 KOVA_MEDIA_LOG=/tmp/media.log \
-      KOVA_TONES=/tmp/tones /kova/image.exe $restore_args </kova/keys
+      KOVA_TONES=/tmp/tones /kova/image.exe $restore_args </kova/keys &
+    restorer=$!
+    # A restore that hangs is shown where it waits, then ended.
+    (
+      sleep 45
+      if kill -0 $restorer 2>/dev/null; then
+        echo
+        echo "KOVA-HUNG state: $(grep State /proc/$restorer/status), waiting in: $(cat /proc/$restorer/wchan)"
+        cat /proc/$restorer/stack 2>/dev/null | sed 's/^/KOVA-HUNG /'
+        kill -9 $restorer
+        sleep 2
+        if kill -0 $restorer 2>/dev/null; then
+          echo "KOVA-EXIT hung (cannot be killed)"
+          dmesg | tail -n 20
+          poweroff -f
+        fi
+      fi
+    ) &
+    watchdog=$!
+    wait $restorer
     rc=$?
+    kill $watchdog 2>/dev/null
     end=$(cut -d' ' -f1 /proc/uptime)
     echo
     echo "KOVA-EXIT $rc"

@@ -5,7 +5,8 @@
 #   make_initramfs.sh --out FILE --kernel VMLINUZ [--add SRC:DEST]...
 #
 # SRC is copied to DEST inside the guest (DEST relative to its root, e.g.
-# kova/image.exe). Programs must be statically linked: the guest has no libc.
+# kova/image.exe). A dynamically linked program takes the shared libraries
+# ldd names along, at the same paths, so that it runs in the library-free guest.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 out="" kernel="" adds=()
@@ -41,5 +42,12 @@ for add in "${adds[@]}"; do
   src=${add%%:*} dest=${add#*:}
   mkdir -p "$root/$(dirname "$dest")"
   cp "$src" "$root/$dest"
+  if libraries=$(ldd "$src" 2>/dev/null); then
+    for library in $(awk '{ for (i = 1; i <= NF; i++) if ($i ~ /^\//) print $i }' <<<"$libraries"); do
+      [ -e "$root$library" ] && continue
+      mkdir -p "$root$(dirname "$library")"
+      cp -L "$library" "$root$library"
+    done
+  fi
 done
 (cd "$root" && find . | LC_ALL=C sort | cpio -o -H newc --quiet) | gzip -1 >"$out"

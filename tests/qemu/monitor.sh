@@ -18,6 +18,8 @@ exec perl -MIO::Socket::UNIX -e '
   for my $command (@ARGV) {
     print $socket "$command\n";
     my $reply = answer();
+    # The monitor echoes the command as it redraws its line; keep its answer.
     $reply =~ s/\e\[[0-9;]*[A-Za-z]//g;
-    print $reply, "\n";
+    my @lines = grep { !/\Q$command\E|^\(qemu\) $/ && /\S/ } split /\r?\n/, $reply;
+    print map { "$_\n" } @lines;
   }' "$@"

@@ -5,7 +5,7 @@
 # and powers off; the host then compares the floppy image with the source.
 #
 #   qemu_floppy_test.sh probe   --probe PROGRAM --work DIR
-#   qemu_floppy_test.sh restore --probe PROGRAM --stub STATIC_STUB --kova KOVA --work DIR
+#   qemu_floppy_test.sh restore --probe PROGRAM --stub KOVA_STUB --kova KOVA --work DIR
 #
 # "probe" only proves that kernel, module and emulated drive work together.
 # "restore" runs the scenarios side by side and prints one line per scenario
@@ -27,6 +27,8 @@ while [ $# -gt 0 ]; do
 done
 
 skip() { echo "SKIP: $*"; exit 77; }
+absolute() { [ -n "$1" ] && [ -e "$1" ] && realpath "$1" || echo "$1"; }
+probe=$(absolute "$probe") stub=$(absolute "$stub") kova=$(absolute "$kova")
 
 # ---------------------------------------------------------------- prerequisites
 command -v qemu-system-x86_64 >/dev/null || skip "qemu-system-x86_64 is not installed (package qemu-system-x86)"
@@ -45,7 +47,7 @@ done
 command -v cpio >/dev/null || skip "cpio is not installed"
 [ -n "$probe" ] && [ -x "$probe" ] || skip "the floppy probe was not built (sanitizer builds cannot link it statically)"
 if [ "$mode" = restore ]; then
-  [ -n "$stub" ] && [ -x "$stub" ] || skip "no statically linked kova-stub with the text restorer was built"
+  [ -n "$stub" ] && [ -x "$stub" ] || skip "no kova-stub with the text restorer was built (or a sanitizer build)"
   [ -n "$kova" ] && [ -x "$kova" ] || skip "the kova tool was not built"
   command -v mkfs.fat >/dev/null || skip "mkfs.fat is not installed (package dosfstools)"
 fi
@@ -61,6 +63,14 @@ guest() { "$here/run_guest.sh" --kernel "$kernel" --initrd "$work/initrd.gz" "$@
 guest_value() { grep -a -o "^$2 [0-9.]*" "$1" | tail -n1 | cut -d' ' -f2; }
 # The lines between two markers of a guest log, without carriage returns.
 guest_section() { sed -n "/^$2-BEGIN/,/^$2-END/{/^$2-/d;p}" "$1" | tr -d '\r'; }
+
+# How many 18-sector tracks of a diskette image hold the source's data.
+tracks_like_source() {
+  perl -e 'open my $a, "<", $ARGV[0] or die; open my $b, "<", $ARGV[1] or die;
+    binmode $a; binmode $b; my $n = 0;
+    while (read($a, my $x, 9216) == 9216 && read($b, my $y, 9216) == 9216) { $n++ if $x eq $y }
+    print $n' "$1" source.img
+}
 
 failures=0
 report() {  # scenario, exit code, PASS|FAIL, details
@@ -98,8 +108,7 @@ fi
 # A FAT12 1.44 MB diskette whose data area is random, so that every track differs.
 mkfs.fat -C -n SOURCE source.img 1440 >/dev/null || exit 1
 dd if=/dev/urandom of=source.img bs=512 seek=33 count=2847 conv=notrunc status=none || exit 1
-cp "$stub" kova-stub-static
-"$kova" build -o image.exe source.img --stub kova-stub-static >build.log 2>&1 ||
+"$kova" build -o image.exe source.img --stub "$stub" >build.log 2>&1 ||
   { cat build.log; echo "FAIL: kova build"; exit 1; }
 # The diskette prompt is answered with Enter; nothing else is asked.
 printf '\r' >keys
@@ -113,6 +122,7 @@ cp formatted.img swapped.img
 cp formatted.img swapped-in.img
 cp formatted.img ejected.img
 cp formatted.img virtual.img
+cp formatted.img forced.img
 mkfs.fat -C -n DOUBLE dd720.img 720 >/dev/null
 protected_sum=$(sha256sum <protected.img)
 
@@ -121,6 +131,9 @@ guest --serial formatted.log --run restore --floppy formatted.img &
 guest --serial protected.log --run restore --floppy protected.img --readonly &
 guest --serial empty.log --run restore --empty &
 guest --serial dd720.log --run restore --floppy dd720.img &
+# /F: every track formatted before it is written. QEMU's format command writes
+# nothing, so only the writes that follow put the data there.
+guest --serial forced.log --run restore --args /F --floppy forced.img &
 
 # Media changes in the middle of the restore, made through the QEMU monitor once
 # the percent line shows a fifth of the diskette written: one swaps the diskette
@@ -184,19 +197,36 @@ else
   report empty-drive "$rc" FAIL "expected exit 21$(finished empty.log)"
 fi
 
-rc=$(guest_value dd720.log KOVA-EXIT)
-if [ "$rc" = 0 ] && grep -a -q "$formatting" dd720.log && cmp -s dd720.img source.img; then
-  report 720k-for-1.44m "$rc" PASS "formatted while copying, diskette identical to the source"
+rc=$(guest_value forced.log KOVA-EXIT)
+if [ "$rc" = 0 ] && grep -a -q "$formatting" forced.log && grep -a -q "$completed" forced.log &&
+  cmp -s forced.img source.img; then
+  report formatted-/F "$rc" PASS "every track formatted and written, diskette identical to the source"
 else
-  report 720k-for-1.44m "$rc" FAIL "expected formatting, exit 0 and an identical diskette (formatting notice: $(grep -a -c "$formatting" dd720.log), size $(stat -c %s dd720.img))$(finished dd720.log)"
+  report formatted-/F "$rc" FAIL "expected formatting, exit 0 and an identical diskette$(finished forced.log)"
+fi
+
+# QEMU gives a 737,280-byte image the 720K medium for good: it runs at 250 kbit/s
+# and the controller refuses every 500 kbit/s transfer of the 1.44M format
+# ("sector not found"), and the file could not hold 1.44 MB anyway. So the
+# formatting path is taken and must end in a reported failure, never a success.
+rc=$(guest_value dd720.log KOVA-EXIT)
+if [ "$rc" = 27 ] && grep -a -q "$formatting" dd720.log && ! grep -a -q "$completed" dd720.log &&
+  [ "$(stat -c %s dd720.img)" = 737280 ]; then
+  report 720k-for-1.44m "$rc" PASS "formatting path taken, sector not found reported (QEMU's 720K medium cannot take 1.44M)"
+else
+  report 720k-for-1.44m "$rc" FAIL "expected the formatting notice and exit 27 (formatting notice: $(grep -a -c "$formatting" dd720.log))$(finished dd720.log)"
 fi
 
 for name in swapped ejected; do
   rc=$(guest_value $name.log KOVA-EXIT)
-  if [ -n "$rc" ] && [ "$rc" != 0 ] && ! grep -a -q "$completed" $name.log && grep -a -q 'when the monitor' $name.monitor; then
+  if grep -a -q '^KOVA-HUNG' $name.log; then
+    report media-$name "$rc" FAIL "the restore hung after the change: $(grep -a -m1 '^KOVA-HUNG' $name.log | tr -d '\r' | cut -d' ' -f2-)"
+  elif [ -n "$rc" ] && [ "$rc" != 0 ] && ! grep -a -q "$completed" $name.log && grep -a -q 'when the monitor' $name.monitor; then
     report media-$name "$rc" PASS "failed cleanly, no success reported ($(head -n1 $name.monitor | cut -d: -f2-))"
   else
-    report media-$name "$rc" FAIL "expected a failure without the success message; $(head -n1 $name.monitor)$(finished $name.log)"
+    split=""
+    [ $name = swapped ] && split=", source tracks on the first diskette: $(tracks_like_source swapped.img), on the second: $(tracks_like_source swapped-in.img) of 160"
+    report media-$name "$rc" FAIL "expected a failure without the success message; $(head -n1 $name.monitor)$split$(finished $name.log)"
   fi
 done
 

@@ -9,7 +9,7 @@
 # the unix socket SOCKET (see monitor.sh). Exits with QEMU's code, or 124
 # when the guest did not power off in time.
 set -euo pipefail
-kernel="" initrd="" serial="" run="" floppy="" readonly="" empty="" args="" monitor="" timeout=120
+kernel="" initrd="" serial="" run="" floppy="" readonly="" empty="" args="" monitor="" timeout=90
 while [ $# -gt 0 ]; do
   case $1 in
     --kernel) kernel=$2; shift 2 ;;
