@@ -2,7 +2,8 @@
 # The main job on an embedded default: builds kova, makes a sample FAT12
 # 1.44 MB diskette image with mtools, packs it into a self-restoring file with
 # the sample texts, shows what the file holds, extracts the diskette again and
-# shows that the two images are identical. Everything lands in build/demo/.
+# shows that the two images are identical, then lets the file restore itself
+# to an image file. Everything lands in build/demo/.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${KOVA_BUILD:-$root/build}
@@ -38,8 +39,12 @@ step "Extracting the diskette again (kova extract)"
 cmp sample.img restored.img
 echo "sample.img and restored.img are identical ($(stat -c %s sample.img) bytes)"
 
-# Restoring through the self-restoring file itself comes here once the
-# restorers are in kova-stub: run sample.exe with a virtual diskette
-# (KOVA_DRIVE_A=file:...) and compare that diskette with sample.img.
+step "Restoring through sample.exe itself: its text restorer writes the image file"
+KOVA_SYSTEM=dos ./sample.exe /D=selfrestored.img < /dev/null
+cmp sample.img selfrestored.img
+echo "sample.img and selfrestored.img are identical"
+
+# Restoring onto a diskette comes here: run sample.exe with a virtual
+# diskette (KOVA_DRIVE_A=file:...) and compare that diskette with sample.img.
 
 step "Done: the files are in $demo"
