@@ -145,6 +145,20 @@ TEST_F(TrackWriterTest, AFailedWriteSwitchesToFormattingAndTheTrackIsWrittenAgai
     EXPECT_EQ(DisketteBytes(), data);
 }
 
+TEST_F(TrackWriterTest, WhileFormattingAFailedFirstWriteTakesAFurtherPass) {
+    UseA(disk_test::k144, "", "write c=4 h=0 code=30 times=1\n");
+    image::FormatMode = 1;  // as with /F
+    ASSERT_EQ(OpenAndPrepare(), 0);
+    std::string data;
+    int calls = 0;
+    ASSERT_EQ(WriteAll(data, calls), 0);
+    ExpectAllTracks(TrackOps(), {"format", "write"},
+                    {{{4, 0}, {"format", "write=30", "format", "write", "format", "write"}}});
+    EXPECT_EQ(Log(), Ops{kNotice});  // shown once, by the preparation
+    EXPECT_EQ(image::RestoreError, 0);
+    EXPECT_EQ(DisketteBytes(), data);
+}
+
 TEST_F(TrackWriterTest, AFailedReadBackSwitchesToFormatting) {
     UseA(disk_test::k144, "", "read c=2 h=0 code=30 times=1\n");
     ASSERT_EQ(OpenAndPrepare(), 0);
