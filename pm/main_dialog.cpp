@@ -85,6 +85,8 @@ void OkCommand() {
         image::BuildSubstitutionTable(nullptr);
     }
 
+    // The field has done its work: the password does not stay in the window.
+    if (image::PasswordRequired) WinSetWindowText(Control(IdPasswordField), "");
     WorkerReleased = true;
     DosSemClear(StartSemaphore());
     RestoreRunning = 1;

@@ -177,6 +177,26 @@ bool Driver::TypeIn(unsigned short dialogId, unsigned short id, const std::strin
 
 bool Driver::DialogOpen(unsigned short dialogId) { return FindDialog(dialogId) != 0; }
 
+std::vector<unsigned short> Driver::SystemMenuIds() {
+    std::vector<unsigned short> ids;
+    MENUITEM item{};
+    WinSendMsg(WinWindowFromID(os2::DialogWindow, FID_SYSMENU), MM_QUERYITEM, MPFROM2SHORT(SC_SYSMENU, FALSE),
+               MPFROMP(&item));
+    for (USHORT position = 0; item.hwndSubMenu && position < 64; ++position) {
+        const USHORT id =
+            SHORT1FROMMR(WinSendMsg(item.hwndSubMenu, MM_ITEMIDFROMPOSITION, MPFROMSHORT(position), MPVOID()));
+        if (id == 0xFFFF) break;
+        ids.push_back(id);
+    }
+    return ids;
+}
+
+std::string Driver::Text(unsigned short id) {
+    char text[256] = {};
+    WinQueryWindowText(Control(id), sizeof text, text);
+    return text;
+}
+
 bool Driver::Visible(unsigned short id) { return WinIsWindowVisible(Control(id)) != 0; }
 bool Driver::Enabled(unsigned short id) { return WinIsWindowEnabled(Control(id)) != 0; }
 bool Driver::DialogExists() { return WinIsWindow(0, os2::DialogWindow) != 0; }
@@ -222,7 +242,8 @@ namespace {
     for (const auto& [name, value] : setup.Environment) setenv(name.c_str(), value.c_str(), 1);
     if (!setup.WorkingDirectory.empty() && chdir(setup.WorkingDirectory.c_str()) != 0) _exit(126);
     unsigned imageOffset = 0, baseOffset = 0;
-    if (!setup.Arguments.empty() && ReadSlot(setup.Arguments[0], imageOffset, baseOffset)) {
+    if (!setup.Arguments.empty() && (ReadSlot(setup.Arguments[0], imageOffset, baseOffset) ||
+                                     ReadSlot(setup.Arguments[0] + ".exe", imageOffset, baseOffset))) {
         image::ImageOffset = imageOffset;
         image::PasswordBaseOffset = baseOffset;
     }

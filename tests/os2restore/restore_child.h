@@ -35,6 +35,10 @@ public:
                 int milliseconds = 10000);
     bool DialogOpen(unsigned short dialogId);
 
+    // Ids of the items of the main dialog's system menu pull-down.
+    std::vector<unsigned short> SystemMenuIds();
+    // The text of a control of the main dialog.
+    std::string Text(unsigned short id);
     bool Visible(unsigned short id);
     bool Enabled(unsigned short id);
     bool DialogExists();

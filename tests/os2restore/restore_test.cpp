@@ -88,6 +88,7 @@ TEST_F(RestoreTest, RestoresTheDisketteWithTheBarAfterEveryTrack) {
         driver.Note("password visible", driver.Visible(PasswordField) ? "1" : "0");
         driver.Note("drives", driver.ListItems(DriveList).empty() ? "" : driver.ListItems(DriveList)[0]);
         driver.Note("cancel enabled before OK", driver.Enabled(Cancel) ? "1" : "0");
+        for (unsigned short id : driver.SystemMenuIds()) driver.Note("system menu", std::to_string(id));
         driver.Click(Ok);
         driver.WaitForLog(Outcomes);
         driver.Note("screenshot", driver.Grab(screenshot) ? "1" : "0");
@@ -131,6 +132,12 @@ TEST_F(RestoreTest, RestoresTheDisketteWithTheBarAfterEveryTrack) {
     EXPECT_EQ(run.Notes.at("password visible")[0], "0");
     EXPECT_EQ(run.Notes.at("drives")[0], "A:");
     EXPECT_EQ(run.Notes.at("cancel enabled before OK")[0], "0");
+    // Move, Close, Restore and Task manager are all the system menu keeps.
+    std::vector<std::string> menu = run.Notes.count("system menu") ? run.Notes.at("system menu") : std::vector<std::string>{};
+    std::sort(menu.begin(), menu.end());
+    for (const auto& id : menu)
+        EXPECT_TRUE(id == "32769" || id == "32772" || id == "32776" || id == "32785") << id;
+    EXPECT_FALSE(menu.empty());
     EXPECT_EQ(run.Notes.at("quit enabled")[0], "1");
     EXPECT_EQ(run.Notes.at("cancel enabled")[0], "0");
 
@@ -354,6 +361,7 @@ TEST_F(PasswordTest, AWrongPasswordIsRefusedAndTheRightOneInLowerCaseRestores) {
         driver.TypePassword("secret7");
         driver.Click(Ok);
         driver.WaitForLog(Outcomes);
+        driver.Note("field after success", driver.Text(PasswordField));
         driver.Notes["log"] = driver.LogItems();
         // /Q, a drive and success: it quits by itself.
     };
@@ -369,6 +377,7 @@ TEST_F(PasswordTest, AWrongPasswordIsRefusedAndTheRightOneInLowerCaseRestores) {
     EXPECT_EQ(log.back(), Success);
     EXPECT_EQ(ReadBytes(diskette_), image_.Diskette);
     for (const auto& item : log) EXPECT_EQ(item.find("ECRET7"), std::string::npos) << item;
+    EXPECT_EQ(run.Notes.at("field after success")[0], "");
 }
 
 TEST_F(PasswordTest, AnOkBeforeTheLabelRecordIsKeptAndStillChecksThePassword) {
@@ -595,6 +604,41 @@ TEST_F(RestoreTest, HelpShowsTheUsageTextsWithoutTheConversionLineEachTime) {
     }
     EXPECT_EQ(usages, 2);
     EXPECT_GE(IndexOf(log, "  /F or -F to force target formatting"), 0);
+}
+
+TEST_F(RestoreTest, ATargetThatCannotBeOpenedIsReported) {
+    ChildSetup setup = Setup({"/PLF=/no-such-directory/label.txt"});
+    setup.Script = [&](Driver& driver) {
+        driver.WaitForLog({"KOVA: can't open"});
+        driver.Finish();
+    };
+    const ChildRun run = RunRestorerInChild(setup);
+    ASSERT_FALSE(run.TimedOut);
+    EXPECT_GE(IndexOf(run.Notes.at("log"), "KOVA: can't open /no-such-directory/label.txt"), 0);
+}
+
+// The program's own file: the name as given, with ".exe" added when the
+// fourth character from the end is not ".".
+TEST_F(RestoreTest, FindsItsOwnFileThroughTheExeRuleOrSaysItCannot) {
+    const std::string bare = image_.Path.substr(0, image_.Path.size() - 4);
+    ChildSetup found = Setup({"a:", "/Q", "/T1"});
+    found.Arguments[0] = bare;
+    const ChildRun run = RunRestorerInChild(found);
+    ASSERT_FALSE(run.TimedOut);
+    EXPECT_EQ(run.ExitCode, 0);
+    EXPECT_EQ(ReadBytes(diskette_), image_.Diskette);
+
+    ChildSetup missing = Setup({"a:", "/Q", "/T1"});
+    missing.Arguments[0] = dir_.File("missing");
+    missing.Script = [&](Driver& driver) {
+        driver.WaitForLog({"KOVA: can't open"});
+        driver.Sleep(1500);
+        driver.Finish();
+    };
+    const ChildRun failed = RunRestorerInChild(missing);
+    ASSERT_FALSE(failed.TimedOut);
+    EXPECT_EQ(failed.ExitCode, 2);
+    EXPECT_EQ(failed.Notes.at("log"), (std::vector<std::string>{"KOVA: can't open " + dir_.File("missing.exe")}));
 }
 
 // The real self-restoring file, as a user runs it.
