@@ -1,14 +1,23 @@
 // Console functions 08h and 0Bh, the console's handles 0 to 2, and the
 // clock functions 2Ah and 2Ch.
+#include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <string>
+#include <thread>
 
 #include "platform/dos/console.h"
 #include "platform/dos/services.h"
 
 namespace dos {
 
-bool DosConsoleStatus(Machine& m) { return m.Keys().KeyWaiting(); }
+bool DosConsoleStatus(Machine& m) {
+    if (m.Keys().KeyWaiting()) return true;
+    // A program that polls for a key spins on this call: give the processor
+    // back for a moment, as DOS does when it is idle.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return false;
+}
 
 uint8_t DosConsoleInput(Machine& m) {
     const int key = m.Keys().ReadKey();

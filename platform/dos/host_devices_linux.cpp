@@ -82,8 +82,10 @@ public:
         }
         const std::optional<host::Key> key = reader_->ReadKey();
         if (!key) return -1;
-        // An extended key reaches the program as 0 and then its scan code.
-        if (key->ascii == 0) scan_ = key->scan;
+        // An extended key from the terminal reaches the program as 0 and then
+        // its scan code; from a pipe the two bytes come as they are (a 0 byte
+        // has no scan code of its own).
+        if (key->ascii == 0 && key->scan != 0) scan_ = key->scan;
         return key->ascii;
     }
     bool ReadLine(std::string& line) override {

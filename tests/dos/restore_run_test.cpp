@@ -186,6 +186,15 @@ TEST_F(RestoreRun, MatchingFormattedDisketteIsWrittenAndReadBack) {
     EXPECT_EQ(Count(run.Log, "read A:"), 161u);  // the first track once more before writing
 }
 
+TEST_F(RestoreRun, DisketteLetterTypedAndAnExtendedKeyThroughThePipe) {
+    Diskette(std::string(1474560, '\xF6'));
+    // b gives drive B:, then F7 (0 and scan code 41h, an 'A') gives A: again.
+    const RunResult run = Restore("", std::string("b\0\x41\r", 4));
+    EXPECT_EQ(run.Exit, 0);
+    EXPECT_EQ(run.Err, Prompt('A') + Prompt('B') + Prompt('A') + PercentLines());
+    EXPECT_TRUE(DisketteBytes() == Source);
+}
+
 TEST_F(RestoreRun, RealFat12DisketteChecksWithFsckAndMdir) {
     Diskette("");
     const RunResult run = Restore("", "\r");
@@ -356,6 +365,17 @@ TEST_F(RestoreRun, WrongThenRightLowerCasePassword) {
                               "*******" + Texts()[46];
     EXPECT_EQ(run.Out, Banner() + Headings() + asked + ChecksumLine(Checksum, Checksum) + Success());
     EXPECT_TRUE(DisketteBytes() == Source);
+}
+
+TEST_F(RestoreRun, LeftArrowThroughThePipeTakesBackAPasswordCharacter) {
+    Diskette(std::string(1474560, '\xF6'));
+    // Left arrow as 0 and scan code 4Bh; F1 (0, 3Bh) is refused with a tone.
+    const RunResult run =
+        Restore("", std::string("SECRET7x\0\x4B\0\x3B\r\r", 14), {}, "locked.exe");
+    EXPECT_EQ(run.Exit, 0);
+    EXPECT_EQ(Count(run.Out, Texts()[43]), 0u);
+    EXPECT_NE(run.Out.find("********\b \b"), std::string::npos);
+    EXPECT_EQ(run.Tones, std::string("224 100\n") + SuccessTones);
 }
 
 TEST_F(RestoreRun, PrintingToPortFilesAndThroughThePrinterPrompt) {
