@@ -3,8 +3,8 @@
 #include <cctype>
 #include <cstring>
 #include <functional>
-#include <utility>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 #include "image/byte_order.h"
@@ -49,8 +49,10 @@ std::size_t ParmsLength(USHORT category, USHORT function, const BYTE* parms) {
     if (!parms || category != IOCTL_DISK) return 0;
     switch (function) {
         case DSK_WRITETRACK:
-        case DSK_READTRACK:
-            return TRACK_LAYOUT_HEADER + TRACK_LAYOUT_ENTRY * image::GetU16(parms + 7);
+        case DSK_READTRACK:  // the table up to the last entry transferred
+            return TRACK_LAYOUT_HEADER +
+                   TRACK_LAYOUT_ENTRY *
+                       (std::size_t{image::GetU16(parms + 5)} + image::GetU16(parms + 7));
         case DSK_FORMATVERIFY:
             return TRACK_FORMAT_HEADER + TRACK_FORMAT_ENTRY * image::GetU16(parms + 7);
         default:
