@@ -187,7 +187,7 @@ std::string PromptFor(char letter) {
     return text;
 }
 
-TEST_F(RestorerTest, DisketteProptTakesLettersEnterAndEscape) {
+TEST_F(RestorerTest, DiskettePromptTakesLettersEnterAndEscape) {
     {
         dostest::TestMachine m("b\r");
         EXPECT_EQ(dos::AskForDiskette(), dos::DisketteAnswer::GoOn);
