@@ -21,6 +21,7 @@
 #include <chrono>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 namespace media {
 namespace {
@@ -198,9 +199,9 @@ private:
         }
         if (fd_ < 0) return FloppyErrorCode(FloppyStep::kOpen, errno, {});
         if (writable_ && pending_) {
-            const Geometry g = *pending_;
+            const auto [request, g] = *pending_;
             pending_.reset();
-            Apply(FDSETPRM, g);
+            Apply(request, g);
         }
         return code::kOk;
     }
@@ -220,7 +221,7 @@ private:
     // the driver refuses; the geometry is kept and given when the drive opens for writing.
     Code Apply(unsigned long request, const Geometry& g) {
         if (!writable_) {
-            pending_ = g;
+            pending_.emplace(request, g);
             return code::kOk;
         }
         floppy_struct s = ToDriver(FloppyFormatFor(g, DriveType()));
@@ -305,7 +306,7 @@ private:
     std::optional<DriveParams> defaultsSet_;
     std::optional<DriveParams> override_;
     std::optional<Geometry> applied_;
-    std::optional<Geometry> pending_;
+    std::optional<std::pair<unsigned long, Geometry>> pending_;
     AlignedBuffer buffer_;
 };
 

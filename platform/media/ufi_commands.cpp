@@ -59,10 +59,10 @@ std::optional<FormatCapacities> ParseFormatCapacities(std::span<const std::uint8
     if (listLength < 8 || listLength % 8 != 0 || answer.size() < 4 + listLength) {
         return std::nullopt;
     }
+    if ((answer[8] & 0x03) == 0) return std::nullopt;  // descriptor type 0 is reserved
     FormatCapacities caps;
     caps.current = {GetBe(answer, 4, 4), GetBe(answer, 9, 3)};
     caps.state = static_cast<MediumState>(answer[8] & 0x03);
-    if (answer[8] == 0 || (answer[8] & 0x03) == 0) return std::nullopt;
     for (std::size_t at = 12; at + 8 <= 4 + listLength; at += 8) {
         caps.formattable.push_back({GetBe(answer, at, 4), GetBe(answer, at + 5, 3)});
     }
