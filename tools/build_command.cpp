@@ -81,12 +81,12 @@ std::string Thousands(uint64_t n) {
 }  // namespace
 
 int RunBuild(const std::vector<std::string>& args) {
-    OptionSpec spec;
-    spec.WithValue = {"output", "label", "message", "references", "password",
+    OptionRules rules;
+    rules.WithValue = {"output", "label", "message", "references", "password",
                       "password-file", "messages", "stub", "geometry"};
-    spec.Flags = {"quiet", "help"};
-    spec.Short = {{'o', "output"}, {'q', "quiet"}, {'h', "help"}};
-    const ParsedOptions options = ParseOptions("kova build", args, spec);
+    rules.Flags = {"quiet", "help"};
+    rules.Short = {{'o', "output"}, {'q', "quiet"}, {'h', "help"}};
+    const ParsedOptions options = ParseOptions("kova build", args, rules);
     if (options.Flag("help")) {
         std::fputs(BuildHelp, stdout);
         return ExitOk;

@@ -11,7 +11,7 @@ std::optional<std::string> ParsedOptions::Value(const std::string& name) const {
 }
 
 ParsedOptions ParseOptions(const std::string& command, const std::vector<std::string>& args,
-                           const OptionSpec& spec) {
+                           const OptionRules& rules) {
     ParsedOptions parsed;
     const std::string hint = " (see " + command + " --help)";
     bool optionsEnded = false;
@@ -35,19 +35,19 @@ ParsedOptions ParseOptions(const std::string& command, const std::vector<std::st
                 name = name.substr(0, equals);
             }
         } else {
-            const auto it = spec.Short.find(arg[1]);
-            if (it == spec.Short.end())
+            const auto it = rules.Short.find(arg[1]);
+            if (it == rules.Short.end())
                 throw ToolError(ExitUsage, command + ": unknown option " + arg + hint);
             name = it->second;
             if (arg.size() > 2) inlineValue = arg.substr(2);
         }
-        if (spec.Flags.count(name)) {
+        if (rules.Flags.count(name)) {
             if (inlineValue)
                 throw ToolError(ExitUsage, command + ": --" + name + " takes no value" + hint);
             parsed.flags_.insert(name);
             continue;
         }
-        if (!spec.WithValue.count(name))
+        if (!rules.WithValue.count(name))
             throw ToolError(ExitUsage, command + ": unknown option " + arg + hint);
         if (parsed.values_.count(name))
             throw ToolError(ExitUsage, command + ": --" + name + " is given twice");

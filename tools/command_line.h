@@ -10,7 +10,7 @@
 
 namespace tools {
 
-struct OptionSpec {
+struct OptionRules {
     std::set<std::string> WithValue;     // long names, without "--"
     std::set<std::string> Flags;
     std::map<char, std::string> Short;   // short letter -> long name
@@ -24,7 +24,7 @@ public:
 
 private:
     friend ParsedOptions ParseOptions(const std::string&, const std::vector<std::string>&,
-                                      const OptionSpec&);
+                                      const OptionRules&);
     std::map<std::string, std::string> values_;
     std::set<std::string> flags_;
     std::vector<std::string> operands_;
@@ -33,6 +33,6 @@ private:
 // Throws ToolError(ExitUsage) for an unknown or repeated option or a missing
 // value; `command` names the command in the message ("kova build").
 ParsedOptions ParseOptions(const std::string& command, const std::vector<std::string>& args,
-                           const OptionSpec& spec);
+                           const OptionRules& rules);
 
 }  // namespace tools

@@ -22,11 +22,11 @@ const char* const ExtractHelp =
     "  -q, --quiet            print nothing on success\n";
 
 int RunExtract(const std::vector<std::string>& args) {
-    OptionSpec spec;
-    spec.WithValue = {"password", "password-file"};
-    spec.Flags = {"quiet", "help"};
-    spec.Short = {{'q', "quiet"}, {'h', "help"}};
-    const ParsedOptions options = ParseOptions("kova extract", args, spec);
+    OptionRules rules;
+    rules.WithValue = {"password", "password-file"};
+    rules.Flags = {"quiet", "help"};
+    rules.Short = {{'q', "quiet"}, {'h', "help"}};
+    const ParsedOptions options = ParseOptions("kova extract", args, rules);
     if (options.Flag("help")) {
         std::fputs(ExtractHelp, stdout);
         return ExitOk;

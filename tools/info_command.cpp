@@ -59,11 +59,11 @@ void PrintText(const char* heading, const std::string& cp850) {
 }  // namespace
 
 int RunInfo(const std::vector<std::string>& args) {
-    OptionSpec spec;
-    spec.WithValue = {"password", "password-file"};
-    spec.Flags = {"messages", "help"};
-    spec.Short = {{'h', "help"}};
-    const ParsedOptions options = ParseOptions("kova info", args, spec);
+    OptionRules rules;
+    rules.WithValue = {"password", "password-file"};
+    rules.Flags = {"messages", "help"};
+    rules.Short = {{'h', "help"}};
+    const ParsedOptions options = ParseOptions("kova info", args, rules);
     if (options.Flag("help")) {
         std::fputs(InfoHelp, stdout);
         return ExitOk;
