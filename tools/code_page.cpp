@@ -64,20 +64,23 @@ std::optional<std::string> Utf8ToCp850(const std::string& utf8, Cp850Problem& pr
 
 std::string Cp850ToUtf8(const std::string& text) { return cp850::ToUtf8(text); }
 
-std::string DescribeProblem(const Cp850Problem& problem) {
-    char where[64];
-    std::snprintf(where, sizeof where, "line %zu, column %zu: ", problem.Line, problem.Column);
+std::string DescribeCharacter(const Cp850Problem& problem) {
     if (problem.InvalidUtf8) {
         char hex[8];
         std::snprintf(hex, sizeof hex, "0x%02X", static_cast<uint8_t>(problem.Character[0]));
-        return std::string(where) + "byte " + hex + " is not UTF-8";
+        return std::string("byte ") + hex + " is not UTF-8";
     }
     std::size_t length = 0;
     const char32_t c = DecodeUtf8(problem.Character, 0, length);
     char code[16];
     std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(c));
-    return std::string(where) + "'" + problem.Character + "' (" + code +
-           ") has no code page 850 character";
+    return "'" + problem.Character + "' (" + code + ") has no code page 850 character";
+}
+
+std::string DescribeProblem(const Cp850Problem& problem) {
+    char where[64];
+    std::snprintf(where, sizeof where, "line %zu, column %zu: ", problem.Line, problem.Column);
+    return where + DescribeCharacter(problem);
 }
 
 }  // namespace tools

@@ -28,4 +28,7 @@ std::string Cp850ToUtf8(const std::string& cp850);
 // has no code page 850 character".
 std::string DescribeProblem(const Cp850Problem& problem);
 
+// The same without the place: "'€' (U+20AC) has no code page 850 character".
+std::string DescribeCharacter(const Cp850Problem& problem);
+
 }  // namespace tools

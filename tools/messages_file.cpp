@@ -115,11 +115,7 @@ std::vector<std::string> ParseMessagesFile(const std::string& utf8, const std::s
         const std::string text = Unescape(raw, path, lineNumber);
         Cp850Problem problem;
         const auto converted = Utf8ToCp850(text, problem);
-        if (!converted) {
-            problem.Line = lineNumber;
-            Fail(path, lineNumber,
-                 DescribeProblem(problem).substr(DescribeProblem(problem).find(':') + 2));
-        }
+        if (!converted) Fail(path, lineNumber, DescribeCharacter(problem));
         entries[index] = *converted;
         lineOf[index] = lineNumber;
     }
