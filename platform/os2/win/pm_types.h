@@ -8,7 +8,7 @@
 #include <cstdint>
 
 typedef std::uint8_t UCHAR;
-typedef std::int8_t CHAR;
+typedef char CHAR;
 typedef std::int16_t SHORT;
 typedef std::uint16_t USHORT;
 typedef std::int32_t LONG;

@@ -93,11 +93,11 @@ DialogUnits DialogUnitSize() { return units; }
 
 QFont DialogFont() { return QApplication::font(); }
 
-QFont PresentationFont(const char* spec) {
-    if (spec == nullptr || *spec == '\0') return DialogFont();
-    const char* dot = std::strchr(spec, '.');
-    const int points = std::atoi(spec);
-    const char* face = dot != nullptr ? dot + 1 : spec;
+QFont PresentationFont(const char* name) {
+    if (name == nullptr || *name == '\0') return DialogFont();
+    const char* dot = std::strchr(name, '.');
+    const int points = std::atoi(name);
+    const char* face = dot != nullptr ? dot + 1 : name;
     QFont font = std::strstr(face, "Monospaced") != nullptr
                      ? QFontDatabase::systemFont(QFontDatabase::FixedFont)
                      : DialogFont();

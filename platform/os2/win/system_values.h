@@ -30,6 +30,6 @@ struct DialogUnits {
 DialogUnits DialogUnitSize();
 QFont DialogFont();
 // A presentation font such as "10.System Monospaced"; the dialog font for none.
-QFont PresentationFont(const char* spec);
+QFont PresentationFont(const char* name);
 
 }  // namespace pmwin
