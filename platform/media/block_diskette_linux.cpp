@@ -134,7 +134,7 @@ public:
             return c;
         }
         Geometry medium;
-        if (Medium(medium) != code::kOk || !(medium == g)) return code::kNotSupported;
+        if (Medium(medium, false) != code::kOk || !(medium == g)) return code::kNotSupported;
         TrackSpan span;
         if (const Code c = LocateTrack(g, g.bytesPerSector, cylinder, head, 1, g.sectorsPerTrack, span)) {
             return c;
@@ -215,8 +215,9 @@ private:
     }
 
     // The medium's geometry from its capacity: 21 no medium, 31 no standard format on it.
-    Code Medium(Geometry& out) {
-        CloseFd();  // open again: the kernel reads the capacity of a new medium on open
+    // With refresh, the node is opened again: the kernel reads a new medium's capacity then.
+    Code Medium(Geometry& out, bool refresh = true) {
+        if (refresh) CloseFd();
         if (const Code c = EnsureOpen()) return c;
         std::uint64_t bytes = 0;
         if (isFile_) {
@@ -240,7 +241,7 @@ private:
     Code Place(std::uint16_t cylinder, std::uint16_t head, std::uint16_t firstSector,
                std::uint16_t count, TrackSpan& span) {
         Geometry medium;
-        if (const Code c = Medium(medium)) {
+        if (const Code c = Medium(medium, false)) {
             return c == code::kNotReady ? c : code::kSectorNotFound;
         }
         const std::uint16_t bps = override_ ? override_->bpb.bytesPerSector : medium.bytesPerSector;

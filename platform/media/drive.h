@@ -128,7 +128,8 @@ public:
     // The letter this drive is a second letter of ('A'..'Z'), or none for a drive of its own.
     virtual std::optional<char> AliasOf() const { return std::nullopt; }
 
-    // Direct access to the drive: open (0, 15 no drive, 5 no access, 21 no device) and close.
+    // Direct access to the drive: open (0; 15 no drive, 5 no access to the device node,
+    // 21 device without a medium, 50 no direct access to this kind of drive) and close.
     virtual Code Open() = 0;
     virtual Code Close() = 0;
     // Lock the medium in the drive for this process, and unlock it (0 also when not locked).

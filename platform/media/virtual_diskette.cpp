@@ -73,22 +73,12 @@ public:
     }
 
     DriveKind Kind() const override { return DriveKind::kDiskette; }
+    // The file is opened for each transfer, so that it can be swapped between them like a
+    // diskette; like a diskette drive, there is no lock to set.
     Code Open() override { return code::kOk; }
-    Code Close() override {
-        std::lock_guard lock(mutex_);
-        locked_ = false;
-        return code::kOk;
-    }
-    Code Lock() override {
-        std::lock_guard lock(mutex_);
-        locked_ = true;
-        return code::kOk;
-    }
-    Code Unlock() override {
-        std::lock_guard lock(mutex_);
-        locked_ = false;
-        return code::kOk;
-    }
+    Code Close() override { return code::kOk; }
+    Code Lock() override { return code::kOk; }
+    Code Unlock() override { return code::kOk; }
     Code QueryRemovable(bool& removable) override {
         removable = true;
         return code::kOk;
@@ -254,7 +244,6 @@ private:
     std::mutex mutex_;
     DriveParams defaults_;
     std::optional<DriveParams> override_;
-    bool locked_ = false;
     Geometry reformatted_;
     std::vector<bool> formatted_;  // per track after a reformat; empty: all tracks formatted
 };
