@@ -112,6 +112,7 @@ TEST_F(PaintingTest, PaintHandlerDrawsBordersAndBoxesInWindowCoordinates) {
                 return nullptr;
             }
             case WM_USER: {
+                EXPECT_EQ(WinGetPS(WinWindowFromID(dlg, kOkId)), NULLHANDLE) << "controls draw themselves";
                 const QRgb background = DialogBackground() | 0xFF000000;
                 ExpectPixels(Grab(dlg),
                              {{0, 79, CLR_DARKGRAY}, {5, 40, CLR_DARKGRAY}, {50, 74, CLR_DARKGRAY},

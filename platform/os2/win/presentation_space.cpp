@@ -3,6 +3,7 @@
 // thread and the window thread never draw at the same time; releasing it has the window
 // redrawn from the surface.
 #include <QPainter>
+#include <cstdio>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -36,8 +37,13 @@ std::shared_ptr<PresentationSpace> Find(HPS hps) {
 }
 
 HPS Open(HWND hwnd, bool paint, PRECTL update) {
-    auto dialog = FindAs<DialogWindow>(hwnd);
-    if (!dialog) return NULLHANDLE;
+    auto window = Registry::Find(hwnd);
+    auto dialog = std::dynamic_pointer_cast<DialogWindow>(window);
+    if (!dialog) {
+        // Only dialogs have a surface to draw on; controls draw themselves.
+        if (window) std::fprintf(stderr, "pmwin: window %08x has no presentation space\n", hwnd);
+        return NULLHANDLE;
+    }
     auto ps = std::make_shared<PresentationSpace>();
     ps->hwnd = hwnd;
     ps->surface = dialog->SurfaceRef();
