@@ -176,11 +176,14 @@ completed="The operation completed with no error."
 formatting="Formatting while copying"
 finished() { grep -a -q "^KOVA-EXIT" "$1" || echo " (the guest did not finish: see $work/$1)"; }
 
+guest_section formatted.log KOVA-MEDIA-LOG >formatted.media.log
+read_back=$(grep -c -E '^read A: [0-9]+ [01] 0$' formatted.media.log)
 rc=$(guest_value formatted.log KOVA-EXIT)
-if [ "$rc" = 0 ] && grep -a -q "$completed" formatted.log && cmp -s formatted.img source.img; then
+if [ "$rc" = 0 ] && grep -a -q "$completed" formatted.log && cmp -s formatted.img source.img &&
+  [ "$read_back" -ge 160 ]; then
   report formatted "$rc" PASS "written and read back, diskette identical to the source"
 else
-  report formatted "$rc" FAIL "expected exit 0 and an identical diskette ($(cmp formatted.img source.img 2>&1 | head -n1))$(finished formatted.log)"
+  report formatted "$rc" FAIL "expected exit 0, 160 tracks read back ($read_back) and an identical diskette ($(cmp formatted.img source.img 2>&1 | head -n1))$(finished formatted.log)"
 fi
 
 rc=$(guest_value protected.log KOVA-EXIT)
@@ -239,7 +242,6 @@ fi
 
 # The controls must be the same track by track: the real driver and the
 # virtual diskette get the same operations in the same order with the same results.
-guest_section formatted.log KOVA-MEDIA-LOG >formatted.media.log
 if [ -s formatted.media.log ] && diff -u virtual.media.log formatted.media.log >media-log.diff; then
   report media-log - PASS "guest /dev/fd0 and host virtual diskette: $(wc -l <formatted.media.log) identical operations"
 else
