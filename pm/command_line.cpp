@@ -9,23 +9,33 @@ int16_t ParseQuitDelay(const char* text) {
     bool negative = false;
     if (*text == '+' || *text == '-') negative = *text++ == '-';
     uint32_t value = 0;
-    for (; *text >= '0' && *text <= '9'; ++text) value = value * 10u + static_cast<uint32_t>(*text - '0');
+    for (; *text >= '0' && *text <= '9'; ++text)
+        value = value * 10u + static_cast<uint32_t>(*text - '0');
     if (negative) value = 0u - value;
     return static_cast<int16_t>(static_cast<uint16_t>(value & 0xFFFF));
 }
 
 namespace {
 
-char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+char Upper(char c) {
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
 
 // /PL, /PR and /PM: the text to print, then where to print it.
 void ParsePrintOption(const char* argument, std::size_t length, CommandLineOptions& options) {
     if (length < 3) return;
     switch (Upper(argument[2])) {
-        case 'L': options.PrintLabelAtStart = 1; break;
-        case 'R': options.PrintReferencesAtStart = 1; break;
-        case 'M': options.PrintMessageAtStart = 1; break;
-        default: return;  // the whole element is ignored
+        case 'L':
+            options.PrintLabelAtStart = 1;
+            break;
+        case 'R':
+            options.PrintReferencesAtStart = 1;
+            break;
+        case 'M':
+            options.PrintMessageAtStart = 1;
+            break;
+        default:
+            return;  // the whole element is ignored
     }
     if (length < 4) return;
     const char target = argument[3];
@@ -55,11 +65,20 @@ void ParseCommandLine(int argc, char** argv, CommandLineOptions& options) {
         if (argument[0] != '/' && argument[0] != '-') continue;
         if (length < 2) continue;
         switch (Upper(argument[1])) {
-            case 'F': options.FormatMode = 1; break;
-            case 'Q': options.QuickStart = 1; break;
-            case 'T': options.QuitDelay = ParseQuitDelay(argument + 2); break;
-            case 'P': ParsePrintOption(argument, length, options); break;
-            default: break;
+            case 'F':
+                options.FormatMode = 1;
+                break;
+            case 'Q':
+                options.QuickStart = 1;
+                break;
+            case 'T':
+                options.QuitDelay = ParseQuitDelay(argument + 2);
+                break;
+            case 'P':
+                ParsePrintOption(argument, length, options);
+                break;
+            default:
+                break;
         }
     }
 }

@@ -16,8 +16,8 @@ struct CommandLineOptions {
     uint16_t PrintLabelAtStart = 0;
     uint16_t PrintReferencesAtStart = 0;
     uint16_t PrintMessageAtStart = 0;
-    char PrinterPort = 0;            // '1' to '3', or 0 for none
-    const char* PrintFile = nullptr; // a file to append to, or none
+    char PrinterPort = 0;             // '1' to '3', or 0 for none
+    const char* PrintFile = nullptr;  // a file to append to, or none
     char DriveName[3] = {'a', ':', '\0'};
     uint16_t DriveGivenOnCommandLine = 0;
 };

@@ -20,10 +20,15 @@ MRESULT ConfirmDialogProc(HWND dialog, USHORT message, MPARAM mp1, MPARAM mp2) {
         }
         case WM_COMMAND:
             switch (SHORT1FROMMP(mp1)) {
-                case MBID_YES: WinDismissDlg(dialog, 1); return MRFROMSHORT(0);
+                case MBID_YES:
+                    WinDismissDlg(dialog, 1);
+                    return MRFROMSHORT(0);
                 case MBID_NO:
-                case DID_CANCEL: WinDismissDlg(dialog, 0); return MRFROMSHORT(0);
-                default: break;
+                case DID_CANCEL:
+                    WinDismissDlg(dialog, 0);
+                    return MRFROMSHORT(0);
+                default:
+                    break;
             }
             break;
         default:

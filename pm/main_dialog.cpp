@@ -22,7 +22,9 @@ uint16_t DialogMinimized = 0;
 
 namespace {
 
-HWND Control(USHORT id) { return WinWindowFromID(DialogWindow, id); }
+HWND Control(USHORT id) {
+    return WinWindowFromID(DialogWindow, id);
+}
 
 // Set once OK has released the worker; a second OK that was already queued
 // (a posted OK and a click) must not run the password step again while the
@@ -105,17 +107,30 @@ void CancelCommand() {
 
 MRESULT Command(HWND dialog, USHORT message, MPARAM mp1, MPARAM mp2) {
     switch (SHORT1FROMMP(mp1)) {
-        case IdOk: OkCommand(); break;
-        case IdCancel: CancelCommand(); break;
-        case IdPrintLabel: StartPrint(PrintLabel, PrintTarget); break;
-        case IdPrintReferences: StartPrint(PrintReferences, PrintTarget); break;
-        case IdPrintMessages: StartPrint(PrintMessage, PrintTarget); break;
+        case IdOk:
+            OkCommand();
+            break;
+        case IdCancel:
+            CancelCommand();
+            break;
+        case IdPrintLabel:
+            StartPrint(PrintLabel, PrintTarget);
+            break;
+        case IdPrintReferences:
+            StartPrint(PrintReferences, PrintTarget);
+            break;
+        case IdPrintMessages:
+            StartPrint(PrintMessage, PrintTarget);
+            break;
         case IdQuit:
             WinDestroyPointer(AppIcon);
             WinDismissDlg(dialog, 0);
             break;
-        case IdHelp: ShowHelp(); break;
-        default: return WinDefDlgProc(dialog, message, mp1, mp2);
+        case IdHelp:
+            ShowHelp();
+            break;
+        default:
+            return WinDefDlgProc(dialog, message, mp1, mp2);
     }
     return MRFROMSHORT(0);
 }
@@ -126,13 +141,13 @@ void DriveChosen(HWND dialog, MPARAM mp1) {
     // The worker reads DriveName once OK has released it; a later choice has
     // no effect on the running restore, so it is not taken at all.
     if (WorkerReleased) return;
-    const SHORT selected = static_cast<SHORT>(SHORT1FROMMR(
-        WinSendDlgItemMsg(dialog, IdDriveList, LM_QUERYSELECTION, MPFROMSHORT(static_cast<USHORT>(LIT_FIRST)),
-                          MPVOID())));
+    const SHORT selected = static_cast<SHORT>(
+        SHORT1FROMMR(WinSendDlgItemMsg(dialog, IdDriveList, LM_QUERYSELECTION,
+                                       MPFROMSHORT(static_cast<USHORT>(LIT_FIRST)), MPVOID())));
     if (selected < 0) return;
     char chosen[3] = {};
-    WinSendDlgItemMsg(dialog, IdDriveList, LM_QUERYITEMTEXT, MPFROM2SHORT(static_cast<USHORT>(selected), 3),
-                      MPFROMP(chosen));
+    WinSendDlgItemMsg(dialog, IdDriveList, LM_QUERYITEMTEXT,
+                      MPFROM2SHORT(static_cast<USHORT>(selected), 3), MPFROMP(chosen));
     std::memcpy(DriveName, chosen, sizeof chosen);
 }
 
@@ -141,7 +156,8 @@ void Paint(HWND dialog) {
     const HPS hps = WinBeginPaint(dialog, 0, &update);
     WinQueryWindowPos(dialog, &DialogPos);
     DrawProgressFrame(dialog, hps, ProgressArea[0], ProgressArea[1], SYSCLR_DIALOGBACKGROUND);
-    const uint16_t current = image::CurrentCylinder > 1 ? static_cast<uint16_t>(image::CurrentCylinder - 1) : 0;
+    const uint16_t current =
+        image::CurrentCylinder > 1 ? static_cast<uint16_t>(image::CurrentCylinder - 1) : 0;
     DrawProgressBar(current, static_cast<uint16_t>(image::CylinderCount - 1), 'W');
     WinEndPaint(hps);
 }
@@ -179,7 +195,8 @@ void CenterWindow(HWND window) {
     RECTL own{};
     WinQueryWindowRect(window, &own);
     WinSetWindowPos(window, HWND_TOP, static_cast<SHORT>((screenWidth - own.xRight) / 2),
-                    static_cast<SHORT>((screenHeight - own.yTop) / 2), 0, 0, SWP_MOVE | SWP_ACTIVATE);
+                    static_cast<SHORT>((screenHeight - own.yTop) / 2), 0, 0,
+                    SWP_MOVE | SWP_ACTIVATE);
 }
 
 void ShowHelp() {

@@ -12,14 +12,14 @@
 namespace os2 {
 
 // Command-line choices (set at start-up, read afterwards).
-extern uint16_t QuickStart;        // start without OK when no password is needed
-extern int16_t QuitDelay;          // seconds before quitting by itself
+extern uint16_t QuickStart;  // start without OK when no password is needed
+extern int16_t QuitDelay;    // seconds before quitting by itself
 extern uint16_t PrintLabelAtStart;
 extern uint16_t PrintReferencesAtStart;
 extern uint16_t PrintMessageAtStart;
-extern char PrinterPort;           // '1' to '3', or 0
-extern const char* PrintFile;      // a file to append to, or null
-extern char DriveName[3];          // letter, ':' and NUL; "a:" at start
+extern char PrinterPort;       // '1' to '3', or 0
+extern const char* PrintFile;  // a file to append to, or null
+extern char DriveName[3];      // letter, ':' and NUL; "a:" at start
 extern uint16_t DriveGivenOnCommandLine;
 
 // The argument vector, kept for the worker (its first element names the
@@ -34,7 +34,9 @@ extern volatile uint16_t RestoreRunning;   // OK accepted and the worker not end
 // The RAM semaphore that releases the worker after OK; StartSemaphore is its
 // handle.
 extern ULONG StartSemaphoreWord;
-inline HSEM StartSemaphore() { return &StartSemaphoreWord; }
+inline HSEM StartSemaphore() {
+    return &StartSemaphoreWord;
+}
 
 // Handles the dialog sets when it starts; every thread reaches the user
 // through DialogWindow (0 until the dialog exists).

@@ -20,8 +20,8 @@ void TrimSystemMenu(HWND window) {
     // A menu that refuses a deletion would be asked for the same position for
     // ever; no menu has more items than this.
     for (int guard = 0, position = 0; guard < 256; ++guard) {
-        const USHORT id = SHORT1FROMMR(
-            WinSendMsg(pullDown, MM_ITEMIDFROMPOSITION, MPFROMSHORT(static_cast<USHORT>(position)), MPVOID()));
+        const USHORT id = SHORT1FROMMR(WinSendMsg(
+            pullDown, MM_ITEMIDFROMPOSITION, MPFROMSHORT(static_cast<USHORT>(position)), MPVOID()));
         if (id == 0xFFFF) break;
         if (Kept(id)) {
             ++position;

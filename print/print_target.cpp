@@ -1,8 +1,8 @@
 #include <cstring>
 
+#include "pm/confirm_dialog.h"
 #include "pm/file_name_dialog.h"
 #include "pm/resources.h"
-#include "pm/confirm_dialog.h"
 #include "pm/restorer_state.h"
 #include "print/print_request.h"
 
@@ -28,7 +28,8 @@ uint16_t FindPrintTarget(char* buffer, uint16_t capacity) {
 
     if (std::strcmp(buffer, "FILE") != 0) return 0;
 
-    if (WinDlgBox(HWND_DESKTOP, DialogWindow, FileNameDialogProc, 0, FileNameDialogId, &request) != 1)
+    if (WinDlgBox(HWND_DESKTOP, DialogWindow, FileNameDialogProc, 0, FileNameDialogId, &request) !=
+        1)
         return 1;
 
     HFILE probe = 0;

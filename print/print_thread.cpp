@@ -57,7 +57,8 @@ void PrintThread(void* argument) {
     if (PrinterPort >= '1' && PrinterPort <= '3') {
         // Entries 35 to 37 come from the image: only printer devices may be
         // named there, never an ordinary file.
-        const char* port = image::Message(static_cast<uint16_t>(image::MsgPrinterPort1 + PrinterPort - '1'));
+        const char* port =
+            image::Message(static_cast<uint16_t>(image::MsgPrinterPort1 + PrinterPort - '1'));
         CopyTarget(request->Target, port);
         if (!image::IsPrinterDeviceName(port)) {
             ReportCannotOpen(request->Target);
@@ -73,8 +74,8 @@ void PrintThread(void* argument) {
     USHORT action = 0;
     USHORT opened;
     if (PrintFile && !(PrinterPort >= '1' && PrinterPort <= '3')) {
-        opened = DosOpen(request->Target, &handle, &action, 0, FILE_ARCHIVED, FILE_CREATE | FILE_OPEN,
-                         0x00C2, 0);
+        opened = DosOpen(request->Target, &handle, &action, 0, FILE_ARCHIVED,
+                         FILE_CREATE | FILE_OPEN, 0x00C2, 0);
         if (opened == NO_ERROR) {
             ULONG end = 0;
             DosChgFilePtr(handle, 0, FILE_END, &end);
@@ -101,7 +102,8 @@ void PrintThread(void* argument) {
 const char* PrintText(uint16_t kind) {
     const image::TextTable& label = image::LabelRecord;
     const uint32_t index = kind == PrintLabel ? 0 : kind == PrintReferences ? 2 : 1;
-    if (!LabelRecordIsKnown() || !label.Texts || index >= label.Count || !label.Texts[index]) return "";
+    if (!LabelRecordIsKnown() || !label.Texts || index >= label.Count || !label.Texts[index])
+        return "";
     return label.Texts[index];
 }
 
@@ -115,7 +117,8 @@ uint16_t StartPrint(uint16_t kind, char* target) {
     if (!request) return 0;
     request->Kind = kind;
     CopyTarget(request->Target, target);
-    if (_beginthread(PrintThread, request->Stack, PrintThreadStackSize, request) == -1) delete request;
+    if (_beginthread(PrintThread, request->Stack, PrintThreadStackSize, request) == -1)
+        delete request;
     return 0;
 }
 

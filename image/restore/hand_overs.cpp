@@ -9,9 +9,9 @@
 #include "image/message_table.h"
 #include "image/password.h"
 #include "image/record_parser.h"
+#include "image/restore/start_gate.h"
 #include "image/restore_state.h"
 #include "image/result_codes.h"
-#include "image/restore/start_gate.h"
 #include "pm/message_log.h"
 #include "pm/progress_display.h"
 #include "pm/restorer_state.h"
@@ -29,7 +29,9 @@ constexpr USHORT IdPrintMessages = 111;
 constexpr USHORT IdPasswordPrompt = 114;
 constexpr USHORT IdPasswordField = 115;
 
-HWND Control(USHORT id) { return WinWindowFromID(DialogWindow, id); }
+HWND Control(USHORT id) {
+    return WinWindowFromID(DialogWindow, id);
+}
 
 const char* LabelText(uint32_t index) {
     const image::TextTable& label = image::LabelRecord;
@@ -47,7 +49,9 @@ uint16_t ProgressCurrent() {
     return image::CurrentCylinder > 1 ? static_cast<uint16_t>(image::CurrentCylinder - 1) : 0;
 }
 
-uint16_t ProgressTotal() { return static_cast<uint16_t>(image::CylinderCount - 1); }
+uint16_t ProgressTotal() {
+    return static_cast<uint16_t>(image::CylinderCount - 1);
+}
 
 uint16_t RestoreHandOvers::StepTest() {
     if (!CancelRequested) return 0;
@@ -140,6 +144,8 @@ uint16_t RestoreHandOvers::FullTrack() {
     return 0;
 }
 
-void RestoreHandOvers::ReportReadFailure(uint16_t code) { ReportSystemError(code, 82); }
+void RestoreHandOvers::ReportReadFailure(uint16_t code) {
+    ReportSystemError(code, 82);
+}
 
 }  // namespace os2

@@ -29,7 +29,9 @@ constexpr USHORT IdQuit = 105;
 OwnImageFile ImageFileHandle;
 RestoreHandOvers HandOvers;
 
-HWND Control(USHORT id) { return WinWindowFromID(DialogWindow, id); }
+HWND Control(USHORT id) {
+    return WinWindowFromID(DialogWindow, id);
+}
 
 void EnableQuit() {
     const HWND quit = Control(IdQuit);

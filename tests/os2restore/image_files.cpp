@@ -21,7 +21,9 @@ ScratchDir::~ScratchDir() {
     std::filesystem::remove_all(path_, ec);
 }
 
-std::string ScratchDir::File(const std::string& name) const { return path_ + "/" + name; }
+std::string ScratchDir::File(const std::string& name) const {
+    return path_ + "/" + name;
+}
 
 std::vector<uint8_t> ReadBytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -30,7 +32,8 @@ std::vector<uint8_t> ReadBytes(const std::string& path) {
 
 void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
 }
 
 std::string ReadText(const std::string& path) {
@@ -64,14 +67,14 @@ BuiltImage BuildImage(const ScratchDir& dir, const std::string& name, const std:
     const std::string disk = dir.File(name + ".img");
     WriteBytes(disk, image.Diskette);
     image.Path = dir.File(name + ".exe");
-    std::string command = std::string("'") + KOVA_BINARY + "' build -q -o '" + image.Path + "' '" + disk +
-                          "' --stub '" + KOVA_STUB + "'";
+    std::string command = std::string("'") + KOVA_BINARY + "' build -q -o '" + image.Path + "' '" +
+                          disk + "' --stub '" + KOVA_STUB + "'";
     if (withTexts) {
         WriteText(dir.File("label.txt"), LabelText);
         WriteText(dir.File("message.txt"), MessageText);
         WriteText(dir.File("references.txt"), ReferencesText);
-        command += " --label '" + dir.File("label.txt") + "' --message '" + dir.File("message.txt") +
-                   "' --references '" + dir.File("references.txt") + "'";
+        command += " --label '" + dir.File("label.txt") + "' --message '" +
+                   dir.File("message.txt") + "' --references '" + dir.File("references.txt") + "'";
     }
     if (!password.empty()) {
         WriteText(dir.File("password.txt"), password + "\n");

@@ -10,12 +10,12 @@ namespace os2test {
 
 // A scratch directory removed with its contents afterwards.
 class ScratchDir {
-public:
+  public:
     ScratchDir();
     ~ScratchDir();
     std::string File(const std::string& name) const;
 
-private:
+  private:
     std::string path_;
 };
 
@@ -29,10 +29,10 @@ void WriteText(const std::string& path, const std::string& text);
 std::vector<uint8_t> RandomDiskette(uint32_t seed, std::size_t size = 1474560);
 
 struct BuiltImage {
-    std::string Path;                 // the self-restoring file
-    std::vector<uint8_t> Diskette;    // what it restores
+    std::string Path;               // the self-restoring file
+    std::vector<uint8_t> Diskette;  // what it restores
     bool Built = false;
-    std::string Output;               // what kova said
+    std::string Output;  // what kova said
 };
 
 // Texts of the label record used by the tests; lines end in LF (kova turns
@@ -43,8 +43,8 @@ inline constexpr const char* ReferencesText = "Technical data: none\n";
 
 // Builds dir/name.exe from a random diskette with the three texts, and with
 // a password when `password` is not empty.
-BuiltImage BuildImage(const ScratchDir& dir, const std::string& name, const std::string& password = "",
-                      bool withTexts = true);
+BuiltImage BuildImage(const ScratchDir& dir, const std::string& name,
+                      const std::string& password = "", bool withTexts = true);
 
 // Runs a command line; its exit code.
 int Run(const std::string& command);

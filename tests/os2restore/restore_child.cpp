@@ -1,10 +1,10 @@
 #include "tests/os2restore/restore_child.h"
 
+#include <sys/wait.h>
+#include <unistd.h>
 #include <QApplication>
 #include <QListWidget>
 #include <QTest>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -34,11 +34,20 @@ std::string Escape(const std::string& text) {
     std::string out;
     for (char c : text) {
         switch (c) {
-            case '\\': out += "\\\\"; break;
-            case '\n': out += "\\n"; break;
-            case '\r': out += "\\r"; break;
-            case '\t': out += "\\t"; break;
-            default: out += c;
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
+            default:
+                out += c;
         }
     }
     return out;
@@ -69,7 +78,9 @@ bool WaitUntil(int milliseconds, Test test) {
     return true;
 }
 
-HWND Control(unsigned short id) { return WinWindowFromID(os2::DialogWindow, id); }
+HWND Control(unsigned short id) {
+    return WinWindowFromID(os2::DialogWindow, id);
+}
 
 // The open dialog made from template `dialogId`, or 0.
 HWND FindDialog(unsigned short dialogId) {
@@ -106,7 +117,9 @@ void TypeInto(HWND hwnd, const std::string& text, bool clearFirst) {
 
 }  // namespace
 
-std::vector<std::string> Driver::LogItems() { return ListItems(101); }
+std::vector<std::string> Driver::LogItems() {
+    return ListItems(101);
+}
 
 std::vector<std::string> Driver::ListItems(unsigned short id) {
     std::vector<std::string> items;
@@ -144,7 +157,9 @@ void Driver::PostCommand(unsigned short command) {
     WinPostMsg(os2::DialogWindow, WM_COMMAND, MPFROMSHORT(command), MPVOID());
 }
 
-void Driver::Click(unsigned short id) { ClickWindow(Control(id)); }
+void Driver::Click(unsigned short id) {
+    ClickWindow(Control(id));
+}
 
 void Driver::ClickListItem(unsigned short id, int index) {
     const HWND hwnd = Control(id);
@@ -159,32 +174,54 @@ void Driver::ClickListItem(unsigned short id, int index) {
 
 bool Driver::ClickIn(unsigned short dialogId, unsigned short id, int milliseconds) {
     HWND dialog = 0;
-    if (!WaitUntil(milliseconds, [&] { return (dialog = FindDialog(dialogId)) != 0; })) return false;
+    if (!WaitUntil(milliseconds, [&] { return (dialog = FindDialog(dialogId)) != 0; }))
+        return false;
     ClickWindow(WinWindowFromID(dialog, id));
     return true;
 }
 
-void Driver::TypePassword(const std::string& text) { TypeInto(Control(115), text, false); }
-void Driver::ClearPassword() { TypeInto(Control(115), "", true); }
+void Driver::TypePassword(const std::string& text) {
+    TypeInto(Control(115), text, false);
+}
+void Driver::ClearPassword() {
+    TypeInto(Control(115), "", true);
+}
 
 bool Driver::TypeIn(unsigned short dialogId, unsigned short id, const std::string& text,
                     int milliseconds) {
     HWND dialog = 0;
-    if (!WaitUntil(milliseconds, [&] { return (dialog = FindDialog(dialogId)) != 0; })) return false;
+    if (!WaitUntil(milliseconds, [&] { return (dialog = FindDialog(dialogId)) != 0; }))
+        return false;
     TypeInto(WinWindowFromID(dialog, id), text, true);
     return true;
 }
 
-bool Driver::DialogOpen(unsigned short dialogId) { return FindDialog(dialogId) != 0; }
+bool Driver::DialogOpen(unsigned short dialogId) {
+    return FindDialog(dialogId) != 0;
+}
+
+bool Driver::PressEnterIn(unsigned short dialogId, int milliseconds) {
+    HWND dialog = 0;
+    if (!WaitUntil(milliseconds, [&] { return (dialog = FindDialog(dialogId)) != 0; }))
+        return false;
+    pmwin::PostTask([dialog] {
+        const auto window = pmwin::Registry::Find(dialog);
+        if (!window || !window->Widget()) return;
+        QWidget* target = QApplication::focusWidget();
+        if (!target || target->window() != window->Widget()->window()) target = window->Widget();
+        QTest::keyClick(target, Qt::Key_Return);
+    });
+    return WaitUntil(milliseconds, [&] { return FindDialog(dialogId) == 0; });
+}
 
 std::vector<unsigned short> Driver::SystemMenuIds() {
     std::vector<unsigned short> ids;
     MENUITEM item{};
-    WinSendMsg(WinWindowFromID(os2::DialogWindow, FID_SYSMENU), MM_QUERYITEM, MPFROM2SHORT(SC_SYSMENU, FALSE),
-               MPFROMP(&item));
+    WinSendMsg(WinWindowFromID(os2::DialogWindow, FID_SYSMENU), MM_QUERYITEM,
+               MPFROM2SHORT(SC_SYSMENU, FALSE), MPFROMP(&item));
     for (USHORT position = 0; item.hwndSubMenu && position < 64; ++position) {
-        const USHORT id =
-            SHORT1FROMMR(WinSendMsg(item.hwndSubMenu, MM_ITEMIDFROMPOSITION, MPFROMSHORT(position), MPVOID()));
+        const USHORT id = SHORT1FROMMR(
+            WinSendMsg(item.hwndSubMenu, MM_ITEMIDFROMPOSITION, MPFROMSHORT(position), MPVOID()));
         if (id == 0xFFFF) break;
         ids.push_back(id);
     }
@@ -197,20 +234,29 @@ std::string Driver::Text(unsigned short id) {
     return text;
 }
 
-bool Driver::Visible(unsigned short id) { return WinIsWindowVisible(Control(id)) != 0; }
-bool Driver::Enabled(unsigned short id) { return WinIsWindowEnabled(Control(id)) != 0; }
-bool Driver::DialogExists() { return WinIsWindow(0, os2::DialogWindow) != 0; }
+bool Driver::Visible(unsigned short id) {
+    return WinIsWindowVisible(Control(id)) != 0;
+}
+bool Driver::Enabled(unsigned short id) {
+    return WinIsWindowEnabled(Control(id)) != 0;
+}
+bool Driver::DialogExists() {
+    return WinIsWindow(0, os2::DialogWindow) != 0;
+}
 
 bool Driver::Grab(const std::string& path) {
     const HWND dialog = os2::DialogWindow;
     return LONGFROMMR(pmwin::CallOnWindowThread([dialog, path]() -> MRESULT {
                const auto window = pmwin::Registry::Find(dialog);
                if (!window || !window->Widget()) return MRFROMLONG(0);
-               return MRFROMLONG(window->Widget()->grab().save(QString::fromStdString(path)) ? 1 : 0);
+               return MRFROMLONG(window->Widget()->grab().save(QString::fromStdString(path)) ? 1
+                                                                                             : 0);
            })) != 0;
 }
 
-void Driver::Note(const std::string& key, const std::string& value) { Notes[key].push_back(value); }
+void Driver::Note(const std::string& key, const std::string& value) {
+    Notes[key].push_back(value);
+}
 
 void Driver::Sleep(int milliseconds) {
     std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
@@ -242,8 +288,9 @@ namespace {
     for (const auto& [name, value] : setup.Environment) setenv(name.c_str(), value.c_str(), 1);
     if (!setup.WorkingDirectory.empty() && chdir(setup.WorkingDirectory.c_str()) != 0) _exit(126);
     unsigned imageOffset = 0, baseOffset = 0;
-    if (!setup.Arguments.empty() && (ReadSlot(setup.Arguments[0], imageOffset, baseOffset) ||
-                                     ReadSlot(setup.Arguments[0] + ".exe", imageOffset, baseOffset))) {
+    if (!setup.Arguments.empty() &&
+        (ReadSlot(setup.Arguments[0], imageOffset, baseOffset) ||
+         ReadSlot(setup.Arguments[0] + ".exe", imageOffset, baseOffset))) {
         image::ImageOffset = imageOffset;
         image::PasswordBaseOffset = baseOffset;
     }
@@ -310,7 +357,8 @@ ChildRun RunRestorerInChild(const ChildSetup& setup) {
     close(pipes[1]);
     std::string text;
     char buffer[4096];
-    for (ssize_t got; (got = read(pipes[0], buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<std::size_t>(got));
+    for (ssize_t got; (got = read(pipes[0], buffer, sizeof buffer)) > 0;)
+        text.append(buffer, static_cast<std::size_t>(got));
     close(pipes[0]);
     int status = 0;
     waitpid(child, &status, 0);
@@ -325,9 +373,12 @@ ChildRun RunRestorerInChild(const ChildSetup& setup) {
         if (tab == std::string::npos) continue;
         const std::string key = Unescape(line.substr(0, tab));
         const std::string value = Unescape(line.substr(tab + 1));
-        if (key == "exit") run.ExitCode = std::atoi(value.c_str());
-        else if (key == "bar") run.Bars.push_back(value);
-        else run.Notes[key].push_back(value);
+        if (key == "exit")
+            run.ExitCode = std::atoi(value.c_str());
+        else if (key == "bar")
+            run.Bars.push_back(value);
+        else
+            run.Notes[key].push_back(value);
     }
     return run;
 }

@@ -12,7 +12,7 @@ namespace os2test {
 
 // What the driver thread can do; every call runs in the child.
 class Driver {
-public:
+  public:
     // Log items of list box 101, in order.
     std::vector<std::string> LogItems();
     // Waits until some log item contains one of the texts; false after the deadline.
@@ -34,6 +34,8 @@ public:
     bool TypeIn(unsigned short dialogId, unsigned short id, const std::string& text,
                 int milliseconds = 10000);
     bool DialogOpen(unsigned short dialogId);
+    // A real press of Enter in the open dialog with template id `dialogId`.
+    bool PressEnterIn(unsigned short dialogId, int milliseconds = 10000);
 
     // Ids of the items of the main dialog's system menu pull-down.
     std::vector<unsigned short> SystemMenuIds();
@@ -63,12 +65,12 @@ struct ChildRun {
 };
 
 struct ChildSetup {
-    std::vector<std::string> Arguments;                // argv, the own file first
-    std::map<std::string, std::string> Environment;    // set in the child
-    std::function<void(Driver&)> Script;               // runs on the driver thread
+    std::vector<std::string> Arguments;              // argv, the own file first
+    std::map<std::string, std::string> Environment;  // set in the child
+    std::function<void(Driver&)> Script;             // runs on the driver thread
     // Runs inside every DrawProgressBar, before it draws (worker and window thread).
     std::function<void(unsigned current, unsigned total, char kind)> OnBar;
-    std::string WorkingDirectory;                      // of the child, when not empty
+    std::string WorkingDirectory;  // of the child, when not empty
     int TimeoutSeconds = 60;
 };
 

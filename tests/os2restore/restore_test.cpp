@@ -18,8 +18,8 @@ namespace os2test {
 namespace {
 
 constexpr unsigned short Ok = 1, Cancel = 2, PrintLabel = 104, Quit = 105, PrintReferences = 110,
-                         PrintMessages = 111, DriveLabel = 112, DriveList = 113, PasswordPrompt = 114,
-                         PasswordField = 115;
+                         PrintMessages = 111, DriveLabel = 112, DriveList = 113,
+                         PasswordPrompt = 114, PasswordField = 115;
 constexpr unsigned short ConfirmDialog = 4099, FileNameDialog = 4097, Yes = 6, FileNameField = 4098;
 
 const char* const Success = "The operation completed with no error.";
@@ -40,7 +40,8 @@ std::vector<std::string> Lines(const std::string& text) {
     std::size_t start = 0;
     while (start < text.size()) {
         const std::size_t end = text.find('\n', start);
-        lines.push_back(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
+        lines.push_back(
+            text.substr(start, end == std::string::npos ? std::string::npos : end - start));
         if (end == std::string::npos) break;
         start = end + 1;
     }
@@ -48,7 +49,7 @@ std::vector<std::string> Lines(const std::string& text) {
 }
 
 class RestoreTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
         image_ = BuildImage(dir_, "plain");
@@ -86,9 +87,11 @@ TEST_F(RestoreTest, RestoresTheDisketteWithTheBarAfterEveryTrack) {
     setup.Script = [&](Driver& driver) {
         driver.WaitForLog({"bytes diskette"});
         driver.Note("password visible", driver.Visible(PasswordField) ? "1" : "0");
-        driver.Note("drives", driver.ListItems(DriveList).empty() ? "" : driver.ListItems(DriveList)[0]);
+        driver.Note("drives",
+                    driver.ListItems(DriveList).empty() ? "" : driver.ListItems(DriveList)[0]);
         driver.Note("cancel enabled before OK", driver.Enabled(Cancel) ? "1" : "0");
-        for (unsigned short id : driver.SystemMenuIds()) driver.Note("system menu", std::to_string(id));
+        for (unsigned short id : driver.SystemMenuIds())
+            driver.Note("system menu", std::to_string(id));
         driver.Click(Ok);
         driver.WaitForLog(Outcomes);
         driver.Note("screenshot", driver.Grab(screenshot) ? "1" : "0");
@@ -133,7 +136,8 @@ TEST_F(RestoreTest, RestoresTheDisketteWithTheBarAfterEveryTrack) {
     EXPECT_EQ(run.Notes.at("drives")[0], "A:");
     EXPECT_EQ(run.Notes.at("cancel enabled before OK")[0], "0");
     // Move, Close, Restore and Task manager are all the system menu keeps.
-    std::vector<std::string> menu = run.Notes.count("system menu") ? run.Notes.at("system menu") : std::vector<std::string>{};
+    std::vector<std::string> menu =
+        run.Notes.count("system menu") ? run.Notes.at("system menu") : std::vector<std::string>{};
     std::sort(menu.begin(), menu.end());
     for (const auto& id : menu)
         EXPECT_TRUE(id == "32769" || id == "32772" || id == "32776" || id == "32785") << id;
@@ -161,7 +165,10 @@ TEST_F(RestoreTest, RestoresTheDisketteWithTheBarAfterEveryTrack) {
     for (int y = picture.height() - 1; y >= 0 && row < 0; --y)
         for (int x = 0; x < picture.width(); ++x) {
             const QColor c = picture.pixelColor(x, y);
-            if (c.green() > 150 && c.red() < 100 && c.blue() < 100) { row = y; break; }
+            if (c.green() > 150 && c.red() < 100 && c.blue() < 100) {
+                row = y;
+                break;
+            }
         }
     ASSERT_GE(row, 0) << "no green bar in the picture";
     for (int x = 0; x < picture.width(); ++x) {
@@ -174,7 +181,6 @@ TEST_F(RestoreTest, RestoresTheDisketteWithTheBarAfterEveryTrack) {
     EXPECT_LT(greenLeft, picture.width() / 20);
     EXPECT_GT(greenRight, picture.width() * 19 / 20);
 }
-
 
 // Quitting by itself needs /Q, a drive letter, a delay above 0 and a restore
 // without error.
@@ -211,13 +217,12 @@ TEST_P(QuitTest, QuitsByItselfOnlyAfterSuccessWithDriveAndQ) {
     EXPECT_EQ(run.Notes.at("ok visible")[0], "0");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Rows, QuitTest,
-    ::testing::Values(QuitRow{{"a:", "/Q", "/T1"}, "", true, 0},
-                      QuitRow{{"a:", "/Q", "/T0"}, "", false, 0},
-                      QuitRow{{"/Q", "/T1"}, "", false, 0},
-                      QuitRow{{"a:", "/Q", "/T-1"}, "", false, 0},
-                      QuitRow{{"a:", "/Q", "/T1"}, ",ro", false, 19}));
+INSTANTIATE_TEST_SUITE_P(Rows, QuitTest,
+                         ::testing::Values(QuitRow{{"a:", "/Q", "/T1"}, "", true, 0},
+                                           QuitRow{{"a:", "/Q", "/T0"}, "", false, 0},
+                                           QuitRow{{"/Q", "/T1"}, "", false, 0},
+                                           QuitRow{{"a:", "/Q", "/T-1"}, "", false, 0},
+                                           QuitRow{{"a:", "/Q", "/T1"}, ",ro", false, 19}));
 
 // Failures of the drive, each with its message, the red half bar and the
 // falling tones.
@@ -227,7 +232,9 @@ struct FailureRow {
     int ExitCode;
 };
 
-void PrintTo(const FailureRow& row, std::ostream* out) { *out << "drive" << row.Flags; }
+void PrintTo(const FailureRow& row, std::ostream* out) {
+    *out << "drive" << row.Flags;
+}
 
 class DriveFailureTest : public RestoreTest, public ::testing::WithParamInterface<FailureRow> {};
 
@@ -323,7 +330,10 @@ TEST_F(RestoreTest, CancelBeforeOkDoesNothingAndConfirmedCancelStopsTheWriting) 
     for (int y = 0; y < picture.height() && redRow < 0; ++y)
         for (int x = 0; x < picture.width(); ++x) {
             const QColor c = picture.pixelColor(x, y);
-            if (c.red() > 150 && c.green() < 100 && c.blue() < 100) { redRow = y; break; }
+            if (c.red() > 150 && c.green() < 100 && c.blue() < 100) {
+                redRow = y;
+                break;
+            }
         }
     ASSERT_GE(redRow, 0) << "no red bar in the picture";
     for (int x = 0; x < picture.width(); ++x) {
@@ -335,8 +345,33 @@ TEST_F(RestoreTest, CancelBeforeOkDoesNothingAndConfirmedCancelStopsTheWriting) 
     EXPECT_LT(redRight, picture.width() * 3 / 5);
 }
 
+TEST_F(RestoreTest, EnterInTheStopQuestionAnswersNoAndTheRestoreGoesOn) {
+    ChildSetup setup = Setup({});
+    std::atomic<bool> asked{false}, answered{false};
+    setup.OnBar = [&](unsigned current, unsigned, char kind) {
+        if (kind != 'W' || current != 10 || asked.exchange(true)) return;
+        WinPostMsg(os2::DialogWindow, WM_COMMAND, MPFROMSHORT(Cancel), MPVOID());
+        for (int i = 0; i < 500 && !answered; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    };
+    setup.Script = [&](Driver& driver) {
+        driver.WaitForLog({"bytes diskette"});
+        driver.Click(Ok);
+        driver.Note("closed by enter", driver.PressEnterIn(ConfirmDialog) ? "1" : "0");
+        answered = true;
+        driver.WaitForLog(Outcomes);
+        driver.Finish();
+    };
+    const ChildRun run = RunRestorerInChild(setup);
+    ASSERT_FALSE(run.TimedOut);
+    EXPECT_EQ(run.Notes.at("closed by enter")[0], "1");
+    EXPECT_EQ(run.ExitCode, 0);
+    EXPECT_EQ(run.Notes.at("log").back(), Success);
+    EXPECT_EQ(ReadBytes(diskette_), image_.Diskette);
+}
+
 class PasswordTest : public RestoreTest {
-protected:
+  protected:
     void SetUp() override {
         RestoreTest::SetUp();
         image_ = BuildImage(dir_, "protected", "Secret7");
@@ -348,7 +383,8 @@ TEST_F(PasswordTest, AWrongPasswordIsRefusedAndTheRightOneInLowerCaseRestores) {
     ChildSetup setup = Setup({"a:", "/Q", "/T1"});
     setup.Script = [&](Driver& driver) {
         driver.WaitForLog({"This file is password protected"});
-        driver.Note("field visible", driver.Visible(PasswordField) && driver.Visible(PasswordPrompt) ? "1" : "0");
+        driver.Note("field visible",
+                    driver.Visible(PasswordField) && driver.Visible(PasswordPrompt) ? "1" : "0");
         driver.Note("ok visible", driver.Visible(Ok) ? "1" : "0");
         // With /Q and a password nothing starts until OK.
         driver.Sleep(800);
@@ -433,7 +469,8 @@ TEST_F(RestoreTest, TheDriveListShowsTheDriveKindsThatTakeADiskette) {
     setup.Script = [&](Driver& driver) {
         driver.WaitForLog({"bytes diskette"});
         driver.Notes["drives"] = driver.ListItems(DriveList);
-        driver.Note("list visible", driver.Visible(DriveList) && driver.Visible(DriveLabel) ? "1" : "0");
+        driver.Note("list visible",
+                    driver.Visible(DriveList) && driver.Visible(DriveLabel) ? "1" : "0");
         driver.ClickListItem(DriveList, 2);
         driver.Sleep(300);
         driver.Click(Ok);
@@ -455,7 +492,8 @@ TEST_F(RestoreTest, ADriveOnTheCommandLineHidesTheDriveList) {
     setup.Environment["KOVA_DRIVE_B"] = "file:" + second;
     setup.Script = [&](Driver& driver) {
         driver.WaitForLog({"bytes diskette"});
-        driver.Note("list visible", driver.Visible(DriveList) || driver.Visible(DriveLabel) ? "1" : "0");
+        driver.Note("list visible",
+                    driver.Visible(DriveList) || driver.Visible(DriveLabel) ? "1" : "0");
         driver.Notes["drives"] = driver.ListItems(DriveList);
         driver.Click(Ok);
         driver.WaitForLog(Outcomes);
@@ -509,8 +547,8 @@ TEST_F(RestoreTest, ThreeRequestsAtOnceAllReachTheFile) {
     const ChildRun run = RunRestorerInChild(setup);
     ASSERT_FALSE(run.TimedOut);
     const std::string printed = ReadText(file);
-    for (const char* text : {"Kova test diskette\r\nSecond label line\r\n", "Technical data: none\r\n",
-                             "Handle with care\r\n"})
+    for (const char* text : {"Kova test diskette\r\nSecond label line\r\n",
+                             "Technical data: none\r\n", "Handle with care\r\n"})
         EXPECT_NE(printed.find(text), std::string::npos) << printed;
     EXPECT_EQ(printed.size(), std::string("Kova test diskette\r\nSecond label line\r\n"
                                           "Technical data: none\r\nHandle with care\r\n")
@@ -519,7 +557,8 @@ TEST_F(RestoreTest, ThreeRequestsAtOnceAllReachTheFile) {
 
 TEST_F(RestoreTest, TheDefaultPrinterOnFileAsksForTheNameAndBeforeReplacing) {
     const std::string profile = dir_.File("os2.ini"), target = dir_.File("printed.txt");
-    WriteText(profile, "[PM_SPOOLER]\nPRINTER=PRINTER1;\n[PM_SPOOLER_PRINTER]\nPRINTER1=FILE;IBMNULL;\n");
+    WriteText(profile,
+              "[PM_SPOOLER]\nPRINTER=PRINTER1;\n[PM_SPOOLER_PRINTER]\nPRINTER1=FILE;IBMNULL;\n");
     WriteText(target, "old content that is replaced\r\n");
     ChildSetup setup = Setup({});
     setup.Environment["KOVA_PROFILE"] = profile;
@@ -529,7 +568,8 @@ TEST_F(RestoreTest, TheDefaultPrinterOnFileAsksForTheNameAndBeforeReplacing) {
     setup.Script = [&](Driver& driver) {
         driver.WaitForLog({"bytes diskette"});
         driver.Click(PrintMessages);
-        driver.Note("name typed", driver.TypeIn(FileNameDialog, FileNameField, "printed.txt") ? "1" : "0");
+        driver.Note("name typed",
+                    driver.TypeIn(FileNameDialog, FileNameField, "printed.txt") ? "1" : "0");
         driver.ClickIn(FileNameDialog, Ok);
         driver.Note("replace asked", driver.ClickIn(ConfirmDialog, Yes) ? "1" : "0");
         driver.Sleep(800);
@@ -544,7 +584,8 @@ TEST_F(RestoreTest, TheDefaultPrinterOnFileAsksForTheNameAndBeforeReplacing) {
 
 TEST_F(RestoreTest, ARefusedReplaceOrAGivenUpNamePrintsNothing) {
     const std::string profile = dir_.File("os2.ini"), target = dir_.File("kept.txt");
-    WriteText(profile, "[PM_SPOOLER]\nPRINTER=PRINTER1;\n[PM_SPOOLER_PRINTER]\nPRINTER1=FILE;IBMNULL;\n");
+    WriteText(profile,
+              "[PM_SPOOLER]\nPRINTER=PRINTER1;\n[PM_SPOOLER_PRINTER]\nPRINTER1=FILE;IBMNULL;\n");
     WriteText(target, "kept\r\n");
     ChildSetup setup = Setup({});
     setup.Environment["KOVA_PROFILE"] = profile;
@@ -575,7 +616,8 @@ TEST_F(RestoreTest, ThePrintButtonsOfEmptyTextsAreDisabled) {
     ChildSetup setup = Setup({});
     setup.Script = [&](Driver& driver) {
         driver.WaitForLog({"bytes diskette"});
-        driver.Note("enabled", std::to_string(driver.Enabled(PrintLabel)) + std::to_string(driver.Enabled(PrintReferences)) +
+        driver.Note("enabled", std::to_string(driver.Enabled(PrintLabel)) +
+                                   std::to_string(driver.Enabled(PrintReferences)) +
                                    std::to_string(driver.Enabled(PrintMessages)));
         driver.Finish();
     };
@@ -638,13 +680,16 @@ TEST_F(RestoreTest, FindsItsOwnFileThroughTheExeRuleOrSaysItCannot) {
     const ChildRun failed = RunRestorerInChild(missing);
     ASSERT_FALSE(failed.TimedOut);
     EXPECT_EQ(failed.ExitCode, 2);
-    EXPECT_EQ(failed.Notes.at("log"), (std::vector<std::string>{"KOVA: can't open " + dir_.File("missing.exe")}));
+    EXPECT_EQ(failed.Notes.at("log"),
+              (std::vector<std::string>{"KOVA: can't open " + dir_.File("missing.exe")}));
 }
 
 // The real self-restoring file, as a user runs it.
 TEST_F(RestoreTest, TheSelfRestoringFileRestoresAndQuitsByItself) {
-    const std::string command = "cd '" + dir_.File("") + "' && env QT_QPA_PLATFORM=offscreen KOVA_SYSTEM=os2 "
-                                "KOVA_DRIVE_A='file:" + diskette_ + "' KOVA_DRIVE_B=none KOVA_TONES='" + tones_ +
+    const std::string command = "cd '" + dir_.File("") +
+                                "' && env QT_QPA_PLATFORM=offscreen KOVA_SYSTEM=os2 "
+                                "KOVA_DRIVE_A='file:" +
+                                diskette_ + "' KOVA_DRIVE_B=none KOVA_TONES='" + tones_ +
                                 "' timeout 60 '" + image_.Path + "' a: /Q /T1 >/dev/null 2>&1";
     EXPECT_EQ(os2test::Run(command), 0);
     EXPECT_EQ(ReadBytes(diskette_), image_.Diskette);
