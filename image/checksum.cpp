@@ -10,6 +10,8 @@ namespace {
 
 constexpr uint16_t Polynomial = 0xA097;
 
+// Entry n: r = 0, v = n; eight times, shift r left and XOR the polynomial
+// when the top bits of r and v differ, then shift v.
 constexpr uint16_t TableEntry(unsigned n) {
     uint16_t r = 0;
     uint8_t v = static_cast<uint8_t>(n);
@@ -22,24 +24,37 @@ constexpr uint16_t TableEntry(unsigned n) {
     return r;
 }
 
-struct Table {
-    uint16_t entry[256];
-    constexpr Table() : entry{} {
-        for (unsigned n = 0; n < 256; ++n) entry[n] = TableEntry(n);
+// Slice 0 is the table; slice k holds the CRC of byte value v followed by k
+// zero bytes, so eight bytes cost eight lookups and no shifts in between.
+// The results are those of the byte-at-a-time update.
+struct Slices {
+    uint16_t t[8][256];
+    constexpr Slices() : t{} {
+        for (unsigned v = 0; v < 256; ++v) t[0][v] = TableEntry(v);
+        for (int k = 1; k < 8; ++k)
+            for (unsigned v = 0; v < 256; ++v)
+                t[k][v] = static_cast<uint16_t>((t[k - 1][v] << 8) ^ t[0][t[k - 1][v] >> 8]);
     }
 };
-constexpr Table Crc16Table;
+constexpr Slices Table;
 
-uint16_t Update(uint16_t crc, const uint8_t* p, std::size_t count) {
-    for (std::size_t i = 0; i < count; ++i)
-        crc = static_cast<uint16_t>((crc << 8) ^ Crc16Table.entry[(crc >> 8) ^ p[i]]);
+uint16_t Update(uint16_t crc, const uint8_t* p, std::size_t size) {
+    const auto& t = Table.t;
+    while (size >= 8) {
+        crc = static_cast<uint16_t>(t[7][p[0] ^ (crc >> 8)] ^ t[6][p[1] ^ (crc & 0xFF)] ^
+                                    t[5][p[2]] ^ t[4][p[3]] ^ t[3][p[4]] ^ t[2][p[5]] ^
+                                    t[1][p[6]] ^ t[0][p[7]]);
+        p += 8;
+        size -= 8;
+    }
+    while (size-- > 0) crc = static_cast<uint16_t>((crc << 8) ^ t[0][(crc >> 8) ^ *p++]);
     return crc;
 }
 
 }  // namespace
 
 void ResetChecksum() {
-    for (unsigned n = 0; n < 256; ++n) ChecksumTable[n] = Crc16Table.entry[n];
+    for (unsigned n = 0; n < 256; ++n) ChecksumTable[n] = Table.t[0][n];
     RunningChecksum = 0;
 }
 

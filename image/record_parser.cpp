@@ -1,5 +1,6 @@
 #include "image/record_parser.h"
 
+#include <array>
 #include <cstdlib>
 #include <cstring>
 
@@ -103,6 +104,13 @@ bool TypeAllowed(uint8_t type) {
 
 void CopyTranslated(uint8_t* destination, const uint8_t* source, uint16_t count) {
     std::memcpy(destination, source, count);
+    // Without a password the table is the identity and the copy is the result.
+    static const auto identity = [] {
+        std::array<uint8_t, 256> t{};
+        for (int i = 0; i < 256; ++i) t[i] = static_cast<uint8_t>(i);
+        return t;
+    }();
+    if (std::memcmp(SubstitutionTable, identity.data(), identity.size()) == 0) return;
     for (uint16_t i = 0; i < count; ++i) destination[i] = SubstitutionTable[destination[i]];
 }
 

@@ -19,7 +19,6 @@
 #include "image/result_codes.h"
 #include "image/stub_slot.h"
 #include "tools/tool_error.h"
-#include "tools/track_checksum.h"
 
 namespace tools {
 namespace {
@@ -108,9 +107,7 @@ public:
             return Stop(ExitDamaged, "the sector data hold more than the " +
                                          std::to_string(expectedTracks_) +
                                          " tracks of the header's geometry");
-        // The same CRC as image::UpdateChecksum, eight bytes at a time.
-        image::RunningChecksum =
-            FastChecksum(image::TrackBuffer, image::TrackBytes, image::RunningChecksum);
+        image::UpdateChecksum(image::TrackBuffer, image::TrackBytes);
         image::ComputedChecksum = image::RunningChecksum;
         if (request_.Sink) {
             try {
