@@ -72,10 +72,12 @@ tracks_like_source() {
     print $n' "$1" source.img
 }
 
-failures=0
-report() {  # scenario, exit code, PASS|FAIL, details
+failures=0 failed_logs=()
+report() {  # scenario, exit code, PASS|FAIL, details[, guest log]
   printf '%-16s exit %-4s %s  %s\n' "$1" "${2:--}" "$3" "$4"
-  [ "$3" = PASS ] || failures=$((failures + 1))
+  [ "$3" = PASS ] && return
+  failures=$((failures + 1))
+  [ -n "${5:-}" ] && failed_logs+=("$5")
 }
 
 # ------------------------------------------------------------------- smoke test
@@ -183,21 +185,21 @@ if [ "$rc" = 0 ] && grep -a -q "$completed" formatted.log && cmp -s formatted.im
   [ "$read_back" -ge 160 ]; then
   report formatted "$rc" PASS "written and read back, diskette identical to the source"
 else
-  report formatted "$rc" FAIL "expected exit 0, 160 tracks read back ($read_back) and an identical diskette ($(cmp formatted.img source.img 2>&1 | head -n1))$(finished formatted.log)"
+  report formatted "$rc" FAIL "expected exit 0, 160 tracks read back ($read_back) and an identical diskette ($(cmp formatted.img source.img 2>&1 | head -n1))$(finished formatted.log)" formatted.log
 fi
 
 rc=$(guest_value protected.log KOVA-EXIT)
 if [ "$rc" = 19 ] && [ "$(sha256sum <protected.img)" = "$protected_sum" ]; then
   report write-protected "$rc" PASS "refused, diskette untouched"
 else
-  report write-protected "$rc" FAIL "expected exit 19 and an untouched diskette$(finished protected.log)"
+  report write-protected "$rc" FAIL "expected exit 19 and an untouched diskette$(finished protected.log)" protected.log
 fi
 
 rc=$(guest_value empty.log KOVA-EXIT)
 if [ "$rc" = 21 ]; then
   report empty-drive "$rc" PASS "not ready"
 else
-  report empty-drive "$rc" FAIL "expected exit 21$(finished empty.log)"
+  report empty-drive "$rc" FAIL "expected exit 21$(finished empty.log)" empty.log
 fi
 
 rc=$(guest_value forced.log KOVA-EXIT)
@@ -205,7 +207,7 @@ if [ "$rc" = 0 ] && grep -a -q "$formatting" forced.log && grep -a -q "$complete
   cmp -s forced.img source.img; then
   report formatted-/F "$rc" PASS "every track formatted and written, diskette identical to the source"
 else
-  report formatted-/F "$rc" FAIL "expected formatting, exit 0 and an identical diskette$(finished forced.log)"
+  report formatted-/F "$rc" FAIL "expected formatting, exit 0 and an identical diskette$(finished forced.log)" forced.log
 fi
 
 # QEMU gives a 737,280-byte image the 720K medium for good: it runs at 250 kbit/s
@@ -217,19 +219,19 @@ if [ "$rc" = 27 ] && grep -a -q "$formatting" dd720.log && ! grep -a -q "$comple
   [ "$(stat -c %s dd720.img)" = 737280 ]; then
   report 720k-for-1.44m "$rc" PASS "formatting path taken, sector not found reported (QEMU's 720K medium cannot take 1.44M)"
 else
-  report 720k-for-1.44m "$rc" FAIL "expected the formatting notice and exit 27 (formatting notice: $(grep -a -c "$formatting" dd720.log))$(finished dd720.log)"
+  report 720k-for-1.44m "$rc" FAIL "expected the formatting notice and exit 27 (formatting notice: $(grep -a -c "$formatting" dd720.log))$(finished dd720.log)" dd720.log
 fi
 
 for name in swapped ejected; do
   rc=$(guest_value $name.log KOVA-EXIT)
   if grep -a -q '^KOVA-HUNG' $name.log; then
-    report media-$name "$rc" FAIL "the restore hung after the change: $(grep -a -m1 '^KOVA-HUNG' $name.log | tr -d '\r' | cut -d' ' -f2-)"
+    report media-$name "$rc" FAIL "the restore hung after the change: $(grep -a -m1 '^KOVA-HUNG' $name.log | tr -d '\r' | cut -d' ' -f2-)" $name.log
   elif [ -n "$rc" ] && [ "$rc" != 0 ] && ! grep -a -q "$completed" $name.log && grep -a -q 'when the monitor' $name.monitor; then
     report media-$name "$rc" PASS "failed cleanly, no success reported ($(head -n1 $name.monitor | cut -d: -f2-))"
   else
     split=""
     [ $name = swapped ] && split=", source tracks on the first diskette: $(tracks_like_source swapped.img), on the second: $(tracks_like_source swapped-in.img) of 160"
-    report media-$name "$rc" FAIL "expected a failure without the success message; $(head -n1 $name.monitor)$split$(finished $name.log)"
+    report media-$name "$rc" FAIL "expected a failure without the success message; $(head -n1 $name.monitor)$split$(finished $name.log)" $name.log
   fi
 done
 
@@ -257,10 +259,8 @@ fi
 
 if [ $failures -ne 0 ]; then
   echo "$failures scenario(s) failed; guest consoles in $work/*.log"
-  for log in "$work"/*.log; do
-    case $log in *media.log|*build.log) continue ;; esac
-    grep -a -q '^KOVA-EXIT 0' "$log" && continue
-    echo "---- ${log##*/} (restorer output and kernel messages)"
+  for log in "${failed_logs[@]}"; do
+    echo "---- $log (restorer output and kernel messages)"
     sed -n '/^KOVA-START/,/^KOVA-EXIT/p' "$log" | tr '\r' '\n' | grep -a -v '^$' | grep -a -v 'percent copied' | tail -n 25
     guest_section "$log" KOVA-KERNEL-LOG | tail -n 10
   done
