@@ -74,7 +74,7 @@ tracks_like_source() {
 
 failures=0 failed_logs=()
 report() {  # scenario, exit code, PASS|FAIL, details[, guest log]
-  printf '%-16s exit %-4s %s  %s\n' "$1" "${2:--}" "$3" "$4"
+  printf '%-22s exit %-4s %s  %s\n' "$1" "${2:--}" "$3" "$4"
   [ "$3" = PASS ] && return
   failures=$((failures + 1))
   [ -n "${5:-}" ] && failed_logs+=("$5")
@@ -123,8 +123,11 @@ cp formatted.img protected.img
 cp formatted.img swapped.img
 cp formatted.img swapped-in.img
 cp formatted.img ejected.img
-cp formatted.img virtual.img
 cp formatted.img forced.img
+cp formatted.img host-formatted.img
+cp formatted.img host-forced.img
+cp formatted.img host-protected.img
+chmod a-w host-protected.img  # a virtual diskette without write permission is write-protected
 mkfs.fat -C -n DOUBLE dd720.img 720 >/dev/null
 protected_sum=$(sha256sum <protected.img)
 
@@ -165,12 +168,20 @@ change_midway() {  # name, monitor commands...
 change_midway swapped "eject -f floppy0" "change floppy0 $work/swapped-in.img raw" &
 change_midway ejected "eject -f floppy0" &
 
-# The same restore on a virtual diskette on the host, for the media log and the time.
+# The same restores on virtual diskettes on the host, for the media logs and the time.
+host_restore() {  # name, drive, restorer arguments...
+  local name=$1 drive=$2
+  shift 2
+  KOVA_SYSTEM=dos KOVA_DRIVE_A=$drive KOVA_MEDIA_LOG=$work/host-$name.media.log \
+    KOVA_TONES=$work/host-$name.tones ./image.exe "$@" <keys >host-$name.out 2>&1
+}
 host_start=$(date +%s%N)
-KOVA_SYSTEM=dos KOVA_DRIVE_A=file:$work/virtual.img KOVA_MEDIA_LOG=$work/virtual.media.log \
-  KOVA_TONES=$work/virtual.tones ./image.exe <keys >virtual.out 2>&1
-virtual_rc=$?
+host_restore formatted "file:$work/host-formatted.img"
+host_rc=$?
 host_end=$(date +%s%N)
+host_restore forced "file:$work/host-forced.img" /F
+host_restore protected "file:$work/host-protected.img"
+host_restore empty "file:$work/host-empty.img,empty"
 wait
 
 # ------------------------------------------------------------------- judgement
@@ -178,7 +189,9 @@ completed="The operation completed with no error."
 formatting="Formatting while copying"
 finished() { grep -a -q "^KOVA-EXIT" "$1" || echo " (the guest did not finish: see $work/$1)"; }
 
-guest_section formatted.log KOVA-MEDIA-LOG >formatted.media.log
+for name in formatted forced protected empty; do
+  guest_section $name.log KOVA-MEDIA-LOG >$name.media.log
+done
 read_back=$(grep -c -E '^read A: [0-9]+ [01] 0$' formatted.media.log)
 rc=$(guest_value formatted.log KOVA-EXIT)
 if [ "$rc" = 0 ] && grep -a -q "$completed" formatted.log && cmp -s formatted.img source.img &&
@@ -235,21 +248,24 @@ for name in swapped ejected; do
   fi
 done
 
-if [ "$virtual_rc" = 0 ] && cmp -s virtual.img source.img; then
-  report host-virtual "$virtual_rc" PASS "the same restore on a virtual diskette, identical"
+if [ "$host_rc" = 0 ] && cmp -s host-formatted.img source.img; then
+  report host-virtual "$host_rc" PASS "the same restore on a virtual diskette, identical"
 else
-  report host-virtual "$virtual_rc" FAIL "expected exit 0 and an identical virtual diskette"
-  cat virtual.out
+  report host-virtual "$host_rc" FAIL "expected exit 0 and an identical virtual diskette"
+  tr '\r' '\n' <host-formatted.out | tail -n 20
 fi
 
-# The controls must be the same track by track: the real driver and the
-# virtual diskette get the same operations in the same order with the same results.
-if [ -s formatted.media.log ] && diff -u virtual.media.log formatted.media.log >media-log.diff; then
-  report media-log - PASS "guest /dev/fd0 and host virtual diskette: $(wc -l <formatted.media.log) identical operations"
-else
-  report media-log - FAIL "the operations differ (first differences below, all in $work/media-log.diff)"
-  head -n 20 media-log.diff
-fi
+# The controls must be the same track by track: the real driver and the virtual
+# diskette get the same operations in the same order with the same results.
+# (Not for the 720K diskette: a virtual one takes any format it is given.)
+for name in formatted forced protected empty; do
+  if [ -s $name.media.log ] && diff -u host-$name.media.log $name.media.log >$name.media.diff; then
+    report media-log-$name - PASS "guest /dev/fd0 and host virtual diskette: $(wc -l <$name.media.log) identical operations"
+  else
+    report media-log-$name - FAIL "the operations differ (first differences below, all in $work/$name.media.diff)"
+    head -n 20 $name.media.diff
+  fi
+done
 
 read -r guest_start guest_end <<<"$(grep -a -o '^KOVA-TIME [0-9. ]*' formatted.log | cut -d' ' -f2-)"
 if [ -n "${guest_end:-}" ]; then
