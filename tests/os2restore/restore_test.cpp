@@ -10,6 +10,7 @@
 #include <ostream>
 #include <thread>
 
+#include "pm/main_dialog.h"
 #include "pm/restorer_state.h"
 #include "tests/os2restore/image_files.h"
 #include "tests/os2restore/restore_child.h"
@@ -287,7 +288,8 @@ TEST_F(RestoreTest, ADamagedChecksumGivesTheWriteErrorAfterTheChecksumLine) {
 
 TEST_F(RestoreTest, CancelBeforeOkDoesNothingAndConfirmedCancelStopsTheWriting) {
     ChildSetup setup = Setup({});
-    const std::string screenshot = dir_.File("cancelled.png");
+    const std::string screenshot = dir_.File("cancelled.png"),
+                      repainted = dir_.File("repainted.png");
     std::atomic<bool> cancelAsked{false};
     // At the tenth cylinder the worker waits until the user has confirmed.
     setup.OnBar = [&](unsigned current, unsigned, char kind) {
@@ -307,6 +309,10 @@ TEST_F(RestoreTest, CancelBeforeOkDoesNothingAndConfirmedCancelStopsTheWriting) 
         driver.WaitForLog(Outcomes);
         driver.Note("quit enabled", driver.Enabled(Quit) ? "1" : "0");
         driver.Note("screenshot", driver.Grab(screenshot) ? "1" : "0");
+        // A repaint draws the bar again in green at the current cylinder.
+        WinInvalidateRect(os2::DialogWindow, nullptr, FALSE);
+        driver.Sleep(500);
+        driver.Note("repainted", driver.Grab(repainted) ? "1" : "0");
         driver.Finish();
     };
     const ChildRun run = RunRestorerInChild(setup);
@@ -343,6 +349,39 @@ TEST_F(RestoreTest, CancelBeforeOkDoesNothingAndConfirmedCancelStopsTheWriting) 
     // Half the span.
     EXPECT_GT(redRight, picture.width() * 2 / 5);
     EXPECT_LT(redRight, picture.width() * 3 / 5);
+
+    ASSERT_EQ(run.Notes.at("repainted")[0], "1");
+    QImage after(QString::fromStdString(repainted));
+    ASSERT_FALSE(after.isNull());
+    int greenRight = -1;
+    for (int x = 0; x < after.width(); ++x) {
+        const QColor red = after.pixelColor(x, redRow);
+        EXPECT_FALSE(red.red() > 150 && red.green() < 100 && red.blue() < 100)
+            << "red left at " << x;
+        if (red.green() > 150 && red.red() < 100 && red.blue() < 100) greenRight = x;
+    }
+    // Stopped near the tenth of 79 cylinders: a short green bar.
+    EXPECT_GT(greenRight, 0);
+    EXPECT_LT(greenRight, after.width() / 4);
+}
+
+TEST_F(RestoreTest, TracksMinimizingAndRestoring) {
+    ChildSetup setup = Setup({});
+    setup.Script = [&](Driver& driver) {
+        driver.WaitForLog({"bytes diskette"});
+        SWP position{};
+        position.fs = SWP_MINIMIZE;
+        WinSendMsg(os2::DialogWindow, WM_MINMAXFRAME, MPFROMP(&position), MPVOID());
+        driver.Note("minimized", std::to_string(os2::DialogMinimized));
+        position.fs = SWP_RESTORE;
+        WinSendMsg(os2::DialogWindow, WM_MINMAXFRAME, MPFROMP(&position), MPVOID());
+        driver.Note("restored", std::to_string(os2::DialogMinimized));
+        driver.Finish();
+    };
+    const ChildRun run = RunRestorerInChild(setup);
+    ASSERT_FALSE(run.TimedOut);
+    EXPECT_EQ(run.Notes.at("minimized")[0], "1");
+    EXPECT_EQ(run.Notes.at("restored")[0], "0");
 }
 
 TEST_F(RestoreTest, EnterInTheStopQuestionAnswersNoAndTheRestoreGoesOn) {
