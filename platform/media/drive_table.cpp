@@ -18,28 +18,28 @@ int Index(char letter) {
     return -1;
 }
 
-DriveKind KindOf(DriveSpec::Type type) {
+DriveKind KindOf(DriveEntry::Type type) {
     switch (type) {
-        case DriveSpec::Type::kFile:
-        case DriveSpec::Type::kDevice: return DriveKind::kDiskette;
-        case DriveSpec::Type::kFixed: return DriveKind::kFixed;
-        case DriveSpec::Type::kCdRom: return DriveKind::kCdRom;
-        case DriveSpec::Type::kTape: return DriveKind::kTape;
-        case DriveSpec::Type::kOptical: return DriveKind::kOptical;
-        case DriveSpec::Type::kRemote: return DriveKind::kRemote;
+        case DriveEntry::Type::kFile:
+        case DriveEntry::Type::kDevice: return DriveKind::kDiskette;
+        case DriveEntry::Type::kFixed: return DriveKind::kFixed;
+        case DriveEntry::Type::kCdRom: return DriveKind::kCdRom;
+        case DriveEntry::Type::kTape: return DriveKind::kTape;
+        case DriveEntry::Type::kOptical: return DriveKind::kOptical;
+        case DriveEntry::Type::kRemote: return DriveKind::kRemote;
         default: return DriveKind::kNone;
     }
 }
 
-std::shared_ptr<Drive> CreateBase(const DriveSpec& spec) {
-    switch (spec.type) {
-        case DriveSpec::Type::kFile: return CreateVirtualDiskette(spec.target, spec.deviceType);
-        case DriveSpec::Type::kDevice: return CreateDeviceDrive(spec.target, spec.deviceType);
-        default: return CreateStandInDrive(KindOf(spec.type));
+std::shared_ptr<Drive> CreateBase(const DriveEntry& entry) {
+    switch (entry.type) {
+        case DriveEntry::Type::kFile: return CreateVirtualDiskette(entry.target, entry.deviceType);
+        case DriveEntry::Type::kDevice: return CreateDeviceDrive(entry.target, entry.deviceType);
+        default: return CreateStandInDrive(KindOf(entry.type));
     }
 }
 
-const DriveSpec kNoDrive{};
+const DriveEntry kNoDrive{};
 
 }  // namespace
 
@@ -52,19 +52,19 @@ std::shared_ptr<Drive> DriveTable::At(char letter) const {
     return drives_[i];
 }
 
-const DriveSpec& DriveTable::Spec(char letter) const {
+const DriveEntry& DriveTable::Entry(char letter) const {
     const int i = Index(letter);
-    return i < 0 ? kNoDrive : specs_[i];
+    return i < 0 ? kNoDrive : entries_[i];
 }
 
 std::uint8_t DriveTable::LogicalMap(char letter) const {
     const int i = Index(letter);
-    if (i < 0 || specs_[i].type == DriveSpec::Type::kNone) return 0;
-    const int owner = specs_[i].type == DriveSpec::Type::kAlias ? Index(specs_[i].aliasOf) : i;
+    if (i < 0 || entries_[i].type == DriveEntry::Type::kNone) return 0;
+    const int owner = entries_[i].type == DriveEntry::Type::kAlias ? Index(entries_[i].aliasOf) : i;
     bool shared = owner != i;
     for (int j = 0; j < 26 && !shared; ++j) {
-        shared = j != i && specs_[j].type == DriveSpec::Type::kAlias &&
-                 Index(specs_[j].aliasOf) == owner;
+        shared = j != i && entries_[j].type == DriveEntry::Type::kAlias &&
+                 Index(entries_[j].aliasOf) == owner;
     }
     return shared ? static_cast<std::uint8_t>(owner + 1) : 0;
 }
@@ -72,15 +72,15 @@ std::uint8_t DriveTable::LogicalMap(char letter) const {
 std::vector<char> DriveTable::CdRomLetters() const {
     std::vector<char> letters;
     for (int i = 0; i < 26; ++i) {
-        if (specs_[i].type == DriveSpec::Type::kCdRom) letters.push_back(static_cast<char>('A' + i));
+        if (entries_[i].type == DriveEntry::Type::kCdRom) letters.push_back(static_cast<char>('A' + i));
     }
     return letters;
 }
 
-std::optional<DriveTable> DriveTable::Create(const std::array<DriveSpec, 26>& specs,
+std::optional<DriveTable> DriveTable::Create(const std::array<DriveEntry, 26>& entries,
                                              const std::string& logPath, std::string& error) {
     DriveTable table;
-    table.specs_ = specs;
+    table.entries_ = entries;
     std::shared_ptr<MediaLog> log;
     if (!logPath.empty() && !(log = MediaLog::Open(logPath, error))) return std::nullopt;
 
@@ -88,30 +88,30 @@ std::optional<DriveTable> DriveTable::Create(const std::array<DriveSpec, 26>& sp
     std::array<std::shared_ptr<Drive>, 26> cores;
     for (int pass = 0; pass < 2; ++pass) {
         for (int i = 0; i < 26; ++i) {
-            const DriveSpec& spec = specs[i];
-            const bool alias = spec.type == DriveSpec::Type::kAlias;
+            const DriveEntry& entry = entries[i];
+            const bool alias = entry.type == DriveEntry::Type::kAlias;
             if (alias != (pass == 1)) continue;
             const std::string name = std::string("KOVA_DRIVE_") + static_cast<char>('A' + i);
             std::shared_ptr<Drive> drive;
             if (alias) {
-                const int owner = Index(spec.aliasOf);
-                if (owner == i || owner < 0 || specs[owner].type == DriveSpec::Type::kAlias ||
-                    specs[owner].type == DriveSpec::Type::kNone) {
-                    error = name + ": alias:" + spec.aliasOf +
+                const int owner = Index(entry.aliasOf);
+                if (owner == i || owner < 0 || entries[owner].type == DriveEntry::Type::kAlias ||
+                    entries[owner].type == DriveEntry::Type::kNone) {
+                    error = name + ": alias:" + entry.aliasOf +
                             " must name another letter that has a drive of its own";
                     return std::nullopt;
                 }
-                drive = CreateAliasDrive(spec.aliasOf, cores[owner]);
+                drive = CreateAliasDrive(entry.aliasOf, cores[owner]);
             } else {
-                drive = CreateBase(spec);
-                if (spec.type != DriveSpec::Type::kNone) {
-                    drive = ApplyDriveFlags(std::move(drive), {spec.readOnly, spec.empty,
-                                                               spec.cylinders, spec.deviceType});
+                drive = CreateBase(entry);
+                if (entry.type != DriveEntry::Type::kNone) {
+                    drive = ApplyDriveFlags(std::move(drive), {entry.readOnly, entry.empty,
+                                                               entry.cylinders, entry.deviceType});
                 }
             }
-            if (!spec.faultsPath.empty()) {
+            if (!entry.faultsPath.empty()) {
                 std::string why;
-                auto rules = LoadFaultsFile(spec.faultsPath, why);
+                auto rules = LoadFaultsFile(entry.faultsPath, why);
                 if (!rules) {
                     error = name + ": " + why;
                     return std::nullopt;
@@ -125,28 +125,28 @@ std::optional<DriveTable> DriveTable::Create(const std::array<DriveSpec, 26>& sp
     return table;
 }
 
-std::array<DriveSpec, 26> DefaultDriveSpecs(const HostDrives& host) {
+std::array<DriveEntry, 26> DefaultDriveEntries(const HostDrives& host) {
     std::vector<std::string> found;
     for (const char* node : {"/dev/fd0", "/dev/fd1"}) {
         if (host.IsBlockDevice(node)) found.emplace_back(node);
     }
     for (std::string& usb : host.UsbFloppies()) found.push_back(std::move(usb));
 
-    std::array<DriveSpec, 26> specs{};
-    specs[2].type = DriveSpec::Type::kFixed;
+    std::array<DriveEntry, 26> entries{};
+    entries[2].type = DriveEntry::Type::kFixed;
     int next = 0;
     for (const std::string& path : found) {
         while (next == 2) ++next;
         if (next >= 26) break;
-        specs[next].type = DriveSpec::Type::kDevice;
-        specs[next].target = path;
+        entries[next].type = DriveEntry::Type::kDevice;
+        entries[next].target = path;
         ++next;
     }
     if (found.size() == 1) {
-        specs[1].type = DriveSpec::Type::kAlias;
-        specs[1].aliasOf = 'A';
+        entries[1].type = DriveEntry::Type::kAlias;
+        entries[1].aliasOf = 'A';
     }
-    return specs;
+    return entries;
 }
 
 Environment ProcessEnvironment() {
@@ -159,7 +159,7 @@ Environment ProcessEnvironment() {
 
 std::optional<DriveTable> LoadDriveTable(const Environment& env, const HostDrives& host,
                                          std::string& error) {
-    std::array<DriveSpec, 26> specs{};
+    std::array<DriveEntry, 26> entries{};
     bool any = false;
     for (int i = 0; i < 26; ++i) {
         const std::string name = std::string("KOVA_DRIVE_") + static_cast<char>('A' + i);
@@ -167,16 +167,16 @@ std::optional<DriveTable> LoadDriveTable(const Environment& env, const HostDrive
         if (!value) continue;
         any = true;
         std::string why;
-        std::optional<DriveSpec> spec = ParseDriveSpec(*value, why);
-        if (!spec) {
+        std::optional<DriveEntry> entry = ParseDriveEntry(*value, why);
+        if (!entry) {
             error = name + ": " + why;
             return std::nullopt;
         }
-        specs[i] = std::move(*spec);
+        entries[i] = std::move(*entry);
     }
-    if (!any) specs = DefaultDriveSpecs(host);
+    if (!any) entries = DefaultDriveEntries(host);
     const std::optional<std::string> log = env("KOVA_MEDIA_LOG");
-    return DriveTable::Create(specs, log.value_or(""), error);
+    return DriveTable::Create(entries, log.value_or(""), error);
 }
 
 }  // namespace media

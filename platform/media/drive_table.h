@@ -3,7 +3,7 @@
 // kinds file:PATH, device:PATH, fixed, cdrom, tape, optical, remote, alias:L, none;
 // flags ro, empty, cyl=N, type=N, faults=PATH. KOVA_MEDIA_LOG=PATH logs every drive operation.
 // With no KOVA_DRIVE_* set at all, the machine's own diskette drives get letters (see
-// DefaultDriveSpecs). The syntax is written out in platform/media/README.md.
+// DefaultDriveEntries). The syntax is written out in platform/media/README.md.
 #pragma once
 
 #include "platform/media/drive.h"
@@ -19,7 +19,7 @@
 namespace media {
 
 // One parsed KOVA_DRIVE_<L> value.
-struct DriveSpec {
+struct DriveEntry {
     enum class Type : std::uint8_t { kFile, kDevice, kFixed, kCdRom, kTape, kOptical, kRemote,
                                      kAlias, kNone };
     Type type = Type::kNone;
@@ -30,11 +30,11 @@ struct DriveSpec {
     std::optional<std::uint16_t> cylinders;   // cyl=N: cylinders the drive reports
     std::optional<DeviceType> deviceType;     // type=N: device type the drive reports
     std::string faultsPath;              // faults=PATH
-    bool operator==(const DriveSpec&) const = default;
+    bool operator==(const DriveEntry&) const = default;
 };
 
 // Parses one value; on failure returns nothing and puts a message naming the fault in error.
-std::optional<DriveSpec> ParseDriveSpec(std::string_view text, std::string& error);
+std::optional<DriveEntry> ParseDriveEntry(std::string_view text, std::string& error);
 
 // What the defaults look at on this machine (replaced in tests).
 class HostDrives {
@@ -46,10 +46,10 @@ public:
 };
 const HostDrives& LinuxHostDrives();
 
-// Specs for A: to Z: when no KOVA_DRIVE_* is set: /dev/fd0 and /dev/fd1 when they are block
+// Entries for A: to Z: when no KOVA_DRIVE_* is set: /dev/fd0 and /dev/fd1 when they are block
 // devices, then USB floppies, take A:, B:, then D: onwards; a single diskette drive also answers
 // as B: (alias:A, as on a one-drive PC); C: is fixed; the rest is none.
-std::array<DriveSpec, 26> DefaultDriveSpecs(const HostDrives& host);
+std::array<DriveEntry, 26> DefaultDriveEntries(const HostDrives& host);
 
 // Environment lookup: the value of a variable, or nothing when it is not set.
 using Environment = std::function<std::optional<std::string>(const std::string& name)>;
@@ -64,14 +64,14 @@ public:
     std::uint8_t LogicalMap(char letter) const;
     // CD-ROM letters in order, as the CD-ROM driver reports them.
     std::vector<char> CdRomLetters() const;
-    const DriveSpec& Spec(char letter) const;
+    const DriveEntry& Entry(char letter) const;
 
-    // Builds drives from specs. Faults files are read here; a bad one fails the table.
-    static std::optional<DriveTable> Create(const std::array<DriveSpec, 26>& specs,
+    // Builds drives from entries. Faults files are read here; a bad one fails the table.
+    static std::optional<DriveTable> Create(const std::array<DriveEntry, 26>& entries,
                                             const std::string& logPath, std::string& error);
 
 private:
-    std::array<DriveSpec, 26> specs_;
+    std::array<DriveEntry, 26> entries_;
     std::array<std::shared_ptr<Drive>, 26> drives_;
 };
 

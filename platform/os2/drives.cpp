@@ -26,9 +26,9 @@ private:
 class EmptySource : public DriveSource {
 public:
     EmptySource() {
-        std::array<media::DriveSpec, 26> specs{};
+        std::array<media::DriveEntry, 26> entries{};
         std::string error;
-        table_ = media::DriveTable::Create(specs, "", error);
+        table_ = media::DriveTable::Create(entries, "", error);
     }
     std::shared_ptr<media::Drive> At(char letter) override { return table_->At(letter); }
     media::Code LogicalMap(char, std::uint8_t&) override { return media::code::kInvalidDrive; }

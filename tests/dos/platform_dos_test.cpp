@@ -193,7 +193,7 @@ TEST(Int21, PrinterDeviceNamesOpenTheParallelPorts) {
 
 // Drive queries for the kinds the drive check tells apart.
 struct DriveQueryRow {
-    const char* Spec;
+    const char* Value;
     bool Carry;
     uint8_t Al;
 };
@@ -203,15 +203,15 @@ class RemovableQuery : public ::testing::TestWithParam<DriveQueryRow> {};
 TEST_P(RemovableQuery, AnswersAsDosDoes) {
     const DriveQueryRow row = GetParam();
     const std::string image = TempPath("removable.img").string();
-    std::string spec = row.Spec;
-    if (spec == "file:") spec += image;
-    dostest::TestMachine m({}, {{"KOVA_DRIVE_A", spec}});
+    std::string entry = row.Value;
+    if (entry == "file:") entry += image;
+    dostest::TestMachine m({}, {{"KOVA_DRIVE_A", entry}});
     Registers r;
     r.AX = 0x4408;
     r.BX = 1;
     dos::Int21h(r);
-    EXPECT_EQ(r.Carry, row.Carry) << row.Spec;
-    EXPECT_EQ(r.AL(), row.Al) << row.Spec;
+    EXPECT_EQ(r.Carry, row.Carry) << row.Value;
+    EXPECT_EQ(r.AL(), row.Al) << row.Value;
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, RemovableQuery,

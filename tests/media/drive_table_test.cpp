@@ -8,51 +8,51 @@
 namespace media {
 namespace {
 
-using Type = DriveSpec::Type;
+using Type = DriveEntry::Type;
 
-DriveSpec Spec(Type type, std::string target = {}) {
-    DriveSpec s;
+DriveEntry Entry(Type type, std::string target = {}) {
+    DriveEntry s;
     s.type = type;
     s.target = std::move(target);
     return s;
 }
 
-TEST(DriveSpec, ParsesKindsTargetsAndFlags) {
+TEST(DriveEntry, ParsesKindsTargetsAndFlags) {
     struct Row {
         const char* text;
-        DriveSpec spec;
+        DriveEntry entry;
     };
-    DriveSpec flagged = Spec(Type::kFile, "/tmp/a.img");
+    DriveEntry flagged = Entry(Type::kFile, "/tmp/a.img");
     flagged.readOnly = true;
     flagged.empty = true;
     flagged.cylinders = 83;
     flagged.deviceType = DeviceType::k2880K;
     flagged.faultsPath = "/tmp/f.txt";
-    DriveSpec alias = Spec(Type::kAlias);
+    DriveEntry alias = Entry(Type::kAlias);
     alias.aliasOf = 'A';
     const Row rows[] = {
-        {"file:/tmp/a.img", Spec(Type::kFile, "/tmp/a.img")},
-        {"file:rel/dir/b.img", Spec(Type::kFile, "rel/dir/b.img")},
-        {"device:/dev/fd0", Spec(Type::kDevice, "/dev/fd0")},
-        {"fixed", Spec(Type::kFixed)},
-        {"cdrom", Spec(Type::kCdRom)},
-        {"tape", Spec(Type::kTape)},
-        {"optical", Spec(Type::kOptical)},
-        {"remote", Spec(Type::kRemote)},
-        {"none", Spec(Type::kNone)},
+        {"file:/tmp/a.img", Entry(Type::kFile, "/tmp/a.img")},
+        {"file:rel/dir/b.img", Entry(Type::kFile, "rel/dir/b.img")},
+        {"device:/dev/fd0", Entry(Type::kDevice, "/dev/fd0")},
+        {"fixed", Entry(Type::kFixed)},
+        {"cdrom", Entry(Type::kCdRom)},
+        {"tape", Entry(Type::kTape)},
+        {"optical", Entry(Type::kOptical)},
+        {"remote", Entry(Type::kRemote)},
+        {"none", Entry(Type::kNone)},
         {"alias:a", alias},
         {"file:/tmp/a.img,ro,empty,cyl=83,type=9,faults=/tmp/f.txt", flagged},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.text);
         std::string error;
-        auto spec = ParseDriveSpec(row.text, error);
-        ASSERT_TRUE(spec) << error;
-        EXPECT_EQ(*spec, row.spec);
+        auto entry = ParseDriveEntry(row.text, error);
+        ASSERT_TRUE(entry) << error;
+        EXPECT_EQ(*entry, row.entry);
     }
 }
 
-TEST(DriveSpec, BadValuesSayWhatIsWrong) {
+TEST(DriveEntry, BadValuesSayWhatIsWrong) {
     struct Row {
         const char* text;
         const char* error;
@@ -79,7 +79,7 @@ TEST(DriveSpec, BadValuesSayWhatIsWrong) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.text);
         std::string error;
-        EXPECT_FALSE(ParseDriveSpec(row.text, error));
+        EXPECT_FALSE(ParseDriveEntry(row.text, error));
         EXPECT_EQ(error, row.error);
     }
 }
@@ -123,33 +123,33 @@ TEST(DriveTable, DefaultsGiveTheMachinesDrivesLettersFromA) {
         const char* name;
         std::set<std::string> nodes;
         std::vector<std::string> usb;
-        std::vector<std::pair<char, DriveSpec>> expected;  // the letters that are not none
+        std::vector<std::pair<char, DriveEntry>> expected;  // the letters that are not none
     };
-    DriveSpec aliasA = Spec(Type::kAlias);
+    DriveEntry aliasA = Entry(Type::kAlias);
     aliasA.aliasOf = 'A';
-    const DriveSpec fixed = Spec(Type::kFixed);
+    const DriveEntry fixed = Entry(Type::kFixed);
     const Row rows[] = {
         {"nothing", {}, {}, {{'C', fixed}}},
-        {"one floppy", {"/dev/fd0"}, {}, {{'A', Spec(Type::kDevice, "/dev/fd0")}, {'B', aliasA}, {'C', fixed}}},
+        {"one floppy", {"/dev/fd0"}, {}, {{'A', Entry(Type::kDevice, "/dev/fd0")}, {'B', aliasA}, {'C', fixed}}},
         {"two floppies",
          {"/dev/fd0", "/dev/fd1"},
          {},
-         {{'A', Spec(Type::kDevice, "/dev/fd0")}, {'B', Spec(Type::kDevice, "/dev/fd1")}, {'C', fixed}}},
-        {"usb only", {}, {"/dev/sdb"}, {{'A', Spec(Type::kDevice, "/dev/sdb")}, {'B', aliasA}, {'C', fixed}}},
+         {{'A', Entry(Type::kDevice, "/dev/fd0")}, {'B', Entry(Type::kDevice, "/dev/fd1")}, {'C', fixed}}},
+        {"usb only", {}, {"/dev/sdb"}, {{'A', Entry(Type::kDevice, "/dev/sdb")}, {'B', aliasA}, {'C', fixed}}},
         {"floppy and two usb",
          {"/dev/fd0"},
          {"/dev/sdb", "/dev/sdc"},
-         {{'A', Spec(Type::kDevice, "/dev/fd0")},
-          {'B', Spec(Type::kDevice, "/dev/sdb")},
+         {{'A', Entry(Type::kDevice, "/dev/fd0")},
+          {'B', Entry(Type::kDevice, "/dev/sdb")},
           {'C', fixed},
-          {'D', Spec(Type::kDevice, "/dev/sdc")}}},
+          {'D', Entry(Type::kDevice, "/dev/sdc")}}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        const auto specs = DefaultDriveSpecs(testing::FakeHost(row.nodes, row.usb));
-        std::vector<std::pair<char, DriveSpec>> got;
+        const auto entries = DefaultDriveEntries(testing::FakeHost(row.nodes, row.usb));
+        std::vector<std::pair<char, DriveEntry>> got;
         for (int i = 0; i < 26; ++i) {
-            if (specs[i].type != Type::kNone) got.emplace_back(static_cast<char>('A' + i), specs[i]);
+            if (entries[i].type != Type::kNone) got.emplace_back(static_cast<char>('A' + i), entries[i]);
         }
         EXPECT_EQ(got, row.expected);
     }

@@ -51,15 +51,15 @@ public:
 
     // Letters not named are "none". Fails the test on a bad value.
     void Use(const std::map<char, std::string>& values) {
-        std::array<media::DriveSpec, 26> specs{};
+        std::array<media::DriveEntry, 26> entries{};
         for (const auto& [letter, value] : values) {
             std::string error;
-            auto spec = media::ParseDriveSpec(value, error);
-            ASSERT_TRUE(spec) << letter << ": " << error;
-            specs[letter - 'A'] = *spec;
+            auto entry = media::ParseDriveEntry(value, error);
+            ASSERT_TRUE(entry) << letter << ": " << error;
+            entries[letter - 'A'] = *entry;
         }
         std::string error;
-        auto table = media::DriveTable::Create(specs, LogPath(), error);
+        auto table = media::DriveTable::Create(entries, LogPath(), error);
         ASSERT_TRUE(table) << error;
         os2::UseDriveSource(os2::MakeTableSource(std::move(*table)));
     }

@@ -25,19 +25,19 @@ bool ParseUnsigned(std::string_view text, unsigned& out) {
 
 struct KindName {
     std::string_view name;
-    DriveSpec::Type type;
+    DriveEntry::Type type;
 };
 constexpr KindName kKinds[] = {
-    {"file", DriveSpec::Type::kFile},     {"device", DriveSpec::Type::kDevice},
-    {"fixed", DriveSpec::Type::kFixed},   {"cdrom", DriveSpec::Type::kCdRom},
-    {"tape", DriveSpec::Type::kTape},     {"optical", DriveSpec::Type::kOptical},
-    {"remote", DriveSpec::Type::kRemote}, {"alias", DriveSpec::Type::kAlias},
-    {"none", DriveSpec::Type::kNone},
+    {"file", DriveEntry::Type::kFile},     {"device", DriveEntry::Type::kDevice},
+    {"fixed", DriveEntry::Type::kFixed},   {"cdrom", DriveEntry::Type::kCdRom},
+    {"tape", DriveEntry::Type::kTape},     {"optical", DriveEntry::Type::kOptical},
+    {"remote", DriveEntry::Type::kRemote}, {"alias", DriveEntry::Type::kAlias},
+    {"none", DriveEntry::Type::kNone},
 };
 
 }  // namespace
 
-std::optional<DriveSpec> ParseDriveSpec(std::string_view text, std::string& error) {
+std::optional<DriveEntry> ParseDriveEntry(std::string_view text, std::string& error) {
     const std::vector<std::string_view> parts = SplitCommas(text);
     const std::string_view head = parts.front();
     const auto colon = head.find(':');
@@ -45,11 +45,11 @@ std::optional<DriveSpec> ParseDriveSpec(std::string_view text, std::string& erro
     const bool hasTarget = colon != std::string_view::npos;
     const std::string_view target = hasTarget ? head.substr(colon + 1) : std::string_view{};
 
-    DriveSpec spec;
+    DriveEntry entry;
     bool known = false;
     for (const KindName& k : kKinds) {
         if (k.name == kind) {
-            spec.type = k.type;
+            entry.type = k.type;
             known = true;
         }
     }
@@ -57,22 +57,22 @@ std::optional<DriveSpec> ParseDriveSpec(std::string_view text, std::string& erro
         error = kind.empty() ? "no drive kind given" : "unknown kind '" + std::string(kind) + "'";
         return std::nullopt;
     }
-    switch (spec.type) {
-        case DriveSpec::Type::kFile:
-        case DriveSpec::Type::kDevice:
+    switch (entry.type) {
+        case DriveEntry::Type::kFile:
+        case DriveEntry::Type::kDevice:
             if (target.empty()) {
                 error = std::string(kind) + ": needs a path (" + std::string(kind) + ":PATH)";
                 return std::nullopt;
             }
-            spec.target = target;
+            entry.target = target;
             break;
-        case DriveSpec::Type::kAlias:
+        case DriveEntry::Type::kAlias:
             if (target.size() != 1 || !((target[0] >= 'A' && target[0] <= 'Z') ||
                                         (target[0] >= 'a' && target[0] <= 'z'))) {
                 error = "alias: needs one drive letter A to Z (alias:L)";
                 return std::nullopt;
             }
-            spec.aliasOf = static_cast<char>(target[0] & ~0x20);
+            entry.aliasOf = static_cast<char>(target[0] & ~0x20);
             break;
         default:
             if (hasTarget) {
@@ -89,33 +89,33 @@ std::optional<DriveSpec> ParseDriveSpec(std::string_view text, std::string& erro
         const std::string_view value = eq == std::string_view::npos ? "" : flag.substr(eq + 1);
         unsigned n = 0;
         if (flag == "ro") {
-            spec.readOnly = true;
+            entry.readOnly = true;
         } else if (flag == "empty") {
-            spec.empty = true;
+            entry.empty = true;
         } else if (name == "cyl" && eq != std::string_view::npos) {
             if (!ParseUnsigned(value, n) || n == 0 || n > 0xFFFF) {
                 error = "cyl= needs a number of cylinders from 1 to 65535";
                 return std::nullopt;
             }
-            spec.cylinders = static_cast<std::uint16_t>(n);
+            entry.cylinders = static_cast<std::uint16_t>(n);
         } else if (name == "type" && eq != std::string_view::npos) {
             if (!ParseUnsigned(value, n) || n > 9) {
                 error = "type= needs a device type from 0 to 9";
                 return std::nullopt;
             }
-            spec.deviceType = static_cast<DeviceType>(n);
+            entry.deviceType = static_cast<DeviceType>(n);
         } else if (name == "faults" && eq != std::string_view::npos) {
             if (value.empty()) {
                 error = "faults= needs a path";
                 return std::nullopt;
             }
-            spec.faultsPath = value;
+            entry.faultsPath = value;
         } else {
             error = flag.empty() ? "empty flag" : "unknown flag '" + std::string(flag) + "'";
             return std::nullopt;
         }
     }
-    return spec;
+    return entry;
 }
 
 }  // namespace media
