@@ -22,9 +22,9 @@ inline constexpr unsigned PrintThreadStackSize = 14048;
 extern char PrintTarget[PrintTargetSize];
 
 // Starts one print of `kind`; returns 0 at once. Without a command-line
-// choice the target is found first (FindPrintTarget into `target`); a
-// request that finds none prints nothing. The request keeps its own copy of
-// the kind and target, so later requests cannot change them.
+// choice the target is found first (FindPrintTarget) and copied into
+// `target`; a request that finds none prints nothing. The request keeps its
+// own copy of the kind and target, so later requests cannot change them.
 uint16_t StartPrint(uint16_t kind, char* target);
 
 // The default printer's port from the user profile, or a file the user names

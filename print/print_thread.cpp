@@ -20,6 +20,8 @@ namespace {
 // file would otherwise both write at the end they found and overwrite each
 // other, and a second open of a port held without sharing would fail.
 std::mutex PrintingLock;
+// Guards the caller's target buffer, which requests on two threads share.
+std::mutex TargetLock;
 
 // One request: its own kind and target, and the stack its thread is given.
 struct PrintRequest {
@@ -110,13 +112,18 @@ const char* PrintText(uint16_t kind) {
 uint16_t StartPrint(uint16_t kind, char* target) {
     // Before the label record is read there is nothing to print yet.
     if (!LabelRecordIsKnown()) return 0;
+    // The name is found into a buffer of this request: a button pressed while
+    // a command-line print still asks its question must not change it.
+    char found[PrintTargetSize] = {};
     if (!PrinterPort && !PrintFile) {
-        if (FindPrintTarget(target, PrintTargetSize) == 1) return 0;
+        if (FindPrintTarget(found, PrintTargetSize) == 1) return 0;
+        std::lock_guard<std::mutex> hold(TargetLock);
+        CopyTarget(target, found);
     }
     auto* request = new (std::nothrow) PrintRequest;
     if (!request) return 0;
     request->Kind = kind;
-    CopyTarget(request->Target, target);
+    CopyTarget(request->Target, found);
     if (_beginthread(PrintThread, request->Stack, PrintThreadStackSize, request) == -1)
         delete request;
     return 0;
