@@ -56,47 +56,58 @@ protected:
     static std::string Source;     // the FAT12 1.44M diskette the files were made from
     static uint16_t Checksum;
 
+    // A failure here is kept and fails every test in SetUp: a fault in a
+    // suite's set-up must not pass as skipped tests.
+    static std::string SuiteError;
+
     static void SetUpTestSuite() {
+        SuiteError = MakeFiles();
+    }
+
+    static std::string MakeFiles() {
         Dir = fs::temp_directory_path() / ("kova-dos-run-" + std::to_string(::getpid()));
         fs::remove_all(Dir);
         fs::create_directories(Dir);
         const fs::path src = Dir / "source.img";
         WriteFile(Dir / "readme.txt", "A file on the diskette.\r\n");
         WriteFile(Dir / "data.bin", std::string(40000, 'x'));
-        ASSERT_EQ(Shell("cd " + Quote(Dir.string()) +
-                        " && mkfs.fat -C -n KOVATEST source.img 1440 >/dev/null"
-                        " && mcopy -i source.img readme.txt ::README.TXT"
-                        " && mcopy -i source.img data.bin ::DATA.BIN"),
-                  0);
+        if (Shell("cd " + Quote(Dir.string()) +
+                  " && mkfs.fat -C -n KOVATEST source.img 1440 >/dev/null"
+                  " && mcopy -i source.img readme.txt ::README.TXT"
+                  " && mcopy -i source.img data.bin ::DATA.BIN") != 0)
+            return "mkfs.fat or mcopy failed";
         Source = ReadFile(src);
-        ASSERT_EQ(Source.size(), 1474560u);
+        if (Source.size() != 1474560u) return "the FAT12 diskette is not 1.44 MB";
         Checksum = image::ChecksumOf(Source.data(), Source.size());
         WriteFile(Dir / "label.txt", "LABEL ONE");
         WriteFile(Dir / "message.txt", "HELLO USER");
         WriteFile(Dir / "refs.txt", "REF TEXT");
         const std::string build = std::string(KOVA_TOOL) + " build -q --stub " + KOVA_STUB +
                                   " --label label.txt --message message.txt --references refs.txt";
-        ASSERT_EQ(Shell("cd " + Quote(Dir.string()) + " && " + build + " -o disk.exe source.img"), 0);
-        ASSERT_EQ(Shell("cd " + Quote(Dir.string()) + " && " + build +
-                        " --password Secret7 -o locked.exe source.img"),
-                  0);
+        if (Shell("cd " + Quote(Dir.string()) + " && " + build + " -o disk.exe source.img") != 0)
+            return "kova build failed";
+        if (Shell("cd " + Quote(Dir.string()) + " && " + build +
+                  " --password Secret7 -o locked.exe source.img") != 0)
+            return "kova build --password failed";
         // A copy whose header carries another checksum than its data give.
         std::string file = ReadFile(Dir / "disk.exe");
         const std::string info = Dir / "info.txt";
-        ASSERT_EQ(Shell(std::string(KOVA_TOOL) + " info " + Quote((Dir / "disk.exe").string()) +
-                        " >" + Quote(info)),
-                  0);
+        if (Shell(std::string(KOVA_TOOL) + " info " + Quote((Dir / "disk.exe").string()) + " >" +
+                  Quote(info)) != 0)
+            return "kova info failed";
         const std::string text = ReadFile(info);
         const std::size_t at = text.find("Image offset:");
-        ASSERT_NE(at, std::string::npos);
+        if (at == std::string::npos) return "kova info shows no image offset";
         const std::size_t offset = std::stoul(text.substr(text.find('(', at) + 1));
         file[offset + 36] = static_cast<char>(file[offset + 36] ^ 0x5A);
         WriteFile(Dir / "badsum.exe", file);
         fs::permissions(Dir / "badsum.exe", fs::perms::owner_all);
+        return "";
     }
     static void TearDownTestSuite() { fs::remove_all(Dir); }
 
     void SetUp() override {
+        ASSERT_TRUE(SuiteError.empty()) << SuiteError;
         for (const char* f : {"a.img", "out.txt", "err.txt", "tones.txt", "media.log",
                               "faults.txt", "keys.txt", "lpt1.txt", "lpt2.txt", "OUT.IMG"})
             fs::remove(Dir / f);
@@ -167,6 +178,7 @@ protected:
 };
 
 fs::path RestoreRun::Dir;
+std::string RestoreRun::SuiteError;
 std::string RestoreRun::Source;
 uint16_t RestoreRun::Checksum = 0;
 
