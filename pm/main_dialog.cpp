@@ -90,16 +90,21 @@ void OkCommand() {
     // The field has done its work: the password does not stay in the window.
     if (image::PasswordRequired) WinSetWindowText(Control(IdPasswordField), "");
     WorkerReleased = true;
-    DosSemClear(StartSemaphore());
+    // The controls are set before the worker goes: a short restore may end
+    // (and clear RestoreRunning, disable Cancel) before this handler would.
     RestoreRunning = 1;
     WinEnableWindow(Control(IdCancel), TRUE);
     WinEnableWindow(Control(IdOk), FALSE);
     WinEnableWindow(Control(IdQuit), FALSE);
+    DosSemClear(StartSemaphore());
 }
 
 void CancelCommand() {
     if (!RestoreRunning) return;
     if (AskConfirmation(DialogWindow, ConfirmStopWriting) != 1) return;
+    // The restore may have ended while the question was open: then there is
+    // nothing left to stop.
+    if (!RestoreRunning) return;
     CancelRequested = 1;
     WinEnableWindow(Control(IdQuit), TRUE);
     WinEnableWindow(Control(IdCancel), FALSE);
