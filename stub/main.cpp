@@ -1,7 +1,11 @@
 // A self-restoring file: picks the restorer for the system it finds and runs
 // it on the image appended to this program.
+#include <unistd.h>
+
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "image/restore_state.h"
 #include "stub/choose_restorer.h"
@@ -27,9 +31,22 @@ bool DisplayAvailable() {
     return platform && *platform;
 }
 
+// The restorers open their own file by the name they were started under, as
+// the systems they come from pass the full path. A name found through PATH has
+// no directory, so it is replaced by the program's real path.
+void UseFullProgramPath(char** argv) {
+    static char path[PATH_MAX];
+    if (!argv[0] || std::strchr(argv[0], '/')) return;
+    const ssize_t n = ::readlink("/proc/self/exe", path, sizeof path - 1);
+    if (n <= 0) return;
+    path[n] = '\0';
+    argv[0] = path;
+}
+
 }  // namespace
 
-int main([[maybe_unused]] int argc, [[maybe_unused]] char** argv) {
+int main([[maybe_unused]] int argc, char** argv) {
+    UseFullProgramPath(argv);
     image::ImageOffset = stub::SlotImageOffset();
     image::PasswordBaseOffset = stub::SlotPasswordBaseOffset();
 

@@ -1,6 +1,7 @@
 #include "platform/host/key_reader.h"
 
 #include <poll.h>
+#include <signal.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -14,6 +15,23 @@ namespace {
 // How long the rest of an escape sequence may take to arrive after its ESC.
 constexpr int kSequenceWaitMs = 50;
 
+// Ctrl-C (and a hang-up or kill) must not leave the user's terminal raw: the
+// handler puts the saved mode back, then lets the signal end the program.
+int SignalTerminal = -1;
+termios SignalSavedMode{};
+
+void RestoreTerminalAndReraise(int signal) {
+    if (SignalTerminal >= 0) ::tcsetattr(SignalTerminal, TCSANOW, &SignalSavedMode);
+    ::signal(signal, SIG_DFL);
+    ::raise(signal);
+}
+
+void RestoreTerminalOnSignals(int fd, const termios& saved) {
+    SignalTerminal = fd;
+    SignalSavedMode = saved;
+    for (int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) ::signal(s, RestoreTerminalAndReraise);
+}
+
 class StreamKeys final : public KeyReader {
 public:
     explicit StreamKeys(int fd) : fd_(fd), terminal_(::isatty(fd) == 1) {
@@ -24,6 +42,7 @@ public:
             raw.c_cc[VMIN] = 1;
             raw.c_cc[VTIME] = 0;
             rawMode_ = ::tcsetattr(fd_, TCSANOW, &raw) == 0;
+            if (rawMode_) RestoreTerminalOnSignals(fd_, saved_);
         }
     }
     ~StreamKeys() override {
