@@ -6,6 +6,12 @@
 // offset; FDFLUSH before a read drops the driver's own track buffer. The geometry that the OS
 // layer sets is handed to the driver (FDSETPRM for the medium, FDDEFPRM for the drive's
 // defaults, FDCLRPRM to go back to detecting the medium).
+//
+// A diskette taken out or changed while the drive is in use shows only in the driver's
+// "disk changed" flag, and the next FDFLUSH clears it. The flag is therefore read before
+// every flush once a transfer has succeeded; when it is set, every later operation answers
+// 21 (not ready) until the drive is opened again, so that a restore never goes on writing
+// onto another diskette.
 #include "platform/media/aligned_buffer.h"
 #include "platform/media/device_drive.h"
 #include "platform/media/floppy_rules.h"
@@ -74,7 +80,7 @@ public:
     }
     Code QueryPresence() override {
         std::lock_guard lock(mutex_);
-        if (const Code c = EnsureOpen()) return c;
+        if (const Code c = EnsureSameDiskette()) return c;
         const Code state = ClassifyProbe(Probe());
         return state == code::kGeneralFailure ? code::kSectorNotFound
                : state == code::kNotReady     ? code::kNotReady
@@ -94,7 +100,7 @@ public:
 
     Code GetMediumParams(DriveParams& out) override {
         std::lock_guard lock(mutex_);
-        if (const Code c = EnsureOpen()) return c;
+        if (const Code c = EnsureSameDiskette()) return c;
         if (override_) {
             out = *override_;
             return code::kOk;
@@ -168,7 +174,7 @@ public:
     Code ReadTrack(std::uint16_t cylinder, std::uint16_t head, std::uint16_t firstSector,
                    std::uint16_t count, std::span<std::uint8_t> data) override {
         std::lock_guard lock(mutex_);
-        if (const Code c = EnsureOpen()) return c;
+        if (const Code c = EnsureSameDiskette()) return c;
         TrackSpan span;
         if (const Code c = Place(cylinder, head, firstSector, count, span)) return c;
         if (data.size() < span.bytes) return code::kBadLength;
@@ -187,6 +193,24 @@ private:
         if (fd_ >= 0) ::close(fd_);
         fd_ = -1;
         writable_ = false;
+        inUse_ = false;
+        changed_ = false;
+    }
+
+    // True once the diskette in use was changed; read before anything that flushes.
+    bool DiskChanged() {
+        if (changed_ || !inUse_ || fd_ < 0) return changed_;
+        floppy_drive_struct state{};
+        if (::ioctl(fd_, FDGETDRVSTAT, &state) == 0 && (state.flags & FD_DISK_CHANGED) != 0) {
+            changed_ = true;
+        }
+        return changed_;
+    }
+
+    // The medium operations start here: open, and refuse a changed diskette.
+    Code EnsureSameDiskette() {
+        if (const Code c = EnsureOpen()) return c;
+        return DiskChanged() ? code::kNotReady : code::kOk;
     }
 
     // Read-write when the diskette allows it; read-only (write-protected) otherwise.
@@ -208,7 +232,7 @@ private:
 
     // Writes need a descriptor open for writing; a diskette swapped in since may allow it.
     Code EnsureWritable() {
-        if (const Code c = EnsureOpen()) return c;
+        if (const Code c = EnsureSameDiskette()) return c;
         if (writable_) return code::kOk;
         CloseFd();
         if (const Code c = EnsureOpen()) return c;
@@ -233,6 +257,10 @@ private:
     // The classification that held in every state tried: flush, read sector 0, poll status.
     DriveProbe Probe() {
         DriveProbe probe;
+        if (DiskChanged()) {
+            probe.flags = FD_DISK_CHANGED;  // no diskette of ours: not ready
+            return probe;
+        }
         if (writable_) ::ioctl(fd_, FDFLUSH);
         std::uint8_t* sector = buffer_.Get(512);
         probe.readOk = sector != nullptr && ::pread(fd_, sector, 512, 0) == 512;
@@ -283,16 +311,19 @@ private:
         if (in != nullptr) std::copy(in, in + span.bytes, buffer);
         int err = 0;
         for (int attempt = 0; attempt < 2; ++attempt) {
+            if (DiskChanged()) return code::kNotReady;
             if (step == FloppyStep::kRead && writable_) ::ioctl(fd_, FDFLUSH);
             const ssize_t n = in != nullptr
                                   ? ::pwrite(fd_, buffer, span.bytes, static_cast<off_t>(span.offset))
                                   : ::pread(fd_, buffer, span.bytes, static_cast<off_t>(span.offset));
             if (n == static_cast<ssize_t>(span.bytes)) {
                 if (out != nullptr) std::copy(buffer, buffer + span.bytes, out);
+                inUse_ = true;
                 return code::kOk;
             }
             err = n < 0 ? errno : EIO;
             if (err != EIO) break;
+            if (DiskChanged()) return code::kNotReady;
             if (writable_) ::ioctl(fd_, FDFLUSH);
         }
         return FloppyErrorCode(step, err, Probe());
@@ -303,6 +334,8 @@ private:
     std::mutex mutex_;
     int fd_ = -1;
     bool writable_ = false;
+    bool inUse_ = false;    // a transfer succeeded on the diskette now in the drive
+    bool changed_ = false;  // that diskette was taken out or changed since
     std::optional<DriveParams> defaultsSet_;
     std::optional<DriveParams> override_;
     std::optional<Geometry> applied_;
