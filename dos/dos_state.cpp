@@ -23,7 +23,6 @@ RWBLOCK TrackRequest;
 FVBLOCK FormatRequest;
 uint8_t* ReadBackBuffer = nullptr;
 uint16_t NtNoticeShown = 0;
-uint16_t GivenUpError = 0;
 
 void ResetDosState() {
     std::strcpy(DriveName, "a:");
@@ -43,7 +42,6 @@ void ResetDosState() {
     FormatRequest = {};
     ReadBackBuffer = nullptr;
     NtNoticeShown = 0;
-    GivenUpError = 0;
     RtErrno = 0;
 }
 

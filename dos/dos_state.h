@@ -35,9 +35,6 @@ extern RWBLOCK TrackRequest;
 extern FVBLOCK FormatRequest;
 extern uint8_t* ReadBackBuffer;
 extern uint16_t NtNoticeShown;
-// Code of the latest track the writer gave up after its third pass, so that
-// the end of the restore reports it even when later chunks went well.
-extern uint16_t GivenUpError;
 
 // Puts the restorer's state back to its start values (for tests).
 void ResetDosState();

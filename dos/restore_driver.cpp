@@ -194,12 +194,6 @@ void EndOfRestore() {
     }
     ReleaseTrackBuffers();
     if (image::RestoreError == 0) image::RestoreError = image::FlushResult;
-    // A track given up after its third pass fails the restore even when the
-    // later chunks went well.
-    if (image::RestoreError == 0 && GivenUpError != 0) {
-        image::RestoreError = GivenUpError;
-        if (image::FirstError == 0) image::FirstError = GivenUpError;
-    }
     if (image::StoredChecksum != image::ComputedChecksum && !HelpRequested &&
         image::RestoreError == 0) {
         image::RestoreError = image::StoppedByUser;

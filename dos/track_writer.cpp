@@ -143,9 +143,7 @@ uint16_t WriteNextTrack(uint16_t prepare) {
     image::UpdateChecksum(image::TrackBuffer, image::TrackBytes);
     image::ComputedChecksum = image::RunningChecksum;
     uint8_t passes = 3;
-    uint16_t rewriteFailure = 0;
     do {
-        rewriteFailure = 0;
         if (image::FormatMode) {
             const uint16_t code = FormatTrack(image::CurrentHead, image::CurrentCylinder);
             if (code != 0) {
@@ -174,7 +172,6 @@ uint16_t WriteNextTrack(uint16_t prepare) {
             if (code != 0) {
                 --passes;
                 image::RestoreError = code;
-                rewriteFailure = code;
             }
         }
         ShowPercent();
@@ -188,7 +185,6 @@ uint16_t WriteNextTrack(uint16_t prepare) {
             }
         }
     } while (passes != 0);
-    if (rewriteFailure != 0 && GivenUpError == 0) GivenUpError = rewriteFailure;
 
     if (image::CurrentHead + 1 < image::HeadCount) {
         ++image::CurrentHead;

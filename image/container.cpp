@@ -81,9 +81,12 @@ uint16_t InflateImage(uint8_t* inputBuffer) {
     zs.next_out = window;
     zs.avail_out = ChunkSize;
 
+    // A chunk that went well must not clear an outcome the writer recorded
+    // during an earlier one (a track given up after its passes): only a
+    // nonzero result becomes RestoreError.
     auto flush = [&](uint32_t bytes) {
         FlushResult = RecordParser(window, bytes);
-        RestoreError = FlushResult;
+        if (FlushResult != 0) RestoreError = FlushResult;
         zs.next_out = window;
         zs.avail_out = ChunkSize;
         return FlushResult;

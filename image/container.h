@@ -35,7 +35,8 @@ HeaderResult ReadImageHeader();
 uint32_t ReadImageFile(uint8_t* buffer, uint32_t length);
 
 // Inflates the whole stream through zlib (raw DEFLATE) in 2,048-byte reads,
-// handing every 32,768-byte chunk to RecordParser. Returns 0, the first
+// handing every 32,768-byte chunk to RecordParser; a nonzero chunk result is
+// also stored in RestoreError. Returns 0, the first
 // nonzero parser result, or an inflate failure code (BadImage for corrupt
 // data, StreamTruncated when the input ends early, NotEnoughMemory).
 // A stream that ends before its sector data or inside a track gives BadImage.

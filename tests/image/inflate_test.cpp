@@ -115,6 +115,22 @@ TEST_F(InflateTest, ParserStopInTheFirstChunkReadsNothingMore) {
     EXPECT_EQ(memory->reads, readsAtStop);
 }
 
+TEST_F(InflateTest, LaterChunksKeepAnOutcomeTheWriterRecorded) {
+    Load(fixture::Deflate(fixture::RecordStream(Label, Noise(9216 * 12))));
+    struct GivingUpFront : fixture::RecordingFrontEnd {
+        uint16_t FullTrack() override {
+            if (++count == 1) image::RestoreError = 30;  // a track given up after its passes
+            return 0;
+        }
+        int count = 0;
+    } writer;
+    writer.trackBytes = 9216;
+    image::FrontEnd = &writer;
+    ASSERT_EQ(Run(), 0);
+    EXPECT_EQ(writer.count, 12);
+    EXPECT_EQ(image::RestoreError, 30);
+}
+
 TEST_F(InflateTest, TrailerAndBytesAfterTheStreamAreNeverRead) {
     const Bytes stream = fixture::Deflate(fixture::RecordStream(Label, Noise(9216 * 2)));
     Load(stream);
