@@ -50,8 +50,12 @@ void EndOfRestore() {
     if (DriveLocked) ReleaseDrive();
 
     if (image::RestoreError == 0) image::RestoreError = image::FlushResult;
-    if (image::StoredChecksum != image::ComputedChecksum && image::RestoreError == 0)
+    if (image::StoredChecksum != image::ComputedChecksum && image::RestoreError == 0) {
         image::RestoreError = image::StoppedByUser;
+        // A diskette whose data differ from the image's is a failed restore:
+        // the exit code says so too, as the text restorer's does.
+        if (image::FirstError == 0) image::FirstError = image::StoppedByUser;
+    }
 
     if (!CancelRequested && image::WriteComplete) {
         image::FormatImageText(TextBuffer, TextBufferSize, image::Message(image::MsgChecksumLine),

@@ -277,7 +277,7 @@ TEST_F(RestoreTest, ADamagedChecksumGivesTheWriteErrorAfterTheChecksumLine) {
     };
     const ChildRun run = RunRestorerInChild(setup);
     ASSERT_FALSE(run.TimedOut);
-    EXPECT_EQ(run.ExitCode, 0);
+    EXPECT_EQ(run.ExitCode, 1);
     const auto& log = run.Notes.at("log");
     const int checksum = IndexOf(log, "Expected/Actual CheckSum are:");
     ASSERT_GE(checksum, 0);
