@@ -6,11 +6,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "image/restore_state.h"
 #include "stub/choose_restorer.h"
 #include "stub/restorers.h"
 #include "stub/slot.h"
+#include "stub/window_module.h"
 
 #ifndef KOVA_WITH_OS2_RESTORER
 #define KOVA_WITH_OS2_RESTORER 0
@@ -58,7 +60,13 @@ int main([[maybe_unused]] int argc, char** argv) {
         return 2;
     }
 #if KOVA_WITH_OS2_RESTORER
-    if (*restorer == stub::Restorer::Os2) return Os2Main(argc, argv) & 0xFF;
+    if (*restorer == stub::Restorer::Os2) {
+        std::string why;
+        if (const stub::WindowMain window = stub::LoadWindowRestorer(why))
+            return window(argc, argv, image::ImageOffset, image::PasswordBaseOffset) & 0xFF;
+        std::fprintf(stderr, "KOVA: the window restorer cannot start (%s); the text restorer runs\n",
+                     why.c_str());
+    }
 #endif
 #if KOVA_WITH_DOS_RESTORER
     return DosMain(argc, argv) & 0xFF;
