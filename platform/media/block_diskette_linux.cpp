@@ -4,7 +4,8 @@
 // where the node allows it). Write protection: EROFS at open or BLKROGET. No medium: ENOMEDIUM,
 // or TEST UNIT READY's sense. A UFI drive formats one track with FORMAT UNIT when READ FORMAT
 // CAPACITIES lists the format; a disk that cannot format rewrites the track with the format
-// fill when the medium already has the format, and answers 50 (not supported) otherwise.
+// fill when the medium already has the format, answers 21 (not ready) when there is no medium
+// and 50 (not supported) otherwise.
 #include "platform/media/aligned_buffer.h"
 #include "platform/media/device_drive.h"
 #include "platform/media/standard_formats.h"
@@ -133,8 +134,11 @@ public:
             if (c == code::kOk) CloseFd();
             return c;
         }
+        // An empty drive is not ready, whatever it could format.
         Geometry medium;
-        if (Medium(medium, false) != code::kOk || !(medium == g)) return code::kNotSupported;
+        const Code present = Medium(medium, false);
+        if (present == code::kNotReady) return present;
+        if (present != code::kOk || !(medium == g)) return code::kNotSupported;
         TrackSpan span;
         if (const Code c = LocateTrack(g, g.bytesPerSector, cylinder, head, 1, g.sectorsPerTrack, span)) {
             return c;
