@@ -1,7 +1,7 @@
 #!/bin/busybox sh
 # /init of the QEMU floppy test guest. Mounts the kernel file systems, loads
-# the floppy driver, runs the step named by kova.run= on the kernel command
-# line and powers off. Everything the host needs is written to the console
+# the floppy driver (and the USB storage drivers when asked), runs the step
+# named by kova.run= on the kernel command line and powers off. Everything the host needs is written to the console
 # between KOVA-* marker lines.
 /bin/busybox --install -s /bin
 export PATH=/bin
@@ -12,11 +12,30 @@ mount -t sysfs sys /sys
 arg() { sed -n "s/.*kova\.$1=\([^ ]*\).*/\1/p" /proc/cmdline; }
 run=$(arg run)
 restore_args=$(arg args | tr ',' ' ')
+# kova.drive= is KOVA_DRIVE_A for the restore (device:/dev/fd0 when not given);
+# "defaults" sets no KOVA_DRIVE_* at all, so the restorer finds the drives itself.
+drive=$(arg drive)
+[ -n "$drive" ] || drive=device:/dev/fd0
 
 insmod /lib/floppy.ko
-echo "KOVA-INSMOD $?"
+floppy=$?
+echo "KOVA-INSMOD $floppy"
 i=0
-while [ ! -b /dev/fd0 ] && [ $i -lt 50 ]; do sleep 0.1; i=$((i + 1)); done
+while [ $floppy -eq 0 ] && [ ! -b /dev/fd0 ] && [ $i -lt 50 ]; do sleep 0.1; i=$((i + 1)); done
+
+# kova.usb=on: the USB host controller and usb-storage drivers, then up to 30 s
+# for the USB disk to show up as /dev/sda (usb-storage without its settling delay).
+if [ "$(arg usb)" = on ]; then
+  while read -r module; do
+    options=""
+    [ "$module" = usb-storage ] && options="delay_use=0"
+    insmod /lib/modules/$module.ko $options || echo "KOVA-INSMOD-FAILED $module"
+  done </lib/modules/load-order
+  i=0
+  while [ ! -b /dev/sda ] && [ $i -lt 300 ]; do sleep 0.1; i=$((i + 1)); done
+  echo "KOVA-USB $(cat /sys/block/sda/removable 2>/dev/null) $(cat /sys/block/sda/size 2>/dev/null) ro=$(cat /sys/block/sda/ro 2>/dev/null)"
+fi
+echo "KOVA-NODES $(ls /dev | grep -E '^(fd[0-9]|sd[a-z])$' | tr '\n' ' ')"
 
 case $run in
   probe)
@@ -29,7 +48,8 @@ case $run in
     cd /tmp
     start=$(cut -d' ' -f1 /proc/uptime)
     echo "KOVA-START"
-    KOVA_SYSTEM=dos KOVA_DRIVE_A=device:/dev/fd0 KOVA_MEDIA_LOG=/tmp/media.log \
+    [ "$drive" = defaults ] || export KOVA_DRIVE_A="$drive"
+    KOVA_SYSTEM=dos KOVA_MEDIA_LOG=/tmp/media.log \
       KOVA_TONES=/tmp/tones /kova/image.exe $restore_args </kova/keys &
     restorer=$!
     # A restore that hangs is shown where it waits, then ended.
@@ -65,7 +85,7 @@ case $run in
     ;;
 esac
 echo "KOVA-KERNEL-LOG-BEGIN"
-dmesg | grep -i -E 'floppy|fd0|fdc' | tail -n 40
+dmesg | grep -i -E 'floppy|fd0|fdc|usb|sda|scsi' | tail -n 40
 echo "KOVA-KERNEL-LOG-END"
 sync
 poweroff -f

@@ -2,19 +2,23 @@
 # Packs the initramfs of the QEMU floppy test: busybox, the kernel's floppy
 # module, the guest /init and the programs and files a scenario needs.
 #
-#   make_initramfs.sh --out FILE --kernel VMLINUZ [--add SRC:DEST]...
+#   make_initramfs.sh --out FILE --kernel VMLINUZ [--module NAME]... [--add SRC:DEST]...
 #
+# Each --module (a name as in modules.dep, e.g. usb-storage) comes along with
+# the modules it depends on, in /lib/modules/ with the order to load them in
+# /lib/modules/load-order (dependencies first); the guest loads them when asked.
 # SRC is copied to DEST inside the guest (DEST relative to its root, e.g.
 # kova/image.exe). A dynamically linked program takes the shared libraries
 # ldd names along, at the same paths, so that it runs in the library-free guest.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-out="" kernel="" adds=()
+out="" kernel="" adds=() modules=()
 while [ $# -gt 0 ]; do
   case $1 in
     --out) out=$2; shift 2 ;;
     --kernel) kernel=$2; shift 2 ;;
     --add) adds+=("$2"); shift 2 ;;
+    --module) modules+=("$2"); shift 2 ;;
     *) echo "make_initramfs: unknown argument $1" >&2; exit 2 ;;
   esac
 done
@@ -29,13 +33,40 @@ trap 'rm -rf "$root"' EXIT
 mkdir -p "$root"/{bin,dev,proc,sys,tmp,lib,kova}
 cp /bin/busybox "$root/bin/busybox"
 # busybox insmod takes the module as it is; decompress the packed forms.
-case $module in
-  *.ko) cp "$module" "$root/lib/floppy.ko" ;;
-  *.ko.xz) xz -dc "$module" >"$root/lib/floppy.ko" ;;
-  *.ko.zst) zstd -qdc "$module" >"$root/lib/floppy.ko" ;;
-  *.ko.gz) gzip -dc "$module" >"$root/lib/floppy.ko" ;;
-  *) echo "make_initramfs: unknown module form $module" >&2; exit 1 ;;
-esac
+unpack_module() {  # module file, destination
+  case $1 in
+    *.ko) cp "$1" "$2" ;;
+    *.ko.xz) xz -dc "$1" >"$2" ;;
+    *.ko.zst) zstd -qdc "$1" >"$2" ;;
+    *.ko.gz) gzip -dc "$1" >"$2" ;;
+    *) echo "make_initramfs: unknown module form $1" >&2; exit 1 ;;
+  esac
+}
+unpack_module "$module" "$root/lib/floppy.ko"
+
+# modules.dep names a module's dependencies, each with its own further on, the
+# deepest last: loading the list backwards and the module last satisfies them all.
+if [ ${#modules[@]} -gt 0 ]; then
+  moddir=/lib/modules/$release
+  mkdir -p "$root/lib/modules"
+  : >"$root/lib/modules/load-order"
+  for name in "${modules[@]}"; do
+    # A driver built into the kernel needs no module.
+    grep -qE "/${name//[-_]/[-_]}\.ko\$" "$moddir/modules.builtin" 2>/dev/null && continue
+    line=$(grep -E "(^|/)${name//[-_]/[-_]}\.ko(\.[a-z]+)?:" "$moddir/modules.dep" | head -n1 || true)
+    [ -n "$line" ] || { echo "make_initramfs: no module $name for kernel $release" >&2; exit 1; }
+    read -r -a deps <<<"${line#*:}"
+    chain=()
+    for ((i = ${#deps[@]} - 1; i >= 0; i--)); do chain+=("${deps[$i]}"); done
+    chain+=("${line%%:*}")
+    for file in "${chain[@]}"; do
+      base=${file##*/} base=${base%%.ko*}
+      grep -qx "$base" "$root/lib/modules/load-order" && continue
+      unpack_module "$moddir/$file" "$root/lib/modules/$base.ko"
+      echo "$base" >>"$root/lib/modules/load-order"
+    done
+  done
+fi
 cp "$here/init.sh" "$root/init"
 chmod 755 "$root/init" "$root/bin/busybox"
 for add in "${adds[@]}"; do

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # End-to-end test of diskette writing through the Linux kernel's own floppy
-# driver: a Linux guest under QEMU (TCG) boots an initramfs with busybox,
-# floppy.ko and a self-restoring file, runs the text restorer onto /dev/fd0
-# and powers off; the host then compares the floppy image with the source.
+# driver and through a USB floppy: a Linux guest under QEMU (TCG) boots an
+# initramfs with busybox, floppy.ko, the USB storage drivers and a
+# self-restoring file, runs the text restorer onto /dev/fd0 or /dev/sda (QEMU's
+# usb-storage disk) and powers off; the host then compares the diskette image
+# with the source.
 #
 #   qemu_floppy_test.sh probe   --probe PROGRAM --work DIR
 #   qemu_floppy_test.sh restore --probe PROGRAM --stub KOVA_STUB --kova KOVA --work DIR
@@ -74,7 +76,7 @@ tracks_like_source() {
 
 failures=0 failed_logs=()
 report() {  # scenario, exit code, PASS|FAIL, details[, guest log]
-  printf '%-22s exit %-4s %s  %s\n' "$1" "${2:--}" "$3" "$4"
+  printf '%-26s exit %-4s %s  %s\n' "$1" "${2:--}" "$3" "$4"
   [ "$3" = PASS ] && return
   failures=$((failures + 1))
   [ -n "${5:-}" ] && failed_logs+=("$5")
@@ -114,7 +116,9 @@ dd if=/dev/urandom of=source.img bs=512 seek=33 count=2847 conv=notrunc status=n
   { cat build.log; echo "FAIL: kova build"; exit 1; }
 # The diskette prompt is answered with Enter; nothing else is asked.
 printf '\r' >keys
+# The USB host controller and disk drivers for the USB floppy scenarios.
 "$here/make_initramfs.sh" --out initrd.gz --kernel "$kernel" \
+  --module xhci-pci --module usb-storage --module sd_mod \
   --add "$probe:kova/floppy_probe" --add "image.exe:kova/image.exe" --add "keys:kova/keys" || exit 1
 
 # A formatted diskette holding something else than the source.
@@ -127,9 +131,14 @@ cp formatted.img forced.img
 cp formatted.img host-formatted.img
 cp formatted.img host-forced.img
 cp formatted.img host-protected.img
+cp formatted.img usb-formatted.img
+cp formatted.img usb-protected.img
+cp formatted.img defaults-fd0.img
+cp formatted.img defaults-usb.img
 chmod a-w host-protected.img  # a virtual diskette without write permission is write-protected
 mkfs.fat -C -n DOUBLE dd720.img 720 >/dev/null
 protected_sum=$(sha256sum <protected.img)
+usb_protected_sum=$(sha256sum <usb-protected.img)
 
 # -------------------------------------------------------------------- scenarios
 guest --serial formatted.log --run restore --floppy formatted.img &
@@ -168,6 +177,18 @@ change_midway() {  # name, monitor commands...
 change_midway swapped "eject -f floppy0" "change floppy0 $work/swapped-in.img raw" &
 change_midway ejected "eject -f floppy0" &
 
+# A USB floppy drive: QEMU's usb-storage is a plain removable SCSI disk (it
+# takes FORMAT UNIT silently and refuses READ FORMAT CAPACITIES), so the
+# diskettes are formatted ones and only the restore onto them is proven.
+guest --serial usb-formatted.log --run restore --usb usb-formatted.img --drive device:/dev/sda &
+guest --serial usb-protected.log --run restore --usb usb-protected.img --readonly --drive device:/dev/sda &
+guest --serial usb-empty.log --run restore --usb-empty --drive device:/dev/sda &
+
+# No KOVA_DRIVE_* at all: the restorer finds the drive itself and restores to
+# A:, once on a machine with a floppy drive, once with only a USB floppy.
+guest --serial defaults-fd0.log --run restore --floppy defaults-fd0.img --drive defaults --args a: &
+guest --serial defaults-usb.log --run restore --usb defaults-usb.img --drive defaults --args a: &
+
 # The same restores on virtual diskettes on the host, for the media logs and the time.
 host_restore() {  # name, drive, restorer arguments...
   local name=$1 drive=$2
@@ -189,7 +210,7 @@ completed="The operation completed with no error."
 formatting="Formatting while copying"
 finished() { grep -a -q "^KOVA-EXIT" "$1" || echo " (the guest did not finish: see $work/$1)"; }
 
-for name in formatted forced protected empty; do
+for name in formatted forced protected empty usb-formatted usb-protected usb-empty; do
   guest_section $name.log KOVA-MEDIA-LOG >$name.media.log
 done
 read_back=$(grep -c -E '^read A: [0-9]+ [01] 0$' formatted.media.log)
@@ -248,6 +269,47 @@ for name in swapped ejected; do
   fi
 done
 
+# USB floppy: restored onto a formatted diskette through /dev/sda.
+read_back=$(grep -c -E '^read A: [0-9]+ [01] 0$' usb-formatted.media.log)
+rc=$(guest_value usb-formatted.log KOVA-EXIT)
+if [ "$rc" = 0 ] && grep -a -q "$completed" usb-formatted.log && cmp -s usb-formatted.img source.img &&
+  [ "$read_back" -ge 160 ]; then
+  report usb-formatted "$rc" PASS "/dev/sda written and read back, diskette identical to the source"
+else
+  report usb-formatted "$rc" FAIL "expected exit 0, 160 tracks read back ($read_back) and an identical diskette ($(cmp usb-formatted.img source.img 2>&1 | head -n1))$(finished usb-formatted.log)" usb-formatted.log
+fi
+
+rc=$(guest_value usb-protected.log KOVA-EXIT)
+if [ "$rc" = 19 ] && [ "$(sha256sum <usb-protected.img)" = "$usb_protected_sum" ]; then
+  report usb-write-protected "$rc" PASS "refused, diskette untouched"
+else
+  report usb-write-protected "$rc" FAIL "expected exit 19 and an untouched diskette$(finished usb-protected.log)" usb-protected.log
+fi
+
+rc=$(guest_value usb-empty.log KOVA-EXIT)
+if [ "$rc" = 21 ]; then
+  report usb-empty-drive "$rc" PASS "not ready"
+else
+  report usb-empty-drive "$rc" FAIL "expected exit 21$(finished usb-empty.log)" usb-empty.log
+fi
+
+# Drive defaults: which nodes the guest had, and the restore onto A:.
+nodes() { grep -a -o '^KOVA-NODES.*' "$1" | tr -d '\r' | cut -d' ' -f2- | sed 's/ *$//'; }
+for name in fd0 usb; do
+  log=defaults-$name.log
+  rc=$(guest_value $log KOVA-EXIT)
+  case $name in
+    fd0) machine="fd0" want_nodes='(^| )fd0( |$)' ;;
+    usb) machine="sda, no fd0" want_nodes='^sda *$' ;;
+  esac
+  if [ "$rc" = 0 ] && grep -a -q "$completed" $log && cmp -s defaults-$name.img source.img &&
+    nodes $log | grep -q -E "$want_nodes"; then
+    report defaults-$name "$rc" PASS "no KOVA_DRIVE_*, guest drives: $(nodes $log); A: found and restored, identical"
+  else
+    report defaults-$name "$rc" FAIL "expected drives $machine (seen: $(nodes $log)), exit 0 and an identical diskette on A:$(finished $log)" $log
+  fi
+done
+
 if [ "$host_rc" = 0 ] && cmp -s host-formatted.img source.img; then
   report host-virtual "$host_rc" PASS "the same restore on a virtual diskette, identical"
 else
@@ -258,9 +320,11 @@ fi
 # The controls must be the same track by track: the real driver and the virtual
 # diskette get the same operations in the same order with the same results.
 # (Not for the 720K diskette: a virtual one takes any format it is given.)
-for name in formatted forced protected empty; do
-  if [ -s $name.media.log ] && diff -u host-$name.media.log $name.media.log >$name.media.diff; then
-    report media-log-$name - PASS "guest /dev/fd0 and host virtual diskette: $(wc -l <$name.media.log) identical operations"
+for name in formatted forced protected empty usb-formatted usb-protected usb-empty; do
+  host=host-${name#usb-}.media.log node=/dev/fd0
+  [ "$name" != "${name#usb-}" ] && node=/dev/sda
+  if [ -s $name.media.log ] && diff -u $host $name.media.log >$name.media.diff; then
+    report media-log-$name - PASS "guest $node and host virtual diskette: $(wc -l <$name.media.log) identical operations"
   else
     report media-log-$name - FAIL "the operations differ (first differences below, all in $work/$name.media.diff)"
     head -n 20 $name.media.diff
@@ -268,9 +332,12 @@ for name in formatted forced protected empty; do
 done
 
 read -r guest_start guest_end <<<"$(grep -a -o '^KOVA-TIME [0-9. ]*' formatted.log | cut -d' ' -f2-)"
-if [ -n "${guest_end:-}" ]; then
-  awk -v gs="$guest_start" -v ge="$guest_end" -v hs="$host_start" -v he="$host_end" 'BEGIN {
-    printf "time of a full restore: guest /dev/fd0 %.2f s, host virtual diskette %.3f s\n", ge - gs, (he - hs) / 1e9 }'
+read -r usb_start usb_end <<<"$(grep -a -o '^KOVA-TIME [0-9. ]*' usb-formatted.log | cut -d' ' -f2-)"
+if [ -n "${guest_end:-}" ] && [ -n "${usb_end:-}" ]; then
+  awk -v gs="$guest_start" -v ge="$guest_end" -v us="$usb_start" -v ue="$usb_end" \
+    -v hs="$host_start" -v he="$host_end" 'BEGIN {
+    printf "time of a full restore: guest /dev/fd0 %.2f s, guest USB /dev/sda %.2f s, host virtual diskette %.3f s\n",
+      ge - gs, ue - us, (he - hs) / 1e9 }'
 fi
 
 if [ $failures -ne 0 ]; then

@@ -1,15 +1,21 @@
 #!/usr/bin/env bash
-# Boots the test guest once under QEMU (TCG only) with one floppy drive.
+# Boots the test guest once under QEMU (TCG only) with a floppy drive, a USB
+# floppy (QEMU's usb-storage disk on an xHCI controller), or both.
 #
 #   run_guest.sh --kernel VMLINUZ --initrd FILE --serial LOG --run STEP
-#                (--floppy IMG [--readonly] | --empty)
+#                [--floppy IMG | --empty] [--usb IMG | --usb-empty] [--readonly]
+#                [--drive KOVA_DRIVE_A | --drive defaults]
 #                [--args A,B] [--monitor SOCKET] [--timeout SECONDS]
 #
+# --readonly write-protects the diskettes given. --usb and --usb-empty (a USB
+# drive without a diskette) make the guest load the USB drivers and wait for
+# /dev/sda. --drive is what the guest sets as
+# KOVA_DRIVE_A (device:/dev/fd0 when not given; "defaults" sets no KOVA_DRIVE_*).
 # The guest console goes to LOG. With --monitor the QEMU monitor listens on
 # the unix socket SOCKET (see monitor.sh). Exits with QEMU's code, or 124
 # when the guest did not power off in time.
 set -euo pipefail
-kernel="" initrd="" serial="" run="" floppy="" readonly="" empty="" args="" monitor="" timeout=90
+kernel="" initrd="" serial="" run="" floppy="" usb="" usb_empty="" readonly="" empty="" drive="" args="" monitor="" timeout=90
 while [ $# -gt 0 ]; do
   case $1 in
     --kernel) kernel=$2; shift 2 ;;
@@ -17,8 +23,11 @@ while [ $# -gt 0 ]; do
     --serial) serial=$2; shift 2 ;;
     --run) run=$2; shift 2 ;;
     --floppy) floppy=$2; shift 2 ;;
+    --usb) usb=$2; shift 2 ;;
+    --usb-empty) usb_empty=1; shift ;;
     --readonly) readonly=",readonly=on"; shift ;;
     --empty) empty=1; shift ;;
+    --drive) drive=$2; shift 2 ;;
     --args) args=$2; shift 2 ;;
     --monitor) monitor=$2; shift 2 ;;
     --timeout) timeout=$2; shift 2 ;;
@@ -28,14 +37,22 @@ done
 
 append="console=ttyS0 panic=-1 kova.run=$run"
 [ -n "$args" ] && append+=" kova.args=$args"
+[ -n "$drive" ] && append+=" kova.drive=$drive"
+[ -n "$usb$usb_empty" ] && append+=" kova.usb=on"
 qemu=(qemu-system-x86_64 -M pc -accel tcg -m 256 -nodefaults -no-user-config
   -kernel "$kernel" -initrd "$initrd" -append "$append"
   -display none -serial "file:$serial" -no-reboot)
 if [ -n "$empty" ]; then
   # A 1.44 MB drive with no diskette in it.
   qemu+=(-drive if=floppy,id=floppy0 -global isa-fdc.fallback=144)
-else
+elif [ -n "$floppy" ]; then
   qemu+=(-drive "if=floppy,format=raw,file=$floppy$readonly")
+fi
+if [ -n "$usb$usb_empty" ]; then
+  medium=",format=raw,file=$usb$readonly"
+  [ -n "$usb_empty" ] && medium=""
+  qemu+=(-device qemu-xhci,id=xhci -drive "if=none,id=usbflop$medium"
+    -device usb-storage,bus=xhci.0,drive=usbflop,removable=on)
 fi
 [ -n "$monitor" ] && qemu+=(-monitor "unix:$monitor,server=on,wait=off")
 exec timeout --kill-after=5 "$timeout" "${qemu[@]}"
