@@ -200,8 +200,11 @@ private:
     // True once the diskette in use was changed; read before anything that flushes.
     bool DiskChanged() {
         if (changed_ || !inUse_ || fd_ < 0) return changed_;
+        // Polled, not the driver's cached state: the cache learns of a swap
+        // only at the next request, which may already have gone to the new
+        // diskette.
         floppy_drive_struct state{};
-        if (::ioctl(fd_, FDGETDRVSTAT, &state) == 0 && (state.flags & FD_DISK_CHANGED) != 0) {
+        if (::ioctl(fd_, FDPOLLDRVSTAT, &state) == 0 && (state.flags & FD_DISK_CHANGED) != 0) {
             changed_ = true;
         }
         return changed_;
