@@ -203,11 +203,22 @@ private:
         // Polled, not the driver's cached state: the cache learns of a swap
         // only at the next request, which may already have gone to the new
         // diskette.
+        // The driver may also take note of a change by itself and count it in
+        // its generation, without the flag staying set.
         floppy_drive_struct state{};
-        if (::ioctl(fd_, FDPOLLDRVSTAT, &state) == 0 && (state.flags & FD_DISK_CHANGED) != 0) {
+        if (::ioctl(fd_, FDPOLLDRVSTAT, &state) == 0 &&
+            ((state.flags & FD_DISK_CHANGED) != 0 || state.generation != generation_)) {
             changed_ = true;
         }
         return changed_;
+    }
+
+    // The first transfer on a diskette: from now on a change is noticed.
+    void RememberDiskette() {
+        floppy_drive_struct state{};
+        if (::ioctl(fd_, FDGETDRVSTAT, &state) != 0) return;
+        generation_ = state.generation;
+        inUse_ = true;
     }
 
     // The medium operations start here: open, and refuse a changed diskette.
@@ -321,7 +332,7 @@ private:
                                   : ::pread(fd_, buffer, span.bytes, static_cast<off_t>(span.offset));
             if (n == static_cast<ssize_t>(span.bytes)) {
                 if (out != nullptr) std::copy(buffer, buffer + span.bytes, out);
-                inUse_ = true;
+                if (!inUse_) RememberDiskette();
                 return code::kOk;
             }
             err = n < 0 ? errno : EIO;
@@ -339,6 +350,7 @@ private:
     bool writable_ = false;
     bool inUse_ = false;    // a transfer succeeded on the diskette now in the drive
     bool changed_ = false;  // that diskette was taken out or changed since
+    int generation_ = 0;    // the driver's count of diskette changes at that transfer
     std::optional<DriveParams> defaultsSet_;
     std::optional<DriveParams> override_;
     std::optional<Geometry> applied_;
