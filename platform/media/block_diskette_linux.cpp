@@ -6,6 +6,13 @@
 // CAPACITIES lists the format; a disk that cannot format rewrites the track with the format
 // fill when the medium already has the format, answers 21 (not ready) when there is no medium
 // and 50 (not supported) otherwise.
+//
+// A diskette taken out or changed while in use: the first command after the change fails
+// (EIO), and the kernel counts the new medium in the disk's sequence number (BLKGETDISKSEQ)
+// when the node is opened again. The number is taken when the first transfer succeeds and
+// compared before every later operation; when it differs, every operation answers 21 (not
+// ready) until the drive is closed and opened again, so that a restore never goes on writing
+// onto another diskette. Without the number (older kernels) a diskette in use gets no retry.
 #include "platform/media/aligned_buffer.h"
 #include "platform/media/device_drive.h"
 #include "platform/media/standard_formats.h"
@@ -64,6 +71,9 @@ public:
     Code Close() override {
         std::lock_guard lock(mutex_);
         CloseFd();
+        inUse_ = false;
+        changed_ = false;
+        sequence_.reset();
         return code::kOk;
     }
     Code Lock() override { return Open(); }
@@ -130,8 +140,12 @@ public:
             bool transport = false;
             const Code c = SgCommand(fd_, FormatUnitCdb(static_cast<std::uint8_t>(cylinder)),
                                      SG_DXFER_TO_DEV, data, sizeof data, transport);
-            // The capacity changes with the format; the kernel reads it again on open.
-            if (c == code::kOk) CloseFd();
+            // The capacity changes with the format; the kernel reads it again on open. The
+            // medium is still ours, whatever the kernel counts for the new capacity.
+            if (c == code::kOk) {
+                CloseFd();
+                if (EnsureOpen() == code::kOk && inUse_) sequence_ = DiskSequence();
+            }
             return c;
         }
         // An empty drive is not ready, whatever it could format.
@@ -181,6 +195,21 @@ private:
         writable_ = false;
     }
 
+    // The kernel's count of the media the disk has seen; none for a file or an older kernel.
+    std::optional<std::uint64_t> DiskSequence() {
+        std::uint64_t sequence = 0;
+        if (isFile_ || fd_ < 0 || ::ioctl(fd_, BLKGETDISKSEQ, &sequence) != 0) return std::nullopt;
+        return sequence;
+    }
+
+    // True once the diskette in use was taken out or changed.
+    bool DiskChanged() {
+        if (changed_ || !inUse_ || !sequence_) return changed_;
+        const std::optional<std::uint64_t> now = DiskSequence();
+        if (now && *now != *sequence_) changed_ = true;
+        return changed_;
+    }
+
     int OpenNode(int access) {
         int fd = ::open(path_.c_str(), access | O_NONBLOCK | O_DIRECT | O_CLOEXEC);
         if (fd < 0 && errno == EINVAL) fd = ::open(path_.c_str(), access | O_NONBLOCK | O_CLOEXEC);
@@ -223,6 +252,7 @@ private:
     Code Medium(Geometry& out, bool refresh = true) {
         if (refresh) CloseFd();
         if (const Code c = EnsureOpen()) return c;
+        if (DiskChanged()) return code::kNotReady;
         std::uint64_t bytes = 0;
         if (isFile_) {
             struct stat st {};
@@ -284,20 +314,26 @@ private:
     }
 
     // One whole transfer through the aligned buffer; once more after reopening on EIO (the
-    // first I/O after a medium change).
+    // first I/O after a medium change), unless the reopened drive shows another diskette.
     Code Transfer(bool write, const TrackSpan& span, std::uint8_t* buffer, std::uint8_t* out) {
         int err = 0;
         for (int attempt = 0; attempt < 2; ++attempt) {
             if (attempt > 0) {
+                if (inUse_ && !sequence_) break;  // no way to tell it is the same diskette
                 CloseFd();
                 if (const Code c = EnsureOpen()) return c;
-                if (write && !writable_) return code::kWriteProtect;
             }
+            if (DiskChanged()) return code::kNotReady;
+            if (write && !writable_) return code::kWriteProtect;
             const auto offset = static_cast<off_t>(span.offset);
             const ssize_t n = write ? ::pwrite(fd_, buffer, span.bytes, offset)
                                     : ::pread(fd_, buffer, span.bytes, offset);
             if (n == static_cast<ssize_t>(span.bytes)) {
                 if (out != nullptr) std::copy(buffer, buffer + span.bytes, out);
+                if (!inUse_) {
+                    inUse_ = true;
+                    sequence_ = DiskSequence();
+                }
                 return code::kOk;
             }
             err = n < 0 ? errno : EIO;
@@ -312,6 +348,9 @@ private:
     int fd_ = -1;
     bool writable_ = false;
     bool isFile_ = false;
+    bool inUse_ = false;    // a transfer succeeded on the diskette now in the drive
+    bool changed_ = false;  // that diskette was taken out or changed since
+    std::optional<std::uint64_t> sequence_;  // the kernel's medium number for it
     std::optional<DriveParams> defaultsSet_;
     std::optional<DriveParams> override_;
     AlignedBuffer buffer_;
