@@ -127,6 +127,9 @@ cp formatted.img protected.img
 cp formatted.img swapped.img
 cp formatted.img swapped-in.img
 cp formatted.img ejected.img
+cp formatted.img usb-swapped.img
+cp formatted.img usb-swapped-in.img
+cp formatted.img usb-ejected.img
 cp formatted.img forced.img
 cp formatted.img host-formatted.img
 cp formatted.img host-forced.img
@@ -151,11 +154,11 @@ guest --serial forced.log --run restore --args /F --floppy forced.img &
 
 # Media changes in the middle of the restore, made through the QEMU monitor once
 # the percent line shows a fifth of the diskette written: one swaps the diskette
-# for another, one takes it out.
-change_midway() {  # name, monitor commands...
-  local name=$1
-  shift
-  guest --serial $name.log --run restore --floppy $name.img --monitor "$work/$name.sock" &
+# for another, one takes it out; in the floppy drive and in the USB floppy.
+change_midway() {  # name, guest options before the image, monitor commands...
+  local name=$1 options=$2
+  shift 2
+  guest --serial $name.log --run restore $options $name.img --monitor "$work/$name.sock" &
   local qemu=$!
   local seen=0
   for _ in $(seq 1 1200); do
@@ -174,8 +177,13 @@ change_midway() {  # name, monitor commands...
   fi
   wait $qemu
 }
-change_midway swapped "eject -f floppy0" "change floppy0 $work/swapped-in.img raw" &
-change_midway ejected "eject -f floppy0" &
+change_midway swapped --floppy "eject -f floppy0" "change floppy0 $work/swapped-in.img raw" &
+change_midway ejected --floppy "eject -f floppy0" &
+# The USB disk is slowed to 1 MiB/s, about three seconds for the restore, so
+# that the monitor comes before the end.
+usb="--drive device:/dev/sda --throttle 1048576 --usb"
+change_midway usb-swapped "$usb" "eject -f usbflop" "change usbflop $work/usb-swapped-in.img raw" &
+change_midway usb-ejected "$usb" "eject -f usbflop" &
 
 # A USB floppy drive: QEMU's usb-storage is a plain removable SCSI disk (it
 # takes FORMAT UNIT silently and refuses READ FORMAT CAPACITIES), so the
@@ -256,7 +264,7 @@ else
   report 720k-for-1.44m "$rc" FAIL "expected the formatting notice and exit 27 (formatting notice: $(grep -a -c "$formatting" dd720.log))$(finished dd720.log)" dd720.log
 fi
 
-for name in swapped ejected; do
+for name in swapped ejected usb-swapped usb-ejected; do
   rc=$(guest_value $name.log KOVA-EXIT)
   if grep -a -q '^KOVA-HUNG' $name.log; then
     report media-$name "$rc" FAIL "the restore hung after the change: $(grep -a -m1 '^KOVA-HUNG' $name.log | tr -d '\r' | cut -d' ' -f2-)" $name.log
@@ -264,7 +272,7 @@ for name in swapped ejected; do
     report media-$name "$rc" PASS "failed cleanly, no success reported ($(head -n1 $name.monitor | cut -d: -f2-))"
   else
     split=""
-    [ $name = swapped ] && split=", source tracks on the first diskette: $(tracks_like_source swapped.img), on the second: $(tracks_like_source swapped-in.img) of 160"
+    [ "${name%swapped}" != "$name" ] && split=", source tracks on the first diskette: $(tracks_like_source $name.img), on the second: $(tracks_like_source $name-in.img) of 160"
     report media-$name "$rc" FAIL "expected a failure without the success message; $(head -n1 $name.monitor)$split$(finished $name.log)" $name.log
   fi
 done

@@ -4,18 +4,20 @@
 #
 #   run_guest.sh --kernel VMLINUZ --initrd FILE --serial LOG --run STEP
 #                [--floppy IMG | --empty] [--usb IMG | --usb-empty] [--readonly]
+#                [--throttle BYTES_PER_SECOND]
 #                [--drive KOVA_DRIVE_A | --drive defaults]
 #                [--args A,B] [--monitor SOCKET] [--timeout SECONDS]
 #
 # --readonly write-protects the diskettes given. --usb and --usb-empty (a USB
 # drive without a diskette) make the guest load the USB drivers and wait for
-# /dev/sda. --drive is what the guest sets as
-# KOVA_DRIVE_A (device:/dev/fd0 when not given; "defaults" sets no KOVA_DRIVE_*).
+# /dev/sda; --throttle limits the USB disk's transfer rate. --drive is what the
+# guest sets as KOVA_DRIVE_A (device:/dev/fd0 when not given; "defaults" sets
+# no KOVA_DRIVE_*).
 # The guest console goes to LOG. With --monitor the QEMU monitor listens on
 # the unix socket SOCKET (see monitor.sh). Exits with QEMU's code, or 124
 # when the guest did not power off in time.
 set -euo pipefail
-kernel="" initrd="" serial="" run="" floppy="" usb="" usb_empty="" readonly="" empty="" drive="" args="" monitor="" timeout=90
+kernel="" initrd="" serial="" run="" floppy="" usb="" usb_empty="" throttle="" readonly="" empty="" drive="" args="" monitor="" timeout=90
 while [ $# -gt 0 ]; do
   case $1 in
     --kernel) kernel=$2; shift 2 ;;
@@ -26,6 +28,7 @@ while [ $# -gt 0 ]; do
     --usb) usb=$2; shift 2 ;;
     --usb-empty) usb_empty=1; shift ;;
     --readonly) readonly=",readonly=on"; shift ;;
+    --throttle) throttle=",throttling.bps-total=$2"; shift 2 ;;
     --empty) empty=1; shift ;;
     --drive) drive=$2; shift 2 ;;
     --args) args=$2; shift 2 ;;
@@ -49,7 +52,7 @@ elif [ -n "$floppy" ]; then
   qemu+=(-drive "if=floppy,format=raw,file=$floppy$readonly")
 fi
 if [ -n "$usb$usb_empty" ]; then
-  medium=",format=raw,file=$usb$readonly"
+  medium=",format=raw,file=$usb$readonly$throttle"
   [ -n "$usb_empty" ] && medium=""
   qemu+=(-device qemu-xhci,id=xhci -drive "if=none,id=usbflop$medium"
     -device usb-storage,bus=xhci.0,drive=usbflop,removable=on)
