@@ -1,4 +1,5 @@
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <new>
@@ -30,10 +31,7 @@ struct PrintRequest {
     unsigned char Stack[PrintThreadStackSize];
 };
 
-void CopyTarget(char* to, const char* from) {
-    std::strncpy(to, from, PrintTargetSize - 1);
-    to[PrintTargetSize - 1] = '\0';
-}
+void CopyTarget(char* to, const char* from) { std::snprintf(to, PrintTargetSize, "%s", from); }
 
 void ReportCannotOpen(const char* target) {
     char line[PrintTargetSize + 64];
