@@ -144,13 +144,21 @@ protected_sum=$(sha256sum <protected.img)
 usb_protected_sum=$(sha256sum <usb-protected.img)
 
 # -------------------------------------------------------------------- scenarios
-guest --serial formatted.log --run restore --floppy formatted.img &
-guest --serial protected.log --run restore --floppy protected.img --readonly &
-guest --serial empty.log --run restore --empty &
-guest --serial dd720.log --run restore --floppy dd720.img &
+# The guests run side by side, at most one for each processor (TCG keeps one
+# busy), so that none runs into its time limit on a small machine.
+slots=$(nproc)
+[ "$slots" -ge 2 ] || slots=2
+start() {  # command...: started in the background once a slot is free
+  while [ "$(jobs -rp | wc -l)" -ge "$slots" ]; do wait -n; done
+  "$@" &
+}
+start guest --serial formatted.log --run restore --floppy formatted.img
+start guest --serial protected.log --run restore --floppy protected.img --readonly
+start guest --serial empty.log --run restore --empty
+start guest --serial dd720.log --run restore --floppy dd720.img
 # /F: every track formatted before it is written. QEMU's format command writes
 # nothing, so only the writes that follow put the data there.
-guest --serial forced.log --run restore --args /F --floppy forced.img &
+start guest --serial forced.log --run restore --args /F --floppy forced.img
 
 # Media changes in the middle of the restore, made through the QEMU monitor once
 # the percent line shows a fifth of the diskette written: one swaps the diskette
@@ -177,25 +185,25 @@ change_midway() {  # name, guest options before the image, monitor commands...
   fi
   wait $qemu
 }
-change_midway swapped --floppy "eject -f floppy0" "change floppy0 $work/swapped-in.img raw" &
-change_midway ejected --floppy "eject -f floppy0" &
+start change_midway swapped --floppy "eject -f floppy0" "change floppy0 $work/swapped-in.img raw"
+start change_midway ejected --floppy "eject -f floppy0"
 # The USB disk is slowed to 1 MiB/s, about three seconds for the restore, so
 # that the monitor comes before the end.
 usb="--drive device:/dev/sda --throttle 1048576 --usb"
-change_midway usb-swapped "$usb" "eject -f usbflop" "change usbflop $work/usb-swapped-in.img raw" &
-change_midway usb-ejected "$usb" "eject -f usbflop" &
+start change_midway usb-swapped "$usb" "eject -f usbflop" "change usbflop $work/usb-swapped-in.img raw"
+start change_midway usb-ejected "$usb" "eject -f usbflop"
 
 # A USB floppy drive: QEMU's usb-storage is a plain removable SCSI disk (it
 # takes FORMAT UNIT silently and refuses READ FORMAT CAPACITIES), so the
 # diskettes are formatted ones and only the restore onto them is proven.
-guest --serial usb-formatted.log --run restore --usb usb-formatted.img --drive device:/dev/sda &
-guest --serial usb-protected.log --run restore --usb usb-protected.img --readonly --drive device:/dev/sda &
-guest --serial usb-empty.log --run restore --usb-empty --drive device:/dev/sda &
+start guest --serial usb-formatted.log --run restore --usb usb-formatted.img --drive device:/dev/sda
+start guest --serial usb-protected.log --run restore --usb usb-protected.img --readonly --drive device:/dev/sda
+start guest --serial usb-empty.log --run restore --usb-empty --drive device:/dev/sda
 
 # No KOVA_DRIVE_* at all: the restorer finds the drive itself and restores to
 # A:, once on a machine with a floppy drive, once with only a USB floppy.
-guest --serial defaults-fd0.log --run restore --floppy defaults-fd0.img --drive defaults --args a: &
-guest --serial defaults-usb.log --run restore --usb defaults-usb.img --drive defaults --args a: &
+start guest --serial defaults-fd0.log --run restore --floppy defaults-fd0.img --drive defaults --args a:
+start guest --serial defaults-usb.log --run restore --usb defaults-usb.img --drive defaults --args a:
 
 # The same restores on virtual diskettes on the host, for the media logs and the time.
 host_restore() {  # name, drive, restorer arguments...
