@@ -1,8 +1,8 @@
 #!/bin/busybox sh
 # /init of the QEMU floppy test guest. Mounts the kernel file systems, loads
 # the floppy driver (and the USB storage drivers when asked), runs the step
-# named by kova.run= on the kernel command line and powers off. Everything the host needs is written to the console
-# between KOVA-* marker lines.
+# named by kova.run= on the kernel command line and powers off. Everything the
+# host needs is written to the console between KOVA-* marker lines.
 /bin/busybox --install -s /bin
 export PATH=/bin
 mount -t devtmpfs dev /dev
