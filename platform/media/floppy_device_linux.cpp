@@ -200,13 +200,13 @@ private:
     // True once the diskette in use was changed; read before anything that flushes.
     bool DiskChanged() {
         if (changed_ || !inUse_ || fd_ < 0) return changed_;
-        // Polled, not the driver's cached state: the cache learns of a swap
-        // only at the next request, which may already have gone to the new
-        // diskette.
-        // The driver may also take note of a change by itself and count it in
-        // its generation, without the flag staying set.
+        // The driver's own state, as its last request left it: polling the
+        // drive here, with the diskette just pulled, was seen to leave the
+        // next transfer hanging in the driver. The driver may also take note
+        // of a change by itself and count it in its generation, without the
+        // flag staying set.
         floppy_drive_struct state{};
-        if (::ioctl(fd_, FDPOLLDRVSTAT, &state) == 0 &&
+        if (::ioctl(fd_, FDGETDRVSTAT, &state) == 0 &&
             ((state.flags & FD_DISK_CHANGED) != 0 || state.generation != generation_)) {
             changed_ = true;
         }

@@ -123,6 +123,7 @@ printf '\r' >keys
 
 # A formatted diskette holding something else than the source.
 mkfs.fat -C -n BLANK formatted.img 1440 >/dev/null
+cp formatted.img pristine.img
 cp formatted.img protected.img
 cp formatted.img swapped.img
 cp formatted.img swapped-in.img
@@ -163,7 +164,21 @@ start guest --serial forced.log --run restore --args /F --floppy forced.img
 # Media changes in the middle of the restore, made through the QEMU monitor once
 # the percent line shows a fifth of the diskette written: one swaps the diskette
 # for another, one takes it out; in the floppy drive and in the USB floppy.
+# A "sleep N" among the commands waits on the host between two of them.
+# The kernel's floppy driver can hang for good in an O_DIRECT read when the
+# diskette is pulled during the transfer (seen about once in ten runs under
+# TCG, "floppy0: disk removed during i/o", the restorer stuck in
+# submit_bio_wait); such a run is made once more and the hang is reported.
 change_midway() {  # name, guest options before the image, monitor commands...
+  run_change_midway "$@"
+  if grep -a -q '^KOVA-HUNG' $1.log; then
+    mv $1.log $1.hung.log
+    cp pristine.img $1.img
+    [ ! -f $1-in.img ] || cp pristine.img $1-in.img
+    run_change_midway "$@"
+  fi
+}
+run_change_midway() {
   local name=$1 options=$2
   shift 2
   guest --serial $name.log --run restore $options $name.img --monitor "$work/$name.sock" &
@@ -179,13 +194,22 @@ change_midway() {  # name, guest options before the image, monitor commands...
   done
   if [ $seen -eq 1 ]; then
     echo "$name: $(grep -a -o '[0-9][0-9][0-9] percent' $name.log | tail -n1) when the monitor was used" >$name.monitor
-    "$here/monitor.sh" "$work/$name.sock" "$@" >>$name.monitor 2>&1
+    local command
+    for command in "$@"; do
+      case $command in
+        sleep\ *) sleep ${command#sleep } ;;
+        *) "$here/monitor.sh" "$work/$name.sock" "$command" >>$name.monitor 2>&1 ;;
+      esac
+    done
   else
     echo "$name: the percent line never reached 20" >$name.monitor
   fi
   wait $qemu
 }
-start change_midway swapped --floppy "eject -f floppy0" "change floppy0 $work/swapped-in.img raw"
+# A diskette swapped by hand is out of the drive for a second or more. (Swapped
+# within a few milliseconds through the monitor, the change can go unseen by
+# the driver: QEMU clears its change line at the next seek; see FINDINGS.md.)
+start change_midway swapped --floppy "eject -f floppy0" "sleep 1.5" "change floppy0 $work/swapped-in.img raw"
 start change_midway ejected --floppy "eject -f floppy0"
 # The USB disk is slowed to 1 MiB/s, about three seconds for the restore, so
 # that the monitor comes before the end.
@@ -277,7 +301,9 @@ for name in swapped ejected usb-swapped usb-ejected; do
   if grep -a -q '^KOVA-HUNG' $name.log; then
     report media-$name "$rc" FAIL "the restore hung after the change: $(grep -a -m1 '^KOVA-HUNG' $name.log | tr -d '\r' | cut -d' ' -f2-)" $name.log
   elif [ -n "$rc" ] && [ "$rc" != 0 ] && ! grep -a -q "$completed" $name.log && grep -a -q 'when the monitor' $name.monitor; then
-    report media-$name "$rc" PASS "failed cleanly, no success reported ($(head -n1 $name.monitor | cut -d: -f2-))"
+    retried=""
+    [ -f $name.hung.log ] && retried="; made again after a hang in the kernel's floppy driver: $(grep -a -m1 '^KOVA-HUNG' $name.hung.log | tr -d '\r' | cut -d' ' -f2-)"
+    report media-$name "$rc" PASS "failed cleanly, no success reported ($(head -n1 $name.monitor | cut -d: -f2-))$retried"
   else
     split=""
     [ "${name%swapped}" != "$name" ] && split=", source tracks on the first diskette: $(tracks_like_source $name.img), on the second: $(tracks_like_source $name-in.img) of 160"
