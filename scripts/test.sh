@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# Builds kova and runs every test. With --sanitize: a separate build under
-# AddressSanitizer and UndefinedBehaviorSanitizer, in build-asan/.
+# Installs what is missing, builds kova and runs every test. With --sanitize:
+# a separate build under AddressSanitizer and UndefinedBehaviorSanitizer, in
+# build-asan/.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+"$root/scripts/setup.sh"
 if [ "${1:-}" = "--sanitize" ]; then
   export KOVA_BUILD=${KOVA_BUILD:-$root/build-asan}
   "$root/scripts/build.sh" -DKOVA_SANITIZE=ON
