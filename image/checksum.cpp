@@ -1,5 +1,7 @@
 #include "image/checksum.h"
 
+#include "image/checksum_kernels.h"
+
 namespace image {
 
 uint16_t ChecksumTable[256];
@@ -38,7 +40,22 @@ struct Slices {
 };
 constexpr Slices Table;
 
-uint16_t Update(uint16_t crc, const uint8_t* p, std::size_t size) {
+ChecksumKernel FastestKernel() {
+    static const ChecksumKernel kernel = [] {
+        const ChecksumKernel folding = FoldingChecksum();
+        return folding ? folding : &SlicedChecksum;
+    }();
+    return kernel;
+}
+
+}  // namespace
+
+uint16_t TableChecksum(uint16_t crc, const uint8_t* p, std::size_t size) {
+    while (size-- > 0) crc = static_cast<uint16_t>((crc << 8) ^ Table.t[0][(crc >> 8) ^ *p++]);
+    return crc;
+}
+
+uint16_t SlicedChecksum(uint16_t crc, const uint8_t* p, std::size_t size) {
     const auto& t = Table.t;
     while (size >= 8) {
         crc = static_cast<uint16_t>(t[7][p[0] ^ (crc >> 8)] ^ t[6][p[1] ^ (crc & 0xFF)] ^
@@ -47,11 +64,8 @@ uint16_t Update(uint16_t crc, const uint8_t* p, std::size_t size) {
         p += 8;
         size -= 8;
     }
-    while (size-- > 0) crc = static_cast<uint16_t>((crc << 8) ^ t[0][(crc >> 8) ^ *p++]);
-    return crc;
+    return TableChecksum(crc, p, size);
 }
-
-}  // namespace
 
 void ResetChecksum() {
     for (unsigned n = 0; n < 256; ++n) ChecksumTable[n] = Table.t[0][n];
@@ -59,11 +73,11 @@ void ResetChecksum() {
 }
 
 void UpdateChecksum(const void* block, uint32_t count) {
-    RunningChecksum = Update(RunningChecksum, static_cast<const uint8_t*>(block), count);
+    RunningChecksum = FastestKernel()(RunningChecksum, static_cast<const uint8_t*>(block), count);
 }
 
 uint16_t ChecksumOf(const void* block, std::size_t count, uint16_t crc) {
-    return Update(crc, static_cast<const uint8_t*>(block), count);
+    return FastestKernel()(crc, static_cast<const uint8_t*>(block), count);
 }
 
 }  // namespace image

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
+
+#include "image/checksum_kernels.h"
 
 namespace {
 
@@ -52,5 +55,45 @@ TEST(Checksum, ByteHalvesAndPiecewiseUpdatesAgree) {
     EXPECT_EQ(image::RunningChecksum, whole);
     EXPECT_EQ(image::ChecksumOf(data.data(), data.size()), whole);
 }
+
+struct NamedKernel {
+    const char* Name;
+    image::ChecksumKernel Kernel;
+};
+
+class ChecksumKernels : public testing::TestWithParam<NamedKernel> {};
+
+// Every length from 0 to 4 KB at every offset from a 16-byte boundary (the
+// widest load), each continuing from a random CRC, against the one-table
+// update computed byte by byte alongside.
+TEST_P(ChecksumKernels, AgreeWithTheTableAtEveryLengthAndAlignment) {
+    const image::ChecksumKernel kernel = GetParam().Kernel;
+    if (!kernel) GTEST_SKIP() << "this processor has no " << GetParam().Name << " kernel";
+    constexpr std::size_t MaxLength = 4096;
+    constexpr std::size_t Alignments = 16;
+    std::mt19937 random(1234);
+    alignas(64) static uint8_t buffer[MaxLength + 64];
+    for (uint8_t& b : buffer) b = static_cast<uint8_t>(random());
+    for (std::size_t offset = 0; offset < Alignments; ++offset) {
+        const uint8_t* data = buffer + offset;
+        const auto start = static_cast<uint16_t>(random());
+        uint16_t expected = start;
+        for (std::size_t length = 0; length <= MaxLength; ++length) {
+            ASSERT_EQ(kernel(start, data, length), expected)
+                << "length " << length << ", offset " << offset;
+            expected = image::TableChecksum(expected, data + length, 1);
+        }
+    }
+    EXPECT_EQ(kernel(0, reinterpret_cast<const uint8_t*>("123456789"), 9), 0x0FB3);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    All, ChecksumKernels,
+    testing::Values(NamedKernel{"sliced", &image::SlicedChecksum},
+                    NamedKernel{"folding", image::FoldingChecksum()},
+                    NamedKernel{"chosen", [](uint16_t crc, const uint8_t* p, std::size_t n) {
+                                    return image::ChecksumOf(p, n, crc);
+                                }}),
+    [](const testing::TestParamInfo<NamedKernel>& info) { return std::string(info.param.Name); });
 
 }  // namespace

@@ -1,0 +1,10 @@
+// Processors without a carry-less multiply kernel in this build: the tables.
+#include "image/checksum_kernels.h"
+
+namespace image {
+
+ChecksumKernel FoldingChecksum() {
+    return nullptr;
+}
+
+}  // namespace image
