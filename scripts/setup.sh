@@ -2,7 +2,7 @@
 # Installs what kova needs to build, run and test on Debian 12 or later.
 set -euo pipefail
 packages=(
-  build-essential cmake ninja-build pkg-config
+  build-essential cmake ninja-build pkg-config clang-format
   zlib1g-dev libdeflate-dev libasound2-dev
   qt6-base-dev libxkbcommon-dev fonts-dejavu-core
   libgtest-dev libgmock-dev libbenchmark-dev
