@@ -10,6 +10,7 @@
 #include "image/container.h"
 #include "image/device_params.h"
 #include "image/message_table.h"
+#include "image/outcome.h"
 #include "image/restore_state.h"
 #include "image/result_codes.h"
 #include "platform/os2/device_control.h"
@@ -43,17 +44,14 @@ BYTE FormatAttempt() {
     return LOBYTE(image::LastResult);
 }
 
-// A format failure ends the track call: 19 as write protection, any other
-// code with the general write-error message.
+// A format failure ends the track call; 19 is write protection. The
+// verdict's text is logged once, at the end of the restore.
 USHORT FormatCurrentTrack(bool& failed) {
     USHORT r = FormatTrack(image::BytesPerSector, image::SectorsPerTrack, image::CurrentHead,
                            image::CurrentCylinder);
     failed = r != 0;
-    if (r == image::WriteProtected) {
-        if (image::FirstError == 0) image::FirstError = image::WriteProtected;
-    } else if (r != 0) {
-        AppendLogLine(image::Message(image::MsgWriteError));
-    }
+    if (r == image::WriteProtected && image::FirstError == 0)
+        image::FirstError = image::WriteProtected;
     return r;
 }
 
@@ -99,6 +97,7 @@ USHORT WriteTrack() {
     image::UpdateChecksum(image::TrackBuffer, image::TrackBytes);
     image::ComputedChecksum = image::RunningChecksum;
 
+    image::TrackPasses track;
     BYTE passes = 3;
     bool failed = false;
     do {
@@ -112,7 +111,10 @@ USHORT WriteTrack() {
             return image::WriteProtected;
         }
         if (rc == 0) {
-            if (image::FormatMode) passes = 0;
+            if (image::FormatMode) {
+                track.Succeeded();
+                passes = 0;
+            }
         } else {
             if (!image::FormatMode) {
                 ShowFormattingNotice();
@@ -123,19 +125,25 @@ USHORT WriteTrack() {
             rc = TrackControl(DSK_WRITETRACK, image::TrackBuffer);
             if (rc != 0) {
                 --passes;
-                image::RestoreError = rc;
+                track.Failed(rc);
+            } else {
+                track.Succeeded();
             }
         }
         if (!image::FormatMode) {
-            if (TrackControl(DSK_READTRACK, ReadBackBuffer) == 0) {
+            const USHORT read = TrackControl(DSK_READTRACK, ReadBackBuffer);
+            if (read == 0) {
+                track.Succeeded();
                 passes = 0;
             } else {
                 ShowFormattingNotice();
                 image::FormatMode = 1;
+                track.Failed(read);
                 --passes;
             }
         }
     } while (passes != 0);
+    track.Finish();
 
     if (image::CurrentHead < image::HeadCount - 1) {
         ++image::CurrentHead;
@@ -146,8 +154,6 @@ USHORT WriteTrack() {
     if (image::CurrentHead != 0 || image::CurrentCylinder != image::CylinderCount) return 0;
 
     if (image::RestoreError != 0) {
-        AppendLogLine(image::Message(CancelRequested ? image::MsgInterrupted
-                                                     : image::MsgWriteError));
         image::WriteComplete = 0;
         return image::RestoreError;
     }
@@ -215,7 +221,8 @@ USHORT FormatTrack(USHORT bytesPerSector, USHORT sectorsPerTrack, USHORT head, U
         result = FormatAttempt();
         if (result == 0) break;
     }
-    AppendLogLine(image::Message(image::MsgFormatError));
+    // A recovery that took is no error.
+    if (result != 0) AppendLogLine(image::Message(image::MsgFormatError));
     return result;
 }
 

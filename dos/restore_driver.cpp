@@ -11,6 +11,7 @@
 #include "image/checksum.h"
 #include "image/container.h"
 #include "image/message_table.h"
+#include "image/outcome.h"
 #include "image/password.h"
 #include "image/ports.h"
 #include "image/record_parser.h"
@@ -193,18 +194,11 @@ void EndOfRestore() {
         image::DriveParamsChanged = 0;
     }
     ReleaseTrackBuffers();
-    if (image::RestoreError == 0) image::RestoreError = image::FlushResult;
-    if (image::StoredChecksum != image::ComputedChecksum && !HelpRequested &&
-        image::RestoreError == 0) {
-        image::RestoreError = image::StoppedByUser;
-        // A diskette or image file whose data differ from the image's is a
-        // failed restore: the exit code says so too.
-        if (image::FirstError == 0) image::FirstError = image::StoppedByUser;
-    }
+    const uint16_t verdict = HelpRequested ? 0 : image::SettleOutcome();
     if (!HelpRequested && !EscapePressed && image::WriteComplete)
         RtPrintImage(StdOut, image::Message(image::MsgChecksumLine), "sXX", image::MessagePrefix,
                      unsigned{image::StoredChecksum}, unsigned{image::ComputedChecksum});
-    if (image::RestoreError == 0 || HelpRequested) {
+    if (verdict == 0) {
         PlayTone(100, 100);
         PlayTone(200, 100);
         RtPrintf(StdOut, "\n%s\n", image::Message(image::MsgSuccess));

@@ -10,6 +10,7 @@
 #include "image/checksum.h"
 #include "image/container.h"
 #include "image/message_table.h"
+#include "image/outcome.h"
 #include "image/restore_state.h"
 #include "image/result_codes.h"
 #include "platform/dos/interrupts.h"
@@ -142,6 +143,7 @@ uint16_t WriteNextTrack(uint16_t prepare) {
 
     image::UpdateChecksum(image::TrackBuffer, image::TrackBytes);
     image::ComputedChecksum = image::RunningChecksum;
+    image::TrackPasses track;
     uint8_t passes = 3;
     do {
         if (image::FormatMode) {
@@ -157,34 +159,40 @@ uint16_t WriteNextTrack(uint16_t prepare) {
             return 19;
         }
         if (code == 0) {
-            if (image::FormatMode) passes = 0;
+            if (image::FormatMode) {
+                track.Succeeded();
+                passes = 0;
+            }
         } else {
             if (!image::FormatMode) {
                 ShowFormattingNotice();
                 image::FormatMode = 1;
             }
             code = FormatTrack(image::CurrentHead, image::CurrentCylinder);
-            if (code != 0) {
-                PrintPrefixed(code == 19 ? image::MsgWriteProtected : image::MsgWriteError);
-                return code;
-            }
+            if (code != 0) return code;
             code = WriteCurrent();
             if (code != 0) {
                 --passes;
-                image::RestoreError = code;
+                track.Failed(code);
+            } else {
+                track.Succeeded();
             }
         }
         ShowPercent();
         if (!image::FormatMode) {
-            if (ReadBackCurrent() == 0) {
+            const uint16_t read = ReadBackCurrent();
+            if (read == 0) {
+                track.Succeeded();
                 passes = 0;
             } else {
                 ShowFormattingNotice();
                 image::FormatMode = 1;
+                track.Failed(read);
                 --passes;
             }
         }
     } while (passes != 0);
+    track.Finish();
 
     if (image::CurrentHead + 1 < image::HeadCount) {
         ++image::CurrentHead;
@@ -193,8 +201,8 @@ uint16_t WriteNextTrack(uint16_t prepare) {
         image::CurrentHead = 0;
     }
     if (image::CurrentHead == 0 && image::CurrentCylinder == image::CylinderCount) {
+        // The verdict's text is written once, at the end of the restore.
         if (image::RestoreError != 0) {
-            PrintPrefixed(image::MsgWriteError);
             image::WriteComplete = 0;
             return image::RestoreError;
         }

@@ -9,6 +9,7 @@
 #include "image/checksum.h"
 #include "image/container.h"
 #include "image/message_table.h"
+#include "image/outcome.h"
 #include "image/restore/hand_overs.h"
 #include "image/restore/own_file.h"
 #include "image/restore_state.h"
@@ -49,13 +50,7 @@ void EndOfRestore() {
     FreeTrackBuffers();
     if (DriveLocked) ReleaseDrive();
 
-    if (image::RestoreError == 0) image::RestoreError = image::FlushResult;
-    if (image::StoredChecksum != image::ComputedChecksum && image::RestoreError == 0) {
-        image::RestoreError = image::StoppedByUser;
-        // A diskette whose data differ from the image's is a failed restore:
-        // the exit code says so too, as the text restorer's does.
-        if (image::FirstError == 0) image::FirstError = image::StoppedByUser;
-    }
+    const uint16_t verdict = image::SettleOutcome();
 
     if (!CancelRequested && image::WriteComplete) {
         image::FormatImageText(TextBuffer, TextBufferSize, image::Message(image::MsgChecksumLine),
@@ -64,7 +59,7 @@ void EndOfRestore() {
         AppendLogLine(TextBuffer);
     }
 
-    if (image::RestoreError == 0) {
+    if (verdict == 0) {
         DosBeep(100, 100);
         DosBeep(200, 100);
         AppendLogLine(image::Message(image::MsgSuccess));
@@ -87,7 +82,7 @@ void EndOfRestore() {
     image::ImageFile = nullptr;
 
     // A negative delay is taken as no quitting by itself.
-    if (DriveGivenOnCommandLine && QuickStart && QuitDelay > 0 && image::RestoreError == 0) {
+    if (DriveGivenOnCommandLine && QuickStart && QuitDelay > 0 && verdict == 0) {
         DosSleep(static_cast<ULONG>(QuitDelay) * 1000u);
         WinPostMsg(DialogWindow, WM_COMMAND, MPFROMSHORT(IdQuit), MPVOID());
     }

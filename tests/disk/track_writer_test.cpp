@@ -220,22 +220,23 @@ TEST_F(TrackWriterTest, ATrackThatNeverTakesTheRewriteIsGivenUpAfterThreePasses)
     for (int pass = 0; pass < 3; ++pass)
         given.insert(given.end(), {"format", "write=30", "format", "write=30"});
     ExpectAllTracks(TrackOps(), {"format", "write"}, {{{5, 0}, given}});
-    EXPECT_EQ(Log(), (Ops{kNotice, "Write error, be sure the diskette is not write protected"}));
+    // The verdict's text is the end of the restore's to log, once.
+    EXPECT_EQ(Log(), Ops{kNotice});
     EXPECT_EQ(image::RestoreError, 30);
     EXPECT_EQ(image::WriteComplete, 0);
     EXPECT_EQ(image::CurrentCylinder, 80);
 }
 
-TEST_F(TrackWriterTest, AfterACancelTheEndSaysTheOperationWasInterrupted) {
-    UseA(disk_test::k144, "", "write c=0 h=1 code=30\n");
-    image::FormatMode = 1;
+TEST_F(TrackWriterTest, AFailedPassThatALaterPassOvercomesIsNoFailure) {
+    UseA(disk_test::k144, "", "write c=5 h=0 code=30 times=2\n");
     ASSERT_EQ(OpenAndPrepare(), 0);
-    os2::CancelRequested = 1;
     std::string data;
     int calls = 0;
-    EXPECT_EQ(WriteAll(data, calls), 30);
-    EXPECT_EQ(Log().back(), "The operation was interrupted");
-    EXPECT_EQ(image::WriteComplete, 0);
+    EXPECT_EQ(WriteAll(data, calls), 0);
+    EXPECT_EQ(Log(), Ops{kNotice});
+    EXPECT_EQ(image::RestoreError, 0);
+    EXPECT_EQ(image::WriteComplete, 1);
+    EXPECT_EQ(DisketteBytes(), data);
 }
 
 TEST_F(TrackWriterTest, AWriteProtectedDisketteStopsAtTheFirstWriteWithNothingLogged) {
@@ -279,7 +280,8 @@ TEST_F(TrackWriterTest, AFormatAnsweringSectorNotFoundThreeTimesResetsTheParamet
     EXPECT_EQ(first[5], "setparams1 A: - - 0");
     EXPECT_EQ(first[6], "format A: 0 0 0");
     EXPECT_EQ(first[7], "write A: 0 0 0");
-    EXPECT_EQ(Log(), (Ops{kNotice, "Error formatting the output diskette"}));
+    // The recovery took: no error to report.
+    EXPECT_EQ(Log(), Ops{kNotice});
     EXPECT_EQ(image::WriteComplete, 1);
     EXPECT_EQ(DisketteBytes(), data);
 }

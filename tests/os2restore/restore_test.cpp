@@ -261,6 +261,94 @@ INSTANTIATE_TEST_SUITE_P(Rows, DriveFailureTest,
                          ::testing::Values(FailureRow{",ro", WriteProtected, 19},
                                            FailureRow{",empty", NotReady, 21}));
 
+// The outcome rule: a restore succeeds exactly when every track was finally
+// written; a failure a later pass overcame is none, a track given up after
+// its last pass fails the restore with its code. Writes and reads are faulted
+// on a formatted diskette, formats on a blank one (every track formatted).
+struct OutcomeRow {
+    std::string Operation;
+    int Code;
+    int Cylinder, Head;  // the first, a middle or the last track
+    std::string Times;   // how often the fault answers
+    bool GivenUp;
+};
+
+void PrintTo(const OutcomeRow& row, std::ostream* out) {
+    *out << row.Operation << " c=" << row.Cylinder << " h=" << row.Head << " code=" << row.Code
+         << " times=" << row.Times;
+}
+
+std::vector<OutcomeRow> OutcomeRows() {
+    struct Fault {
+        const char* Operation;
+        int Code;
+        const char* Recovered;  // times= a later pass or attempt overcomes
+        const char* GivenUp;    // times= that gives the track up, or null
+    };
+    const Fault faults[] = {{"write", 27, "2", "*"}, {"write", 30, "2", "*"},
+                            {"write", 31, "2", "*"}, {"format", 27, "3", "*"},
+                            {"format", 31, "2", "*"},
+                            // A failed read-back turns to formatting: always overcome.
+                            {"read", 30, "1", nullptr},  {"read", 30, "*", nullptr}};
+    const int tracks[][2] = {{0, 0}, {40, 0}, {79, 1}};
+    std::vector<OutcomeRow> rows;
+    for (const Fault& f : faults)
+        for (const auto& t : tracks) {
+            rows.push_back({f.Operation, f.Code, t[0], t[1], f.Recovered, false});
+            if (f.GivenUp) rows.push_back({f.Operation, f.Code, t[0], t[1], f.GivenUp, true});
+        }
+    return rows;
+}
+
+class OutcomeTest : public RestoreTest, public ::testing::WithParamInterface<OutcomeRow> {};
+
+TEST_P(OutcomeTest, FollowsTheOutcomeRule) {
+    const OutcomeRow& row = GetParam();
+    if (row.Operation == "format")
+        WriteBytes(diskette_, {});
+    else
+        WriteBytes(diskette_, std::vector<uint8_t>(1474560, 0xF6));
+    const std::string faults = dir_.File("faults.txt");
+    WriteText(faults, row.Operation + " c=" + std::to_string(row.Cylinder) +
+                          " h=" + std::to_string(row.Head) + " code=" + std::to_string(row.Code) +
+                          " times=" + row.Times + "\n");
+    ChildSetup setup = Setup({"a:", "/Q", "/T1"}, ",faults=" + faults);
+    setup.Script = [&](Driver& driver) {
+        driver.WaitForLog(Outcomes);
+        driver.Notes["log"] = driver.LogItems();
+        // After success the window closes by itself one second later.
+        for (int i = 0; i < 150 && driver.DialogExists(); ++i) driver.Sleep(20);
+        driver.Note("quit by itself", driver.DialogExists() ? "0" : "1");
+        if (driver.DialogExists()) driver.PostCommand(Quit);
+    };
+    const ChildRun run = RunRestorerInChild(setup);
+    ASSERT_FALSE(run.TimedOut);
+    const auto& log = run.Notes.at("log");
+    const auto count = [&](const std::string& text) {
+        return std::count_if(log.begin(), log.end(),
+                             [&](const std::string& item) { return item.find(text) != std::string::npos; });
+    };
+    if (row.GivenUp) {
+        EXPECT_EQ(run.ExitCode, row.Code);
+        EXPECT_NE(ReadBytes(diskette_), image_.Diskette);
+        EXPECT_EQ(Tones(), (std::vector<std::string>{"100 100", "50 300"}));
+        EXPECT_EQ(count(Success), 0);
+        EXPECT_EQ(count(WriteError), 1);
+        EXPECT_EQ(log.back(), WriteError);
+        EXPECT_EQ(run.Notes.at("quit by itself")[0], "0");
+    } else {
+        EXPECT_EQ(run.ExitCode, 0);
+        EXPECT_EQ(ReadBytes(diskette_), image_.Diskette);
+        EXPECT_EQ(Tones(), (std::vector<std::string>{"100 100", "200 100"}));
+        EXPECT_EQ(count(WriteError), 0);
+        EXPECT_EQ(count("Error formatting the output diskette"), 0);
+        EXPECT_EQ(log.back(), Success);
+        EXPECT_EQ(run.Notes.at("quit by itself")[0], "1");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, OutcomeTest, ::testing::ValuesIn(OutcomeRows()));
+
 TEST_F(RestoreTest, ADamagedChecksumGivesTheWriteErrorAfterTheChecksumLine) {
     // The stored checksum no longer fits the data: the stream inflates, the
     // data differ from what the header promises.
