@@ -11,20 +11,23 @@ namespace {
 
 const char* const Usage =
     "Usage: kova COMMAND [options]\n"
-    "Makes self-restoring diskette files and looks inside them.\n"
+    "Makes self-restoring diskette files, looks inside them, and writes and reads\n"
+    "diskettes.\n"
     "\n"
     "Commands:\n"
     "  build -o OUT DISK.img [options]   make a self-restoring file from a diskette image\n"
     "  info FILE [--password PW]         show and check what a self-restoring file holds\n"
     "  extract FILE OUT.img [--password PW]\n"
     "                                    write the diskette image a file carries\n"
+    "  write SOURCE DRIVE [options]      write an image onto a diskette, verified\n"
     "\n"
     "  kova COMMAND --help   options of one command\n"
     "  kova --version        the version\n"
     "\n"
     "Exit codes: 0 success, 1 wrong command line, 2 an input cannot be used,\n"
     "3 the self-restoring file is damaged or its checksum differs, 4 password\n"
-    "needed, wrong or unusable, 5 the output cannot be written. See kova(1).\n";
+    "needed, wrong or unusable, 5 the output cannot be written, 6 the drive cannot\n"
+    "be used, 7 tracks or sectors failed, 130 interrupted. See kova(1).\n";
 
 }  // namespace
 
@@ -41,6 +44,7 @@ int main(int argc, char** argv) {
             if (!args.empty() && args[0] == "build") std::fputs(tools::BuildHelp, stdout);
             else if (!args.empty() && args[0] == "info") std::fputs(tools::InfoHelp, stdout);
             else if (!args.empty() && args[0] == "extract") std::fputs(tools::ExtractHelp, stdout);
+            else if (!args.empty() && args[0] == "write") std::fputs(tools::WriteHelp, stdout);
             else std::fputs(Usage, stdout);
             return tools::ExitOk;
         }
@@ -51,6 +55,7 @@ int main(int argc, char** argv) {
         if (command == "build") return tools::RunBuild(args);
         if (command == "info") return tools::RunInfo(args);
         if (command == "extract") return tools::RunExtract(args);
+        if (command == "write") return tools::RunWrite(args);
         std::fprintf(stderr, "kova: unknown command '%s' (see kova --help)\n", command.c_str());
         return tools::ExitUsage;
     } catch (const tools::ToolError& error) {

@@ -14,6 +14,10 @@ enum ExitCode : int {
     ExitDamaged = 3,   // the self-restoring file is damaged or its checksum differs
     ExitPassword = 4,  // a password is needed, wrong, or cannot be used
     ExitOutput = 5,    // the output cannot be written
+    ExitDrive = 6,     // the drive cannot be used: no such drive, no diskette, write-protected,
+                       // no access, a format that fails
+    ExitTracks = 7,    // a track was given up (write) or sectors stayed unreadable (read)
+    ExitInterrupted = 130,  // Ctrl-C or SIGTERM; the drive was left with its own parameters
 };
 
 // Thrown with the message to show (without the "kova: " prefix) and the exit

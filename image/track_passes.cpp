@@ -1,0 +1,72 @@
+#include "image/track_passes.h"
+
+namespace image {
+
+namespace {
+constexpr uint16_t kWriteProtected = 19;
+constexpr uint8_t kPasses = 3;
+}  // namespace
+
+TrackPassOutcome WriteTrackPasses(TrackSteps& steps, bool& formatMode,
+                                  bool readBackWhileFormatting) {
+    TrackPassOutcome outcome;
+    uint8_t passes = kPasses;
+    const auto losePass = [&] {
+        --passes;
+        ++outcome.FailedPasses;
+    };
+    do {
+        if (formatMode) {
+            if (const uint16_t code = steps.Format(false); code != 0) {
+                outcome.Stop = code;
+                return outcome;
+            }
+        }
+        uint16_t code = steps.Write();
+        if (code == kWriteProtected) {
+            outcome.Stop = kWriteProtected;
+            return outcome;
+        }
+        bool written = code == 0;
+        if (written) {
+            if (formatMode && !readBackWhileFormatting) {
+                outcome.Written = true;
+                passes = 0;
+            }
+        } else {
+            if (!formatMode) {
+                steps.EnterFormatMode();
+                formatMode = true;
+            }
+            if (const uint16_t formatCode = steps.Format(true); formatCode != 0) {
+                outcome.Stop = formatCode;
+                return outcome;
+            }
+            code = steps.Write();
+            written = code == 0;
+            if (!written) {
+                losePass();
+                steps.RewriteFailed(code);
+            }
+        }
+        steps.AfterWrite();
+        // Without formatting a failed write has switched formatting on, so
+        // the track read back here was written.
+        const bool readBack = formatMode ? readBackWhileFormatting && written : true;
+        if (readBack) {
+            if (steps.ReadBack() == 0) {
+                outcome.Written = true;
+                passes = 0;
+            } else {
+                if (!formatMode) {
+                    steps.EnterFormatMode();
+                    formatMode = true;
+                }
+                losePass();
+            }
+        }
+    } while (passes != 0);
+    return outcome;
+}
+
+}  // namespace image

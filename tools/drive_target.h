@@ -1,0 +1,36 @@
+// The DRIVE operand of kova write, read and drives: a letter ("a:") under the
+// restorers' KOVA_DRIVE_* rules and defaults, or the path of a device.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/media/drive.h"
+#include "platform/media/drive_table.h"
+
+namespace tools {
+
+struct DriveTarget {
+    std::string Name;      // "A:" as the media log writes it, or the device path
+    std::string Describe;  // "A: (device:/dev/fd0)" for messages
+    std::shared_ptr<media::Drive> Drive;
+};
+
+// The table of this process's drive letters (KOVA_DRIVE_*, KOVA_MEDIA_LOG).
+// Throws ToolError(ExitUsage) for a bad KOVA_DRIVE_* value.
+media::DriveTable LoadDrives();
+
+// Throws ToolError(ExitDrive) unless the target is a diskette drive.
+void RequireDisketteDrive(const DriveTarget& target);
+
+// "a", "a:", "A:" name a letter; anything with a '/' is a device path. Throws
+// ToolError(ExitUsage) for any other operand.
+DriveTarget OpenDriveTarget(const std::string& operand);
+
+// The letter's entry as KIND[:TARGET], e.g. "device:/dev/fd0", "file:a.img", "fixed".
+std::string EntryText(const media::DriveEntry& entry);
+
+// What a drive's return code means for the user, e.g. "no diskette in the drive".
+std::string DriveCodeText(media::Code code);
+
+}  // namespace tools
