@@ -14,6 +14,21 @@ const char* Message(uint16_t index) {
     return MessageTable[index];
 }
 
+namespace {
+
+// Skips the digits of a width or precision; false when their value exceeds
+// what a message can need.
+bool SkipBoundedNumber(const char*& p) {
+    unsigned value = 0;
+    for (; std::isdigit(static_cast<unsigned char>(*p)); ++p) {
+        value = value * 10 + static_cast<unsigned>(*p - '0');
+        if (value > MaxFormatWidth) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 bool FormatHasConversions(const char* format, const char* kinds) {
     const char* want = kinds;
     for (const char* p = format; *p; ++p) {
@@ -21,10 +36,10 @@ bool FormatHasConversions(const char* format, const char* kinds) {
         ++p;
         if (*p == '%') continue;
         while (*p && std::strchr("-+ #0", *p)) ++p;
-        while (std::isdigit(static_cast<unsigned char>(*p))) ++p;
+        if (!SkipBoundedNumber(p)) return false;
         if (*p == '.') {
             ++p;
-            while (std::isdigit(static_cast<unsigned char>(*p))) ++p;
+            if (!SkipBoundedNumber(p)) return false;
         }
         bool isLong = false;
         if (*p == 'l') {

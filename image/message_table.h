@@ -71,9 +71,15 @@ extern char** MessageTable;
 // Text of entry `index`, or "" when the table has no such entry.
 const char* Message(uint16_t index);
 
+// The largest field width or precision a format entry may give: more is
+// never needed on a screen or a printed line, and an image could otherwise
+// make a restorer format hundreds of megabytes.
+inline constexpr unsigned MaxFormatWidth = 255;
+
 // Conversions that a format entry may hold, in order: 's' a string, 'u' an
 // unsigned number, 'X' a 16-bit number in hexadecimal. Flags, width and
-// precision are allowed; '*', 'n' and length modifiers other than 'l' are not.
+// precision up to MaxFormatWidth are allowed; '*', 'n' and length modifiers
+// other than 'l' are not.
 bool FormatHasConversions(const char* format, const char* kinds);
 
 // Formats a text of the image with arguments whose kinds the caller states.

@@ -49,7 +49,9 @@ uint16_t StartTextRecord(const uint8_t* chunk, uint32_t length, uint32_t& p, Tex
     if (RecordLength > MaxTextBytes || TextCount > MaxTextCount || TextCount < minimumCount)
         return BadImage;
     table.Texts = static_cast<char**>(std::calloc(TextCount, sizeof(char*)));
-    table.Block = static_cast<char*>(std::malloc(RecordLength ? RecordLength : 1));
+    // One byte more than the record's texts: a NUL after the block ends a
+    // last text that the record leaves without its own.
+    table.Block = static_cast<char*>(std::calloc(RecordLength + 1, 1));
     if (!table.Texts || !table.Block) {
         FreeTable(table);
         return NotEnoughMemory;
@@ -61,14 +63,16 @@ uint16_t StartTextRecord(const uint8_t* chunk, uint32_t length, uint32_t& p, Tex
     return 0;
 }
 
-// Points entry j at the byte after the j-th NUL of the block. Every entry must
-// be set and the last text ended by a NUL, or a reader would run off the block.
+// Points entry j at the byte after the j-th NUL of the block; every entry
+// must be set. The last text may end at the block's end without a NUL of its
+// own (a builder may leave it out): the NUL after the block ends it, so no
+// text runs past the block.
 uint16_t BuildPointers(TextTable& table) {
     uint32_t set = 1;
     for (uint32_t k = 0; k < table.BlockLength && set < table.Count; ++k)
         if (table.Block[k] == '\0') table.Texts[set++] = table.Block + k + 1;
     if (set < table.Count) return BadImage;
-    if (table.BlockLength == 0 || table.Block[table.BlockLength - 1] != '\0') return BadImage;
+    table.Complete = true;
     return 0;
 }
 

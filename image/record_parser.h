@@ -34,12 +34,14 @@ extern uint8_t ParseState;
 extern uint32_t TrackFill;  // bytes already in the TrackBuffer
 
 // One table of texts built from a text record: a block of the record's text
-// bytes and `Count` pointers into it.
+// bytes (and a NUL after them) and `Count` pointers into it. Until the record
+// is complete, pointers may still be null.
 struct TextTable {
     char* Block = nullptr;
     uint32_t BlockLength = 0;
     char** Texts = nullptr;
     uint32_t Count = 0;
+    bool Complete = false;  // every text is in the block and every pointer set
 };
 
 extern TextTable MessageRecord;  // record 128; MessageTable is its Texts
@@ -48,7 +50,8 @@ extern TextTable LabelRecord;    // record 2
 // Consumes one chunk; 0 when every byte was consumed and no error is
 // recorded, else the code that stops the inflation. A malformed stream gives
 // BadImage: an undefined type byte, records out of order, a record header
-// across a 32,768-byte boundary, counts below 66 / 4, missing NULs.
+// across a 32,768-byte boundary, counts below 66 / 4, fewer than count - 1
+// NULs (the last text may end at the block's end).
 uint16_t RecordParser(const uint8_t* chunk, uint32_t length);
 
 // Copies `count` bytes and translates each copied byte through the

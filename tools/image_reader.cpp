@@ -171,6 +171,17 @@ std::optional<uint64_t> FindSlotMarker(int fd, uint64_t fileSize) {
     return std::nullopt;
 }
 
+// The text record the parser stopped inside, or null.
+const char* TextRecordAtStop() {
+    switch (image::ParseState) {
+    case image::MessageTableHeader:
+    case image::MessageTableTexts: return "the message table (record 128)";
+    case image::LabelHeader:
+    case image::LabelTexts: return "the label record (record 2)";
+    default: return nullptr;
+    }
+}
+
 [[noreturn]] void Damaged(const std::string& path, const std::string& what) {
     throw ToolError(ExitDamaged, path + ": " + what);
 }
@@ -246,10 +257,14 @@ ImageReport ReadSelfRestoringFile(const ReadRequest& request) {
     image::ComputedChecksum = 0;
     const uint16_t result = image::InflateImage(input.data());
 
-    for (uint32_t i = 0; i < image::MessageRecord.Count; ++i)
-        report.Messages.emplace_back(image::MessageRecord.Texts[i]);
-    for (uint32_t i = 0; i < 3 && i < image::LabelRecord.Count; ++i)
-        report.Label.emplace_back(image::LabelRecord.Texts[i]);
+    // A text record the parser stopped inside has pointers still unset: only
+    // completed tables are copied.
+    if (image::MessageRecord.Complete)
+        for (uint32_t i = 0; i < image::MessageRecord.Count; ++i)
+            report.Messages.emplace_back(image::MessageRecord.Texts[i]);
+    if (image::LabelRecord.Complete)
+        for (uint32_t i = 0; i < 3 && i < image::LabelRecord.Count; ++i)
+            report.Label.emplace_back(image::LabelRecord.Texts[i]);
     report.Protected = image::PasswordRequired != 0;
     report.ChecksumChecked = frontEnd.ChecksumChecked();
     report.ComputedChecksum = image::ComputedChecksum;
@@ -265,10 +280,16 @@ ImageReport ReadSelfRestoringFile(const ReadRequest& request) {
     switch (result) {
     case 0: break;
     case image::StreamTruncated:
+        if (const char* record = TextRecordAtStop())
+            Damaged(path, "the compressed stream ends before its final block, inside " +
+                              std::string(record));
         Damaged(path, "the compressed stream ends before its final block");
     case image::NotEnoughMemory:
         throw ToolError(ExitInput, "not enough memory to inflate " + path);
     case image::BadImage:
+        if (const char* record = TextRecordAtStop())
+            Damaged(path, std::string(record) + " is damaged: the stream ends inside it, its "
+                              "header is cut, or its count and texts do not agree");
         if (image::FlushResult == image::BadImage)
             Damaged(path, "the record stream is malformed (an unknown record type, records "
                           "missing or out of order, a record header across a 32,768-byte "

@@ -148,7 +148,9 @@ void ValidateMessages(const std::vector<std::string>& texts, const std::string& 
             if (!image::FormatHasConversions(texts[i].c_str(), kinds))
                 fail("entry " + std::to_string(i) + " is used as a format and must hold exactly " +
                      "the conversions " + KindsInWords(kinds) +
-                     " in this order (flags and widths allowed, a literal percent written %%); it " +
+                     " in this order (flags allowed, widths and precisions up to " +
+                     std::to_string(image::MaxFormatWidth) +
+                     ", a literal percent written %%); it " +
                      "holds " + EscapeText(Cp850ToUtf8(texts[i])));
         }
     }

@@ -29,6 +29,11 @@ TEST(ImageTextFormat, ConversionsMustMatchInOrderAndKind) {
         {"%ls", "s", false},
         {"%u", "u", false},             // numbers of 'u' are unsigned long
         {"%s %04lX %04X", "sXX", false},
+        {"%255s|%-255.255s", "ss", true},   // the widest bounds a message may give
+        {"%256s", "s", false},              // widths and precisions past 255
+        {"%.256s", "s", false},
+        {"%200000000s", "s", false},
+        {"%0099999999999999999999X", "X", false},
     };
     for (const auto& r : rows) EXPECT_EQ(image::FormatHasConversions(r.format, r.kinds), r.ok) << r.format;
 }

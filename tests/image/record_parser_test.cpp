@@ -21,6 +21,12 @@ Bytes Sectors(int tracks, uint16_t trackBytes) {
     return s;
 }
 
+Bytes Concat(std::initializer_list<Bytes> parts) {
+    Bytes all;
+    for (const auto& p : parts) all.insert(all.end(), p.begin(), p.end());
+    return all;
+}
+
 class ParserTest : public ::testing::Test {
 protected:
     void SetUp() override { fixture::ResetCore(nullptr, &front); }
@@ -116,6 +122,30 @@ TEST_F(ParserTest, ChunkResultIsFirstError) {
     EXPECT_EQ(image::RecordParser(nullptr, 0), 19);
 }
 
+// A text record without the NUL of its last text: the record then holds
+// count - 1 NULs.
+Bytes WithoutLastNul(Bytes record) {
+    record.pop_back();
+    image::PutU32(&record[1], image::GetU32(&record[1]) - 1);
+    return record;
+}
+
+TEST_F(ParserTest, LastTextWithoutNulEndsAtTheRecordsEnd) {
+    const Bytes sectors = Sectors(1, 512);
+    for (const std::string last : {"", "PW"}) {
+        SCOPED_TRACE(last);
+        fixture::ResetCore(nullptr, &front);
+        const Bytes messages = WithoutLastNul(fixture::TextRecord(128, fixture::Messages()));
+        const Bytes label = WithoutLastNul(fixture::TextRecord(2, {"L", "M", "R", last}));
+        Bytes stream = Concat({messages, label, {255}, sectors});
+        ASSERT_EQ(Feed(stream, {}), 0);
+        EXPECT_STREQ(image::Message(65), "M65");
+        EXPECT_STREQ(image::LabelRecord.Texts[2], "R");
+        EXPECT_STREQ(image::LabelRecord.Texts[3], last.c_str());
+        EXPECT_TRUE(image::LabelRecord.Complete);
+    }
+}
+
 struct BadStream {
     const char* name;
     Bytes stream;
@@ -129,12 +159,6 @@ Bytes WithMessageCount(int count) {
     const Bytes label = fixture::TextRecord(2, Label);
     s.insert(s.end(), label.begin(), label.end());
     return s;
-}
-
-Bytes Concat(std::initializer_list<Bytes> parts) {
-    Bytes all;
-    for (const auto& p : parts) all.insert(all.end(), p.begin(), p.end());
-    return all;
 }
 
 std::vector<BadStream> BadStreams() {

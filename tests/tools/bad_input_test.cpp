@@ -151,7 +151,28 @@ const BadCase BadCases[] = {
          records[5] = 65;  // the count field of record 128
          return ExtractOf(w, WithRecords(f, records));
      },
-     3, "record stream is malformed"},
+     3, "the message table (record 128) is damaged"},
+    {"MessageTableAnnouncingMoreTextsThanItHolds",
+     [](const TempDir&, const KovaFile& f, const TempDir& w) {
+         std::vector<uint8_t> records = GoodRecords(f);
+         records[5] = 0xE8, records[6] = 0x03;  // 1,000 texts
+         return ExtractOf(w, WithRecords(f, records));
+     },
+     3, "the message table (record 128) is damaged"},
+    {"MessageTableCutByTheStreamEnd",
+     [](const TempDir&, const KovaFile& f, const TempDir& w) {
+         std::vector<uint8_t> records = GoodRecords(f);
+         records.resize(300);
+         return ExtractOf(w, WithRecords(f, records));
+     },
+     3, "the message table (record 128) is damaged"},
+    {"LabelRecordCutByTheStreamEnd",
+     [](const TempDir&, const KovaFile& f, const TempDir& w) {
+         std::vector<uint8_t> records = GoodRecords(f);
+         records.resize(5 + U32(records.data() + 1) + 12);
+         return ExtractOf(w, WithRecords(f, records));
+     },
+     3, "the label record (record 2) is damaged"},
     {"LabelHeaderAcross32K",
      [](const TempDir&, const KovaFile& f, const TempDir& w) {
          std::vector<uint8_t> records = GoodRecords(f);
@@ -159,7 +180,7 @@ const BadCase BadCases[] = {
          records.insert(records.begin() + static_cast<long>(label), 32768 - 4 - label, 0);
          return ExtractOf(w, WithRecords(f, records));
      },
-     3, "record stream is malformed"},
+     3, "the label record (record 2) is damaged"},
     {"ImageOffsetInsideTheStub",
      [](const TempDir&, const KovaFile& f, const TempDir& w) {
          std::vector<uint8_t> bytes = f.Bytes;
@@ -261,6 +282,11 @@ const BadCase BadCases[] = {
          return BuildWithMessages(g, w, "KOVA: can't open %s", "KOVA: can't open %s%s");
      },
      2, "entry 44 is used as a format"},
+    {"MessagesWithAHugeFieldWidth",
+     [](const TempDir& g, const KovaFile&, const TempDir& w) {
+         return BuildWithMessages(g, w, "KOVA: can't open %s", "KOVA: can't open %200000000s");
+     },
+     2, "entry 44 is used as a format"},
     {"MessagesWithEntry24LongerThan14",
      [](const TempDir& g, const KovaFile&, const TempDir& w) {
          return BuildWithMessages(g, w, "24\t\"", "24\t\"" + std::string(100, '-'));
@@ -334,6 +360,42 @@ TEST_F(BadInput, EndsWithAClearErrorAndNoOutput) {
             EXPECT_EQ(entry.path().filename().string().find(".partial-"), std::string::npos)
                 << "left behind: " << entry.path();
     }
+}
+
+// The label record of the open file with its last text (the empty check
+// text) given as `check` and no NUL after it: the record then holds exactly
+// count - 1 NULs, and the last text ends at the record's end.
+std::vector<uint8_t> WithUnendedCheckText(const KovaFile& file, const std::string& check) {
+    std::vector<uint8_t> records = GoodRecords(file);
+    const std::size_t label = 5 + U32(records.data() + 1);
+    const uint32_t length = U32(records.data() + label + 1);
+    const std::size_t last = label + 5 + length - 1;  // the check text's NUL
+    records.erase(records.begin() + static_cast<long>(last));
+    records.insert(records.begin() + static_cast<long>(last), check.begin(), check.end());
+    const uint32_t changed = length - 1 + static_cast<uint32_t>(check.size());
+    for (int i = 0; i < 4; ++i) records[label + 1 + i] = static_cast<uint8_t>(changed >> (8 * i));
+    return WithRecords(file, records);
+}
+
+TEST_F(BadInput, LastTextWithoutItsNulEndsAtTheRecordsEnd) {
+    struct Row {
+        const char* Check;
+        const char* Protection;
+    };
+    for (const Row& row : {Row{"", "Protected:         no"}, Row{"XY", "Protected:         yes"}}) {
+        SCOPED_TRACE(row.Check);
+        TempDir work;
+        WriteBytes(work.Path("unended.exe"), WithUnendedCheckText(openFile_, row.Check));
+        const RunResult info = RunKova({"info", work.Path("unended.exe")});
+        EXPECT_EQ(info.ExitCode, 0) << info.Err;
+        EXPECT_NE(info.Out.find(row.Protection), std::string::npos) << info.Out;
+    }
+    TempDir work;
+    WriteBytes(work.Path("unended.exe"), WithUnendedCheckText(openFile_, ""));
+    const RunResult extract =
+        RunKova({"extract", work.Path("unended.exe"), work.Path("out.img")});
+    EXPECT_EQ(extract.ExitCode, 0) << extract.Err;
+    EXPECT_EQ(ReadBytes(work.Path("out.img")), ReadBytes(dir_->Path("disk.img")));
 }
 
 TEST_F(BadInput, FailedExtractLeavesAnExistingOutputAsItWas) {
