@@ -10,6 +10,7 @@
 #include "dos/track_writer.h"
 #include "image/checksum.h"
 #include "image/container.h"
+#include "image/image_problem.h"
 #include "image/message_table.h"
 #include "image/outcome.h"
 #include "image/password.h"
@@ -81,6 +82,11 @@ void AskForPassword() {
         return;
     }
     image::PasswordRequired = 1;
+    // A check text no password can match would ask for ever.
+    if (!image::CheckTextUsable()) {
+        image::NoteProblem(image::ImageProblem::PasswordCheckDamaged);
+        return;
+    }
     for (;;) {
         RtPuts(StdOut, image::Message(image::MsgPasswordPrompt));
         char typed[image::MaxPasswordLength + 1] = {};
@@ -126,6 +132,7 @@ public:
     }
 
     uint16_t RestoreHandOver() override {
+        if (image::Problem != image::ImageProblem::None) return image::BadImage;
         if (ConversionFile) {
             image::ResetChecksum();
             image::TrackBytes =
@@ -204,7 +211,10 @@ void EndOfRestore() {
         RtPrintf(StdOut, "\n%s\n", image::Message(image::MsgSuccess));
         return;
     }
-    if (!EscapePressed) {
+    if (image::Problem != image::ImageProblem::None) {
+        // The image's own texts may be what is damaged: the program's own line.
+        RtPrintf(StdErr, "\nKOVA: %s\n", image::ProblemText(image::Problem));
+    } else if (!EscapePressed) {
         switch (image::FirstError) {
         case 19: PrintPrefixed(image::MsgWriteProtected); break;
         case 21: PrintPrefixed(image::MsgNotReady); break;
@@ -260,20 +270,19 @@ uint16_t RunRestore() {
     image::FrontEnd = &frontEnd;
 
     const image::HeaderResult header = image::ReadImageHeader();
+    auto* input = header == image::HeaderResult::Read
+                      ? static_cast<uint8_t*>(std::malloc(image::InputBufferSize))
+                      : nullptr;
     if (header == image::HeaderResult::WrongPosition) {
-        image::FirstError = image::SeekMissedImage;
-        return image::SeekMissedImage;
-    }
-    if (header == image::HeaderResult::ReadFailed) {
+        image::FirstError = image::RestoreError = image::SeekMissedImage;
+    } else if (header != image::HeaderResult::Read) {
         image::FirstError = image::RestoreError = image::LastResult;
+    } else if (!input) {
+        image::NoteProblem(image::ImageProblem::NoMemory);
+        image::FirstError = image::RestoreError = image::NotEnoughMemory;
     } else {
         image::ComputedChecksum = 0;
         image::CurrentHead = image::CurrentCylinder = 0;
-        auto* input = static_cast<uint8_t*>(std::malloc(image::InputBufferSize));
-        if (!input) {
-            image::FirstError = image::NotEnoughMemory;
-            return image::NotEnoughMemory;
-        }
         const uint16_t result = image::InflateImage(input);
         if (image::FirstError == 21) image::RestoreError = 21;
         if (result != 0 && image::FirstError == 0) image::FirstError = result;

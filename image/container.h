@@ -22,7 +22,9 @@ extern uint32_t StreamLength;
 extern uint32_t ImageBytes;   // total sectors x 512
 extern uint16_t FlushResult;  // parser result for the latest chunk
 
-enum class HeaderResult { Read, WrongPosition, ReadFailed };
+// Damaged: the file ends inside the header (LastResult 38) or its geometry
+// cannot be written (13); Problem says which.
+enum class HeaderResult { Read, WrongPosition, ReadFailed, Damaged };
 
 // Seeks ImageFile to ImageOffset, reads the three header fields, derives
 // ImageBytes and CylinderCount and unpacks the geometry. LastResult holds the

@@ -101,6 +101,15 @@ void UpperCasePassword(char* text) {
         if (*c >= 'a' && *c <= 'z') *c = static_cast<char>(*c - 'a' + 'A');
 }
 
+bool CheckTextUsable() {
+    if (LabelRecord.Count < 4 || !LabelRecord.Texts[3]) return false;
+    const auto* check = reinterpret_cast<const uint8_t*>(LabelRecord.Texts[3]);
+    const auto* blockEnd =
+        reinterpret_cast<const uint8_t*>(LabelRecord.Block) + LabelRecord.BlockLength;
+    const unsigned length = check[0];
+    return length <= MaxPasswordLength && check + 1 + length <= blockEnd;
+}
+
 bool CheckPassword(const char* typed) {
     std::memset(PasswordText, 0, sizeof PasswordText);
     std::strncpy(PasswordText, typed ? typed : "", MaxPasswordLength);

@@ -44,6 +44,10 @@ void UpperCasePassword(char* text);
 // text longer than 12, or a derivation that cannot finish.
 bool CheckPassword(const char* typed);
 
+// True when the label record's check text can match a password at all: it
+// exists, fits the label record and is at most 12 characters long.
+bool CheckTextUsable();
+
 // For tools that build protected images: the inverse table (stored byte for a
 // clear byte) and the check text (length byte + the password's characters
 // each replaced by its stored value).

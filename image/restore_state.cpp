@@ -2,6 +2,7 @@
 
 #include "image/checksum.h"
 #include "image/container.h"
+#include "image/image_problem.h"
 #include "image/password.h"
 #include "image/ports.h"
 #include "image/record_parser.h"
@@ -38,6 +39,7 @@ void ResetRestoreState() {
     TargetParams = DeviceParams{};
     RunningChecksum = ComputedChecksum = 0;
     for (int i = 0; i < 256; ++i) SubstitutionTable[i] = static_cast<uint8_t>(i);
+    Problem = ImageProblem::None;
     ResetParser();
 }
 

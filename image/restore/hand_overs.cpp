@@ -6,6 +6,7 @@
 #include "disk/drive_state.h"
 #include "disk/track_writer.h"
 #include "image/container.h"
+#include "image/image_problem.h"
 #include "image/message_table.h"
 #include "image/password.h"
 #include "image/record_parser.h"
@@ -76,7 +77,11 @@ void RestoreHandOvers::LabelHandOver() {
                   static_cast<unsigned long>(image::ImageBytes));
     AppendLogLine(TextBuffer);
 
-    if (*LabelText(3)) {
+    if (*LabelText(3) && !image::CheckTextUsable()) {
+        // No password can match this check text: asking would never end.
+        image::PasswordRequired = 1;
+        image::NoteProblem(image::ImageProblem::PasswordCheckDamaged);
+    } else if (*LabelText(3)) {
         image::PasswordRequired = 1;
         WinShowWindow(Control(IdPasswordPrompt), TRUE);
         WinShowWindow(Control(IdPasswordField), TRUE);
@@ -95,6 +100,7 @@ void RestoreHandOvers::LabelHandOver() {
 }
 
 uint16_t RestoreHandOvers::RestoreHandOver() {
+    if (image::Problem != image::ImageProblem::None) return image::BadImage;
     if (PrintLabelAtStart) StartPrint(PrintLabel, PrintTarget);
     if (PrintReferencesAtStart) StartPrint(PrintReferences, PrintTarget);
     if (PrintMessageAtStart) StartPrint(PrintMessage, PrintTarget);

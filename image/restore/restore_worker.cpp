@@ -8,6 +8,7 @@
 #include "disk/track_writer.h"
 #include "image/checksum.h"
 #include "image/container.h"
+#include "image/image_problem.h"
 #include "image/message_table.h"
 #include "image/outcome.h"
 #include "image/restore/hand_overs.h"
@@ -63,6 +64,14 @@ void EndOfRestore() {
         DosBeep(100, 100);
         DosBeep(200, 100);
         AppendLogLine(image::Message(image::MsgSuccess));
+    } else if (image::Problem != image::ImageProblem::None) {
+        // The image's own texts may be what is damaged: the program's own line.
+        std::snprintf(TextBuffer, TextBufferSize, "KOVA: %s", image::ProblemText(image::Problem));
+        AppendLogLine(TextBuffer);
+        std::fprintf(stderr, "%s\n", TextBuffer);
+        DrawProgressBar(50, 100, 'E');
+        DosBeep(100, 100);
+        DosBeep(50, 300);
     } else {
         uint16_t message = image::MsgWriteError;
         if (CancelRequested)
@@ -106,12 +115,11 @@ bool Restore() {
     image::FrontEnd = &HandOvers;
 
     const image::HeaderResult header = image::ReadImageHeader();
-    if (header == image::HeaderResult::WrongPosition) {
-        image::FirstError = image::SeekMissedImage;
-        return false;
-    }
-    if (header == image::HeaderResult::ReadFailed) {
-        image::FirstError = image::RestoreError = image::LastResult;
+    if (header != image::HeaderResult::Read) {
+        image::FirstError = image::RestoreError = header == image::HeaderResult::WrongPosition
+                                                      ? uint16_t{image::SeekMissedImage}
+                                                      : image::LastResult;
+        EnableQuit();
         EndOfRestore();
         return true;
     }
@@ -121,8 +129,11 @@ bool Restore() {
     image::CurrentCylinder = 0;
     auto* input = static_cast<uint8_t*>(std::malloc(image::InputBufferSize));
     if (!input) {
-        image::FirstError = image::NotEnoughMemory;
-        return false;
+        image::NoteProblem(image::ImageProblem::NoMemory);
+        image::FirstError = image::RestoreError = image::NotEnoughMemory;
+        EnableQuit();
+        EndOfRestore();
+        return true;
     }
     const uint16_t result = image::InflateImage(input);
     image::LastResult = result;

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "image/checksum.h"
+#include "tests/image/record_stream_edit.h"
 #include "tools/default_messages.h"
 
 namespace {
@@ -55,6 +56,7 @@ protected:
     static fs::path Dir;
     static std::string Source;     // the FAT12 1.44M diskette the files were made from
     static uint16_t Checksum;
+    static std::size_t ImageOffset;  // of disk.exe and locked.exe alike
 
     // A failure here is kept and fails every test in SetUp: a fault in a
     // suite's set-up must not pass as skipped tests.
@@ -99,6 +101,7 @@ protected:
         const std::size_t at = text.find("Image offset:");
         if (at == std::string::npos) return "kova info shows no image offset";
         const std::size_t offset = std::stoul(text.substr(text.find('(', at) + 1));
+        ImageOffset = offset;
         file[offset + 36] = static_cast<char>(file[offset + 36] ^ 0x5A);
         WriteFile(Dir / "badsum.exe", file);
         fs::permissions(Dir / "badsum.exe", fs::perms::owner_all);
@@ -181,6 +184,7 @@ fs::path RestoreRun::Dir;
 std::string RestoreRun::SuiteError;
 std::string RestoreRun::Source;
 uint16_t RestoreRun::Checksum = 0;
+std::size_t RestoreRun::ImageOffset = 0;
 
 const char* const SuccessTones = "224 100\n448 100\n";
 const char* const FailureTones = "224 100\n112 300\n";
@@ -366,6 +370,91 @@ TEST_P(RestoreOutcome, FollowsTheOutcomeRule) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, RestoreOutcome, ::testing::ValuesIn(OutcomeRows()));
+
+// A damaged file says what is wrong in the program's own words on standard
+// error, as the image's texts may be the damaged part, and never sounds the
+// success tones.
+struct DamageRow {
+    const char* Name;
+    const char* File;  // the file the damage is made in
+    // Makes the damaged copy from the file and its image offset.
+    std::string (*Damage)(const std::string& file, std::size_t offset);
+    int Exit;
+    const char* Line;
+};
+
+std::string EditRecords(const std::string& file, std::size_t offset,
+                        void (*edit)(std::string& records)) {
+    std::string records = testimage::RecordsOf(file, offset);
+    edit(records);
+    return testimage::WithRecords(file, offset, records);
+}
+
+class RestoreDamage : public RestoreRun, public ::testing::WithParamInterface<DamageRow> {};
+
+TEST_P(RestoreDamage, SaysWhatIsWrong) {
+    const DamageRow& row = GetParam();
+    Diskette(std::string(1474560, '\xF6'));
+    WriteFile(Dir / "damaged.exe", row.Damage(ReadFile(Dir / row.File), ImageOffset));
+    fs::permissions(Dir / "damaged.exe", fs::perms::owner_all);
+    const RunResult run = Restore("", "\r", {}, "damaged.exe");
+    EXPECT_EQ(run.Exit, row.Exit);
+    EXPECT_NE(run.Err.find(std::string("\nKOVA: ") + row.Line + "\n"), std::string::npos) << run.Err;
+    EXPECT_EQ(run.Tones, FailureTones);
+    EXPECT_EQ(Count(run.Out, Texts()[33]), 0u);
+    EXPECT_EQ(Count(run.Out, Texts()[2]), 0u);  // not a diskette's fault
+    EXPECT_EQ(Count(run.Out, Texts()[48]), 0u) << run.Out;  // no password is asked for
+    EXPECT_TRUE(DisketteBytes() == std::string(1474560, '\xF6'));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, RestoreDamage,
+    ::testing::Values(
+        DamageRow{"CutInsideTheHeader", "disk.exe",
+                  [](const std::string& f, std::size_t at) { return f.substr(0, at + 20); }, 38,
+                  "the file ends before the compressed image"},
+        DamageRow{"CutBeforeTheImage", "disk.exe",
+                  [](const std::string& f, std::size_t at) { return f.substr(0, at - 100); }, 38,
+                  "the file ends before the compressed image"},
+        DamageRow{"CutInsideTheStream", "disk.exe",
+                  [](const std::string& f, std::size_t at) { return f.substr(0, at + 42 + 300); },
+                  38, "the file ends inside the compressed image"},
+        DamageRow{"TooFewMessages", "disk.exe",
+                  [](const std::string& f, std::size_t at) {
+                      return EditRecords(f, at, [](std::string& r) {
+                          testimage::PutU32(r, testimage::MessageCountAt(), 65);
+                      });
+                  },
+                  13, "the image's message table is damaged"},
+        DamageRow{"MoreMessagesAnnouncedThanHeld", "disk.exe",
+                  [](const std::string& f, std::size_t at) {
+                      return EditRecords(f, at, [](std::string& r) {
+                          testimage::PutU32(r, testimage::MessageCountAt(), 1000);
+                      });
+                  },
+                  13, "the image's message table is damaged"},
+        DamageRow{"MoreLabelTextsAnnouncedThanHeld", "disk.exe",
+                  [](const std::string& f, std::size_t at) {
+                      return EditRecords(f, at, [](std::string& r) {
+                          testimage::PutU32(r, testimage::LabelCountAt(r), 40);
+                      });
+                  },
+                  13, "the image's label record is damaged"},
+        DamageRow{"NoSectorsPerTrack", "disk.exe",
+                  [](const std::string& f, std::size_t at) {
+                      std::string copy = f;
+                      copy[at + 13] = copy[at + 14] = '\0';
+                      return copy;
+                  },
+                  13, "the image's diskette geometry is damaged"},
+        DamageRow{"CheckTextLongerThanAnyPassword", "locked.exe",
+                  [](const std::string& f, std::size_t at) {
+                      return EditRecords(f, at, [](std::string& r) {
+                          r[testimage::LabelTextAt(r, 3)] = 13;
+                      });
+                  },
+                  13, "the image's password check is damaged: no password can open it"}),
+    [](const auto& info) { return std::string(info.param.Name); });
 
 TEST_F(RestoreRun, NoMediumReportsTheQueryAtSite68) {
     Diskette(std::string(1474560, '\xF6'));

@@ -12,6 +12,7 @@
 
 #include "pm/main_dialog.h"
 #include "pm/restorer_state.h"
+#include "tests/image/record_stream_edit.h"
 #include "tests/os2restore/image_files.h"
 #include "tests/os2restore/restore_child.h"
 
@@ -372,6 +373,49 @@ TEST_F(RestoreTest, ADamagedChecksumGivesTheWriteErrorAfterTheChecksumLine) {
     EXPECT_EQ(IndexOf(log, WriteError), checksum + 1);
     EXPECT_EQ(ReadBytes(diskette_), image_.Diskette);
     EXPECT_EQ(Tones(), (std::vector<std::string>{"100 100", "50 300"}));
+}
+
+// A damaged file says what is wrong in the program's own words, in the log
+// and on standard error, with the failure tones and the red bar.
+TEST_F(RestoreTest, ADamagedFileSaysWhatIsWrong) {
+    const BuiltImage locked = BuildImage(dir_, "locked", "Secret7");
+    ASSERT_TRUE(locked.Built) << locked.Output;
+    unsigned imageOffset = 0, baseOffset = 0;
+    ASSERT_TRUE(ReadSlot(image_.Path, imageOffset, baseOffset));
+    const auto text = [](const std::string& path) {
+        const auto bytes = ReadBytes(path);
+        return std::string(bytes.begin(), bytes.end());
+    };
+    std::string tooLong = testimage::RecordsOf(text(locked.Path), imageOffset);
+    tooLong[testimage::LabelTextAt(tooLong, 3)] = 13;
+    const struct {
+        std::string File;
+        int ExitCode;
+        std::string Line;
+    } rows[] = {{text(image_.Path).substr(0, imageOffset + 42 + 300), 38,
+                 "KOVA: the file ends inside the compressed image"},
+                {testimage::WithRecords(text(locked.Path), imageOffset, tooLong), 13,
+                 "KOVA: the image's password check is damaged: no password can open it"}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.Line);
+        WriteText(image_.Path, row.File);
+        std::remove(tones_.c_str());
+        ChildSetup setup = Setup({"a:", "/Q"});
+        setup.Script = [&](Driver& driver) {
+            driver.WaitForLog({"KOVA: the"});
+            driver.Note("password visible", driver.Visible(PasswordField) ? "1" : "0");
+            driver.Finish();
+        };
+        const ChildRun run = RunRestorerInChild(setup);
+        ASSERT_FALSE(run.TimedOut);
+        EXPECT_EQ(run.ExitCode, row.ExitCode);
+        EXPECT_EQ(run.Notes.at("log").back(), row.Line);
+        EXPECT_LT(IndexOf(run.Notes.at("log"), WriteError), 0);
+        EXPECT_EQ(run.Notes.at("password visible")[0], "0");
+        ASSERT_FALSE(run.Bars.empty());
+        EXPECT_EQ(run.Bars.back(), "50 100 E");
+        EXPECT_EQ(Tones(), (std::vector<std::string>{"100 100", "50 300"}));
+    }
 }
 
 TEST_F(RestoreTest, CancelBeforeOkDoesNothingAndConfirmedCancelStopsTheWriting) {
