@@ -3,7 +3,7 @@
 #include <array>
 
 #include "disk/drive_state.h"
-#include "image/byte_order.h"
+#include "encoding/byte_order.h"
 #include "image/device_params.h"
 #include "platform/os2/device_control.h"
 #include "platform/os2/doscalls.h"
@@ -58,7 +58,7 @@ int FirstCdRom() {
     BYTE answer[CDROM_DRIVE_LETTERS_SIZE] = {};
     USHORT rc = DosDevIOCtl(answer, nullptr, CDROMDISK2_DRIVELETTERS, IOCTL_CDROMDISK2, handle);
     DosClose(handle);
-    USHORT count = image::GetU16(answer), first = image::GetU16(answer + 2);
+    USHORT count = encoding::GetU16(answer), first = encoding::GetU16(answer + 2);
     if (rc != 0 || count == 0 || first >= kLetters) return -1;
     return first;
 }
@@ -76,7 +76,7 @@ bool ProbeExcludes(const char* name, USHORT openMode) {
     // which exclude nothing.
     BYTE type = probe.params.Bytes[image::dp::DeviceType];
     if (type == 5 || type == 6 || type == 8) excluded = true;
-    if (image::GetU16(probe.params.Bytes + image::dp::Cylinders) > 80) excluded = true;
+    if (encoding::GetU16(probe.params.Bytes + image::dp::Cylinders) > 80) excluded = true;
     probe.answer = 0;
     probe.command = 0;
     DosDevIOCtl(&probe.answer, &probe.command, DSK_BLOCKREMOVABLE, IOCTL_DISK, probe.handle);
@@ -89,7 +89,7 @@ bool IsRemote(const char* name) {
     BYTE buffer[kAttachSize] = {};
     USHORT length = kAttachSize;
     USHORT rc = DosQFSAttach(name, 0, FSAIL_QUERYNAME, buffer, &length, 0);
-    return rc == 0 && image::GetU16(buffer) == FSAT_REMOTEDRV;
+    return rc == 0 && encoding::GetU16(buffer) == FSAT_REMOTEDRV;
 }
 
 }  // namespace

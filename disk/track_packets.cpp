@@ -1,6 +1,6 @@
 #include "disk/track_packets.h"
 
-#include "image/byte_order.h"
+#include "encoding/byte_order.h"
 
 namespace os2 {
 
@@ -10,7 +10,7 @@ TrackFormatPacket TrackFormat;
 
 void SetTrackLayoutHeader(USHORT head, USHORT cylinder, USHORT sectorCount) {
     if (!TrackLayoutExists) return;
-    image::ByteWriter out(TrackLayout);
+    encoding::ByteWriter out(TrackLayout);
     out.U8(1);
     out.U16(head);
     out.U16(cylinder);
@@ -30,7 +30,7 @@ BYTE SectorSizeCode(USHORT bytesPerSector) {
 bool FillTrackFormat(USHORT bytesPerSector, USHORT sectorsPerTrack, USHORT head,
                      USHORT cylinder) {
     if (sectorsPerTrack > TrackFormatEntries) return false;
-    image::ByteWriter out(TrackFormat.Bytes);
+    encoding::ByteWriter out(TrackFormat.Bytes);
     out.U8(1);
     out.U16(head);
     out.U16(cylinder);

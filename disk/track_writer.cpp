@@ -5,7 +5,7 @@
 
 #include "disk/drive_state.h"
 #include "disk/track_packets.h"
-#include "image/byte_order.h"
+#include "encoding/byte_order.h"
 #include "image/checksum.h"
 #include "image/container.h"
 #include "image/device_params.h"
@@ -185,8 +185,8 @@ void BuildTrackLayout() {
     TrackLayoutExists = 1;
     for (USHORT k = 0; k < image::SectorsPerTrack; ++k) {
         BYTE* entry = TrackLayout + TRACK_LAYOUT_HEADER + TRACK_LAYOUT_ENTRY * k;
-        image::PutU16(entry, static_cast<USHORT>(k + 1));
-        image::PutU16(entry + 2, kAnnouncedSectorBytes);
+        encoding::PutU16(entry, static_cast<USHORT>(k + 1));
+        encoding::PutU16(entry + 2, kAnnouncedSectorBytes);
     }
 }
 

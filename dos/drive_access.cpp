@@ -6,7 +6,8 @@
 
 #include "dos/console_dialogue.h"
 #include "dos/dos_state.h"
-#include "image/byte_order.h"
+#include "encoding/bpb.h"
+#include "encoding/byte_order.h"
 #include "image/message_table.h"
 #include "image/restore_state.h"
 #include "image/result_codes.h"
@@ -15,8 +16,8 @@
 
 namespace dos {
 
-using image::GetU16;
-using image::PutU16;
+using encoding::GetU16;
+using encoding::PutU16;
 namespace dp = image::dp;
 
 const image::DeviceParams DeviceParamsTemplate = image::MakeDeviceParams({
@@ -105,7 +106,7 @@ void PresetQuery() {
     p[dpp::DeviceType] = 2;
     PutU16(p + dpp::Cylinders, 80);
     PutU16(p + dpp::DeviceAttributes, 0);
-    PutU16(p + dpp::Bpb + dpp::BpbSectorsPerTrack, 36);
+    PutU16(p + dpp::Bpb + encoding::bpb::kSectorsPerTrack, 36);
     WriteLayout(36);
 }
 

@@ -6,7 +6,7 @@
 #include "dos/drive_access.h"
 #include "dos/dos_state.h"
 #include "dos/runtime.h"
-#include "image/byte_order.h"
+#include "encoding/byte_order.h"
 #include "image/checksum.h"
 #include "image/container.h"
 #include "image/message_table.h"
@@ -18,7 +18,7 @@
 namespace dos {
 
 namespace dp = image::dp;
-using image::PutU16;
+using encoding::PutU16;
 
 namespace {
 

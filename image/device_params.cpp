@@ -1,6 +1,7 @@
 #include "image/device_params.h"
 
-#include "image/byte_order.h"
+#include "encoding/bpb.h"
+#include "encoding/byte_order.h"
 
 namespace image {
 
@@ -17,45 +18,52 @@ uint16_t HeadCount = 0;
 uint16_t Cylinders = 0;
 uint8_t DeviceType = 0;
 
+// The block begins with the BIOS parameter block at the same offsets.
+static_assert(dp::LargeTotalSectors == encoding::bpb::kLargeTotalSectors);
+static_assert(dp::Cylinders == encoding::kBpbAreaSize);
+
 DeviceParamsFields ReadDeviceParams(const DeviceParams& block) {
     const uint8_t* b = block.Bytes;
+    const encoding::Bpb bpb = encoding::ReadBpb(b);
     DeviceParamsFields f;
-    f.BytesPerSector = GetU16(b + dp::BytesPerSector);
-    f.SectorsPerCluster = b[dp::SectorsPerCluster];
-    f.ReservedSectors = GetU16(b + dp::ReservedSectors);
-    f.FatCount = b[dp::FatCount];
-    f.RootEntries = GetU16(b + dp::RootEntries);
-    f.TotalSectors = GetU16(b + dp::TotalSectors);
-    f.MediaDescriptor = b[dp::MediaDescriptor];
-    f.SectorsPerFat = GetU16(b + dp::SectorsPerFat);
-    f.SectorsPerTrack = GetU16(b + dp::SectorsPerTrack);
-    f.Heads = GetU16(b + dp::Heads);
-    f.HiddenSectors = GetU32(b + dp::HiddenSectors);
-    f.LargeTotalSectors = GetU32(b + dp::LargeTotalSectors);
-    f.Cylinders = GetU16(b + dp::Cylinders);
+    f.BytesPerSector = bpb.bytesPerSector;
+    f.SectorsPerCluster = bpb.sectorsPerCluster;
+    f.ReservedSectors = bpb.reservedSectors;
+    f.FatCount = bpb.fatCount;
+    f.RootEntries = bpb.rootEntries;
+    f.TotalSectors = bpb.totalSectors;
+    f.MediaDescriptor = bpb.mediaDescriptor;
+    f.SectorsPerFat = bpb.sectorsPerFat;
+    f.SectorsPerTrack = bpb.sectorsPerTrack;
+    f.Heads = bpb.heads;
+    f.HiddenSectors = bpb.hiddenSectors;
+    f.LargeTotalSectors = bpb.largeTotalSectors;
+    f.Cylinders = encoding::GetU16(b + dp::Cylinders);
     f.DeviceType = b[dp::DeviceType];
-    f.DeviceAttributes = GetU16(b + dp::DeviceAttributes);
+    f.DeviceAttributes = encoding::GetU16(b + dp::DeviceAttributes);
     return f;
 }
 
 DeviceParams MakeDeviceParams(const DeviceParamsFields& f) {
+    encoding::Bpb bpb;
+    bpb.bytesPerSector = f.BytesPerSector;
+    bpb.sectorsPerCluster = f.SectorsPerCluster;
+    bpb.reservedSectors = f.ReservedSectors;
+    bpb.fatCount = f.FatCount;
+    bpb.rootEntries = f.RootEntries;
+    bpb.totalSectors = f.TotalSectors;
+    bpb.mediaDescriptor = f.MediaDescriptor;
+    bpb.sectorsPerFat = f.SectorsPerFat;
+    bpb.sectorsPerTrack = f.SectorsPerTrack;
+    bpb.heads = f.Heads;
+    bpb.hiddenSectors = f.HiddenSectors;
+    bpb.largeTotalSectors = f.LargeTotalSectors;
     DeviceParams block;
     uint8_t* b = block.Bytes;
-    PutU16(b + dp::BytesPerSector, f.BytesPerSector);
-    b[dp::SectorsPerCluster] = f.SectorsPerCluster;
-    PutU16(b + dp::ReservedSectors, f.ReservedSectors);
-    b[dp::FatCount] = f.FatCount;
-    PutU16(b + dp::RootEntries, f.RootEntries);
-    PutU16(b + dp::TotalSectors, f.TotalSectors);
-    b[dp::MediaDescriptor] = f.MediaDescriptor;
-    PutU16(b + dp::SectorsPerFat, f.SectorsPerFat);
-    PutU16(b + dp::SectorsPerTrack, f.SectorsPerTrack);
-    PutU16(b + dp::Heads, f.Heads);
-    PutU32(b + dp::HiddenSectors, f.HiddenSectors);
-    PutU32(b + dp::LargeTotalSectors, f.LargeTotalSectors);
-    PutU16(b + dp::Cylinders, f.Cylinders);
+    encoding::WriteBpb(b, bpb);
+    encoding::PutU16(b + dp::Cylinders, f.Cylinders);
     b[dp::DeviceType] = f.DeviceType;
-    PutU16(b + dp::DeviceAttributes, f.DeviceAttributes);
+    encoding::PutU16(b + dp::DeviceAttributes, f.DeviceAttributes);
     return block;
 }
 

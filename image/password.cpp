@@ -1,5 +1,6 @@
 #include "image/password.h"
 
+#include <array>
 #include <cstring>
 #include <vector>
 
@@ -13,6 +14,22 @@ uint8_t SubstitutionTable[256];
 uint8_t UsedMarks[256];
 char PasswordText[MaxPasswordLength + 1];
 char DecodedCheck[MaxPasswordLength + 1];
+
+namespace {
+constexpr std::array<uint8_t, 256> kIdentityTable = [] {
+    std::array<uint8_t, 256> t{};
+    for (int i = 0; i < 256; ++i) t[i] = static_cast<uint8_t>(i);
+    return t;
+}();
+}  // namespace
+
+void ResetSubstitutionTable() {
+    std::memcpy(SubstitutionTable, kIdentityTable.data(), kIdentityTable.size());
+}
+
+bool SubstitutionTableIsIdentity() {
+    return std::memcmp(SubstitutionTable, kIdentityTable.data(), kIdentityTable.size()) == 0;
+}
 
 bool DeriveSubstitutionTable(uint32_t start, uint32_t imageOffset, const FileByteAt& byteAt,
                              uint8_t table[256]) {
@@ -80,7 +97,7 @@ bool BuildSubstitutionTable(const char* password) {
     std::memset(SubstitutionTable, 0, sizeof SubstitutionTable);
     std::memset(UsedMarks, 0, sizeof UsedMarks);
     if (!PasswordRequired) {
-        for (int i = 0; i < 256; ++i) SubstitutionTable[i] = static_cast<uint8_t>(i);
+        ResetSubstitutionTable();
         return true;
     }
     uint32_t remembered = 0;

@@ -30,6 +30,10 @@ bool DeriveSubstitutionTable(uint32_t start, uint32_t imageOffset, const FileByt
 // sum of its bytes taken unsigned.
 uint32_t DerivationStart(const char* password, uint32_t baseOffset);
 
+// Makes SubstitutionTable the identity, the table of an image without a password.
+void ResetSubstitutionTable();
+bool SubstitutionTableIsIdentity();
+
 // Fills SubstitutionTable: the identity when PasswordRequired is 0, otherwise
 // the derivation over ImageFile's bytes, with ImageFile's position put back.
 // False when the derivation cannot finish.

@@ -1,10 +1,9 @@
 #include "image/record_parser.h"
 
-#include <array>
 #include <cstdlib>
 #include <cstring>
 
-#include "image/byte_order.h"
+#include "encoding/byte_order.h"
 #include "image/message_table.h"
 #include "image/password.h"
 #include "image/ports.h"
@@ -44,7 +43,7 @@ uint16_t StartTextRecord(const uint8_t* chunk, uint32_t length, uint32_t& p, Tex
                          uint32_t minimumCount) {
     if (length - p < 4 || RecordLength < 4) return BadImage;
     RecordLength -= 4;
-    TextCount = GetU32(chunk + p);
+    TextCount = encoding::GetU32(chunk + p);
     p += 4;
     if (RecordLength > MaxTextBytes || TextCount > MaxTextCount || TextCount < minimumCount)
         return BadImage;
@@ -109,12 +108,7 @@ bool TypeAllowed(uint8_t type) {
 void CopyTranslated(uint8_t* destination, const uint8_t* source, uint16_t count) {
     std::memcpy(destination, source, count);
     // Without a password the table is the identity and the copy is the result.
-    static const auto identity = [] {
-        std::array<uint8_t, 256> t{};
-        for (int i = 0; i < 256; ++i) t[i] = static_cast<uint8_t>(i);
-        return t;
-    }();
-    if (std::memcmp(SubstitutionTable, identity.data(), identity.size()) == 0) return;
+    if (SubstitutionTableIsIdentity()) return;
     for (uint16_t i = 0; i < count; ++i) destination[i] = SubstitutionTable[destination[i]];
 }
 
@@ -130,7 +124,7 @@ uint16_t RecordParser(const uint8_t* chunk, uint32_t n) {
             ParseState = type;
             if (type == LabelRecordType || type == MessageTableRecord) {
                 if (n - p < 4) return BadImage;  // a record header across a chunk boundary
-                RecordLength = GetU32(chunk + p);
+                RecordLength = encoding::GetU32(chunk + p);
                 p += 4;
                 if (type == LabelRecordType) {
                     LabelRecordSeen = true;

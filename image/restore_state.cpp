@@ -38,7 +38,7 @@ void ResetRestoreState() {
     FlushResult = 0;
     TargetParams = DeviceParams{};
     RunningChecksum = ComputedChecksum = 0;
-    for (int i = 0; i < 256; ++i) SubstitutionTable[i] = static_cast<uint8_t>(i);
+    ResetSubstitutionTable();
     Problem = ImageProblem::None;
     ResetParser();
 }

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "image/byte_order.h"
+#include "encoding/byte_order.h"
 
 namespace image {
 
@@ -31,8 +31,8 @@ uint32_t ImageOffsetFor(std::size_t stubSize) {
 }
 
 void WriteSlot(uint8_t* slot, uint32_t imageOffset, uint32_t baseOffset) {
-    PutU32(slot + SlotImageOffsetField, imageOffset);
-    PutU32(slot + SlotBaseOffsetField, baseOffset);
+    encoding::PutU32(slot + SlotImageOffsetField, imageOffset);
+    encoding::PutU32(slot + SlotBaseOffsetField, baseOffset);
 }
 
 }  // namespace image

@@ -2,7 +2,7 @@
 
 #include <cstddef>
 
-#include "image/byte_order.h"
+#include "encoding/byte_order.h"
 #include "image/stub_slot.h"
 
 namespace stub {
@@ -34,7 +34,7 @@ alignas(16) const volatile SlotBytes Slot = InitialSlot();
 uint32_t ReadField(std::size_t offset) {
     uint8_t bytes[4];
     for (int i = 0; i < 4; ++i) bytes[i] = Slot.b[offset + i];
-    return image::GetU32(bytes);
+    return encoding::GetU32(bytes);
 }
 
 }  // namespace

@@ -4,7 +4,7 @@
 #include <ctime>
 #include <optional>
 
-#include "image/byte_order.h"
+#include "encoding/byte_order.h"
 #include "image/checksum.h"
 #include "image/container.h"
 #include "image/password.h"
@@ -151,7 +151,7 @@ int RunBuild(const std::vector<std::string>& args) {
     const std::vector<uint8_t> stream = DeflateRaw(records.Bytes());
 
     uint8_t header[image::ImageHeaderSize];
-    image::ByteWriter w(header);
+    encoding::ByteWriter w(header);
     for (const uint8_t b : params.Bytes) w.U8(b);
     w.U16(image::ChecksumOf(disk.data(), disk.size()));
     w.U32(static_cast<uint32_t>(stream.size()));

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "platform/host/cp850.h"
+#include "encoding/cp850.h"
 
 namespace tools {
 namespace {

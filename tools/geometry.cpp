@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "image/byte_order.h"
+#include "encoding/byte_order.h"
 #include "tools/tool_error.h"
 
 namespace tools {
@@ -60,16 +60,16 @@ std::optional<image::DeviceParamsFields> BootSectorFields(const std::vector<uint
         return std::nullopt;
     }
     image::DeviceParamsFields f;
-    f.BytesPerSector = image::GetU16(b + 11);
+    f.BytesPerSector = encoding::GetU16(b + 11);
     f.SectorsPerCluster = b[13];
-    f.ReservedSectors = image::GetU16(b + 14);
+    f.ReservedSectors = encoding::GetU16(b + 14);
     f.FatCount = b[16];
-    f.RootEntries = image::GetU16(b + 17);
-    f.TotalSectors = image::GetU16(b + 19);
+    f.RootEntries = encoding::GetU16(b + 17);
+    f.TotalSectors = encoding::GetU16(b + 19);
     f.MediaDescriptor = b[21];
-    f.SectorsPerFat = image::GetU16(b + 22);
-    f.SectorsPerTrack = image::GetU16(b + 24);
-    f.Heads = image::GetU16(b + 26);
+    f.SectorsPerFat = encoding::GetU16(b + 22);
+    f.SectorsPerTrack = encoding::GetU16(b + 24);
+    f.Heads = encoding::GetU16(b + 26);
     const bool plausible = f.BytesPerSector >= 128 && f.BytesPerSector <= 4096 &&
                            PowerOfTwo(f.BytesPerSector) && PowerOfTwo(f.SectorsPerCluster) &&
                            f.ReservedSectors >= 1 && (f.FatCount == 1 || f.FatCount == 2) &&

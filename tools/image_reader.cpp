@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "image/byte_order.h"
+#include "encoding/byte_order.h"
 #include "image/checksum.h"
 #include "image/container.h"
 #include "image/message_table.h"
@@ -80,7 +80,7 @@ public:
             } else {
                 // Without the password the data pass as they are stored; their
                 // checksum cannot be compared.
-                for (int i = 0; i < 256; ++i) image::SubstitutionTable[i] = static_cast<uint8_t>(i);
+                image::ResetSubstitutionTable();
             }
         } else {
             image::BuildSubstitutionTable(nullptr);
@@ -207,8 +207,8 @@ ImageReport ReadSelfRestoringFile(const ReadRequest& request) {
     if (pread(file.Fd(), fields, sizeof fields,
               static_cast<off_t>(*slot + image::SlotImageOffsetField)) != sizeof fields)
         Damaged(path, "the file ends inside the stub's slot");
-    report.ImageOffset = image::GetU32(fields);
-    report.BaseOffset = image::GetU32(fields + 4);
+    report.ImageOffset = encoding::GetU32(fields);
+    report.BaseOffset = encoding::GetU32(fields + 4);
     if (report.ImageOffset < report.SlotOffset + image::SlotSize)
         Damaged(path, "the image offset in the stub's slot (" + std::to_string(report.ImageOffset) +
                           ") lies inside the stub");

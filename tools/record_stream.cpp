@@ -1,6 +1,6 @@
 #include "tools/record_stream.h"
 
-#include "image/byte_order.h"
+#include "encoding/byte_order.h"
 #include "image/container.h"
 #include "image/record_parser.h"
 #include "tools/tool_error.h"
@@ -33,7 +33,7 @@ void RecordStreamWriter::TextRecord(uint8_t type, const std::vector<std::string>
 
     PadBeforeHeader(image::RecordHeaderSize);
     uint8_t header[image::RecordHeaderSize];
-    image::ByteWriter w(header);
+    encoding::ByteWriter w(header);
     w.U8(type);
     w.U32(static_cast<uint32_t>(4 + textBytes));
     w.U32(static_cast<uint32_t>(texts.size()));

@@ -1,6 +1,6 @@
 #include "tools/trailer.h"
 
-#include "image/byte_order.h"
+#include "encoding/byte_order.h"
 
 namespace tools {
 
@@ -12,7 +12,7 @@ std::string IdentificationText() {
 
 std::array<uint8_t, image::TrailerSize> PackTrailer(const Trailer& t) {
     std::array<uint8_t, image::TrailerSize> bytes{};
-    image::ByteWriter w(bytes.data());
+    encoding::ByteWriter w(bytes.data());
     w.U8(t.Version);
     w.U8(t.Flags);
     w.U32(t.RecordStreamLength);
@@ -24,7 +24,7 @@ std::array<uint8_t, image::TrailerSize> PackTrailer(const Trailer& t) {
 }
 
 std::optional<Trailer> UnpackTrailer(const uint8_t* bytes) {
-    image::ByteReader r(bytes);
+    encoding::ByteReader r(bytes);
     Trailer t;
     t.Version = r.U8();
     t.Flags = r.U8();

@@ -4,49 +4,20 @@
 // 30, 31), so their codes are handed on unchanged.
 #include <algorithm>
 
-#include "image/byte_order.h"
+#include "encoding/bpb.h"
+#include "encoding/byte_order.h"
 #include "platform/dos/far_memory.h"
 #include "platform/dos/services.h"
 
 namespace dos {
 namespace {
 
-using image::GetU16;
-using image::GetU32;
-using image::PutU16;
-using image::PutU32;
-
-void WriteBpb(uint8_t* b, const media::Bpb& bpb) {
-    PutU16(b + dpp::BpbBytesPerSector, bpb.bytesPerSector);
-    b[dpp::BpbSectorsPerCluster] = bpb.sectorsPerCluster;
-    PutU16(b + dpp::BpbReservedSectors, bpb.reservedSectors);
-    b[dpp::BpbFatCount] = bpb.fatCount;
-    PutU16(b + dpp::BpbRootEntries, bpb.rootEntries);
-    PutU16(b + dpp::BpbTotalSectors, bpb.totalSectors);
-    b[dpp::BpbMediaDescriptor] = bpb.mediaDescriptor;
-    PutU16(b + dpp::BpbSectorsPerFat, bpb.sectorsPerFat);
-    PutU16(b + dpp::BpbSectorsPerTrack, bpb.sectorsPerTrack);
-    PutU16(b + dpp::BpbHeads, bpb.heads);
-    PutU32(b + dpp::BpbHiddenSectors, bpb.hiddenSectors);
-    PutU32(b + dpp::BpbLargeTotalSectors, bpb.largeTotalSectors);
-}
-
-media::Bpb ReadBpb(const uint8_t* b) {
-    media::Bpb bpb;
-    bpb.bytesPerSector = GetU16(b + dpp::BpbBytesPerSector);
-    bpb.sectorsPerCluster = b[dpp::BpbSectorsPerCluster];
-    bpb.reservedSectors = GetU16(b + dpp::BpbReservedSectors);
-    bpb.fatCount = b[dpp::BpbFatCount];
-    bpb.rootEntries = GetU16(b + dpp::BpbRootEntries);
-    bpb.totalSectors = GetU16(b + dpp::BpbTotalSectors);
-    bpb.mediaDescriptor = b[dpp::BpbMediaDescriptor];
-    bpb.sectorsPerFat = GetU16(b + dpp::BpbSectorsPerFat);
-    bpb.sectorsPerTrack = GetU16(b + dpp::BpbSectorsPerTrack);
-    bpb.heads = GetU16(b + dpp::BpbHeads);
-    bpb.hiddenSectors = GetU32(b + dpp::BpbHiddenSectors);
-    bpb.largeTotalSectors = GetU32(b + dpp::BpbLargeTotalSectors);
-    return bpb;
-}
+using encoding::GetU16;
+using encoding::GetU32;
+using encoding::PutU16;
+using encoding::PutU32;
+using encoding::ReadBpb;
+using encoding::WriteBpb;
 
 uint8_t SizeCodeOf(uint16_t bytes) {
     uint8_t code = 0;

@@ -10,7 +10,7 @@
 
 #include "platform/dos/host_devices.h"
 #include "platform/host/console.h"
-#include "platform/host/cp850.h"
+#include "encoding/cp850.h"
 #include "platform/host/key_reader.h"
 #include "platform/host/parallel_port.h"
 #include "platform/host/tones.h"

@@ -1,12 +1,12 @@
 #include "platform/dos/packets.h"
 
-#include "image/byte_order.h"
+#include "encoding/byte_order.h"
 
 namespace dos {
 
 RWBLOCK MakeRwBlock(const RwBlockFields& f) {
     RWBLOCK packet;
-    image::ByteWriter w(packet.Bytes);
+    encoding::ByteWriter w(packet.Bytes);
     w.U8(f.SpecialFunctions);
     w.U16(f.Head);
     w.U16(f.Cylinder);
@@ -17,7 +17,7 @@ RWBLOCK MakeRwBlock(const RwBlockFields& f) {
 }
 
 RwBlockFields ReadRwBlock(const RWBLOCK& packet) {
-    image::ByteReader r(packet.Bytes);
+    encoding::ByteReader r(packet.Bytes);
     RwBlockFields f;
     f.SpecialFunctions = r.U8();
     f.Head = r.U16();
@@ -30,7 +30,7 @@ RwBlockFields ReadRwBlock(const RWBLOCK& packet) {
 
 FVBLOCK MakeFvBlock(const FvBlockFields& f) {
     FVBLOCK packet;
-    image::ByteWriter w(packet.Bytes);
+    encoding::ByteWriter w(packet.Bytes);
     w.U8(f.SpecialFunctions);
     w.U16(f.Head);
     w.U16(f.Cylinder);
@@ -38,7 +38,7 @@ FVBLOCK MakeFvBlock(const FvBlockFields& f) {
 }
 
 FvBlockFields ReadFvBlock(const FVBLOCK& packet) {
-    image::ByteReader r(packet.Bytes);
+    encoding::ByteReader r(packet.Bytes);
     FvBlockFields f;
     f.SpecialFunctions = r.U8();
     f.Head = r.U16();
@@ -49,14 +49,14 @@ FvBlockFields ReadFvBlock(const FVBLOCK& packet) {
 LayoutEntry ReadLayoutEntry(const DEVICEPARAMS& packet, std::size_t k) {
     if (k >= MaxLayoutEntries) return {};
     const uint8_t* p = packet.Bytes + dpp::Layout + k * LayoutEntrySize;
-    return {image::GetU16(p), image::GetU16(p + 2)};
+    return {encoding::GetU16(p), encoding::GetU16(p + 2)};
 }
 
 void WriteLayoutEntry(DEVICEPARAMS& packet, std::size_t k, LayoutEntry entry) {
     if (k >= MaxLayoutEntries) return;
     uint8_t* p = packet.Bytes + dpp::Layout + k * LayoutEntrySize;
-    image::PutU16(p, entry.SectorNumber);
-    image::PutU16(p + 2, entry.SectorSize);
+    encoding::PutU16(p, entry.SectorNumber);
+    encoding::PutU16(p + 2, entry.SectorSize);
 }
 
 }  // namespace dos

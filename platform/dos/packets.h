@@ -1,17 +1,18 @@
 // The data packets of the generic device control for block devices
 // (interrupt 21h, function 440Dh, category 08h), byte-packed as DOS lays them
-// out. Fields are read and written through image/byte_order.h.
+// out. Fields are read and written through encoding/byte_order.h.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
+#include "encoding/bpb.h"
 #include "platform/dos/far_memory.h"
 
 namespace dos {
 
 // DEVICEPARAMS: get (minor 60h) and set (minor 40h) device parameters.
-inline constexpr std::size_t BpbSize = 25;
+inline constexpr std::size_t BpbSize = encoding::kBpbSize;
 inline constexpr std::size_t MaxLayoutEntries = 64;
 inline constexpr std::size_t LayoutEntrySize = 4;
 inline constexpr std::size_t DEVICEPARAMS_SIZE = 40 + MaxLayoutEntries * LayoutEntrySize;
@@ -29,22 +30,10 @@ inline constexpr std::size_t Cylinders = 4;         // u16
 inline constexpr std::size_t MediaType = 6;         // u8
 inline constexpr std::size_t Bpb = 7;               // 25 bytes
 inline constexpr std::size_t BpbReserved = 32;      // 6 bytes
+static_assert(Bpb + encoding::kBpbSize == BpbReserved);
 inline constexpr std::size_t LayoutCount = 38;      // u16
 inline constexpr std::size_t Layout = 40;           // per entry: u16 number, u16 size
 
-// Offsets inside the BPB (the same as in the image's 36-byte block).
-inline constexpr std::size_t BpbBytesPerSector = 0;
-inline constexpr std::size_t BpbSectorsPerCluster = 2;
-inline constexpr std::size_t BpbReservedSectors = 3;
-inline constexpr std::size_t BpbFatCount = 5;
-inline constexpr std::size_t BpbRootEntries = 6;
-inline constexpr std::size_t BpbTotalSectors = 8;
-inline constexpr std::size_t BpbMediaDescriptor = 10;
-inline constexpr std::size_t BpbSectorsPerFat = 11;
-inline constexpr std::size_t BpbSectorsPerTrack = 13;
-inline constexpr std::size_t BpbHeads = 15;
-inline constexpr std::size_t BpbHiddenSectors = 17;
-inline constexpr std::size_t BpbLargeTotalSectors = 21;
 }  // namespace dpp
 
 // Special-function bits of get and set device parameters.

@@ -1,6 +1,6 @@
 #include "platform/host/console.h"
 
-#include "platform/host/cp850.h"
+#include "encoding/cp850.h"
 
 #include <unistd.h>
 

@@ -11,6 +11,8 @@
 #include <string>
 #include <string_view>
 
+#include "encoding/bpb.h"
+
 namespace media {
 
 // Return codes, the same numbers on the OS/2 and the DOS side.
@@ -45,21 +47,7 @@ enum class DeviceType : std::uint8_t {
 };
 
 // BIOS parameter block, field for field, as plain values.
-struct Bpb {
-    std::uint16_t bytesPerSector = 512;
-    std::uint8_t sectorsPerCluster = 0;
-    std::uint16_t reservedSectors = 0;
-    std::uint8_t fatCount = 0;
-    std::uint16_t rootEntries = 0;
-    std::uint16_t totalSectors = 0;
-    std::uint8_t mediaDescriptor = 0;
-    std::uint16_t sectorsPerFat = 0;
-    std::uint16_t sectorsPerTrack = 0;
-    std::uint16_t heads = 0;
-    std::uint32_t hiddenSectors = 0;
-    std::uint32_t largeTotalSectors = 0;
-    bool operator==(const Bpb&) const = default;
-};
+using Bpb = encoding::Bpb;
 
 // The physical layout that reads, writes and formats go by.
 struct Geometry {

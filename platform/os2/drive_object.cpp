@@ -5,7 +5,7 @@
 #include <span>
 #include <vector>
 
-#include "image/byte_order.h"
+#include "encoding/byte_order.h"
 #include "platform/os2/device_control.h"
 #include "platform/os2/device_params_packet.h"
 #include "platform/os2/doscalls.h"
@@ -24,12 +24,12 @@ struct TrackLayoutView {
     BYTE command;
     USHORT head, cylinder, firstSector, count;
     const BYTE* table;
-    USHORT Number(std::size_t k) const { return image::GetU16(table + TRACK_LAYOUT_ENTRY * k); }
-    USHORT Size(std::size_t k) const { return image::GetU16(table + TRACK_LAYOUT_ENTRY * k + 2); }
+    USHORT Number(std::size_t k) const { return encoding::GetU16(table + TRACK_LAYOUT_ENTRY * k); }
+    USHORT Size(std::size_t k) const { return encoding::GetU16(table + TRACK_LAYOUT_ENTRY * k + 2); }
 };
 
 TrackLayoutView ReadLayout(const BYTE* parms) {
-    image::ByteReader in(parms);
+    encoding::ByteReader in(parms);
     TrackLayoutView v{};
     v.command = in.U8();
     v.head = in.U16();
@@ -129,7 +129,7 @@ private:
     }
 
     USHORT Format(const BYTE* parms) {
-        image::ByteReader in(parms);
+        encoding::ByteReader in(parms);
         in.U8();  // command
         USHORT head = in.U16();
         USHORT cylinder = in.U16();
@@ -157,7 +157,7 @@ public:
         if (function != CDROMDISK2_DRIVELETTERS) return ERROR_INVALID_FUNCTION;
         if (!data) return ERROR_INVALID_PARAMETER;
         std::vector<char> letters = Drives()->CdRomLetters();
-        image::ByteWriter out(static_cast<BYTE*>(data));
+        encoding::ByteWriter out(static_cast<BYTE*>(data));
         out.U16(static_cast<USHORT>(letters.size()));
         out.U16(letters.empty() ? 0 : static_cast<USHORT>(letters.front() - 'A'));
         return NO_ERROR;

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "image/byte_order.h"
+#include "encoding/byte_order.h"
 #include "platform/os2/doscalls.h"
 #include "platform/os2/drives.h"
 
@@ -54,7 +54,7 @@ USHORT DosQFSAttach(PCSZ pszDeviceName, USHORT, USHORT usInfoLevel, PBYTE pFSAtt
     USHORT size = *pcbAttBuf;
     *pcbAttBuf = static_cast<USHORT>(needed);
     if (size < needed || !pFSAttBuf) return ERROR_BUFFER_OVERFLOW;
-    image::ByteWriter out(pFSAttBuf);
+    encoding::ByteWriter out(pFSAttBuf);
     out.U16(type);
     out.U16(static_cast<USHORT>(name.size()));
     for (char ch : name) out.U8(static_cast<BYTE>(ch));

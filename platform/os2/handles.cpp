@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "image/byte_order.h"
+#include "encoding/byte_order.h"
 #include "platform/host/parallel_port.h"
 #include "platform/os2/device_control.h"
 #include "platform/os2/doscalls.h"
@@ -52,9 +52,9 @@ std::size_t ParmsLength(USHORT category, USHORT function, const BYTE* parms) {
         case DSK_READTRACK:  // the table up to the last entry transferred
             return TRACK_LAYOUT_HEADER +
                    TRACK_LAYOUT_ENTRY *
-                       (std::size_t{image::GetU16(parms + 5)} + image::GetU16(parms + 7));
+                       (std::size_t{encoding::GetU16(parms + 5)} + encoding::GetU16(parms + 7));
         case DSK_FORMATVERIFY:
-            return TRACK_FORMAT_HEADER + TRACK_FORMAT_ENTRY * image::GetU16(parms + 7);
+            return TRACK_FORMAT_HEADER + TRACK_FORMAT_ENTRY * encoding::GetU16(parms + 7);
         default:
             return 1;
     }
@@ -70,10 +70,10 @@ std::size_t DataLength(USHORT category, USHORT function, const BYTE* parms) {
         case DSK_WRITETRACK:
         case DSK_READTRACK: {
             if (!parms) return 0;
-            std::size_t first = image::GetU16(parms + 5), count = image::GetU16(parms + 7);
+            std::size_t first = encoding::GetU16(parms + 5), count = encoding::GetU16(parms + 7);
             std::size_t bytes = 0;
             for (std::size_t k = first; k < first + count; ++k)
-                bytes += image::GetU16(parms + TRACK_LAYOUT_HEADER + TRACK_LAYOUT_ENTRY * k + 2);
+                bytes += encoding::GetU16(parms + TRACK_LAYOUT_HEADER + TRACK_LAYOUT_ENTRY * k + 2);
             return bytes;
         }
         default:

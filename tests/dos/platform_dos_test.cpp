@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "encoding/bpb.h"
 #include "platform/dos/far_memory.h"
 #include "platform/dos/interrupts.h"
 #include "platform/dos/packets.h"
@@ -253,8 +254,8 @@ TEST(GenericIoctl, DeviceParamsAndTracksOnAVirtualDiskette) {
     PointAt(g, p.Bytes, sizeof p.Bytes);
     dos::Int21h(g);
     ASSERT_FALSE(g.Carry);
-    EXPECT_EQ(p.Bytes[dos::dpp::Bpb + dos::dpp::BpbSectorsPerTrack], 18);
-    EXPECT_EQ(p.Bytes[dos::dpp::Bpb + dos::dpp::BpbHeads], 2);
+    EXPECT_EQ(p.Bytes[dos::dpp::Bpb + encoding::bpb::kSectorsPerTrack], 18);
+    EXPECT_EQ(p.Bytes[dos::dpp::Bpb + encoding::bpb::kHeads], 2);
     EXPECT_EQ(p.Bytes[dos::dpp::Cylinders], 80);
 
     std::vector<uint8_t> track(18 * 512);

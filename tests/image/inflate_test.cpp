@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "image/byte_order.h"
+#include "encoding/byte_order.h"
 #include "image/container.h"
 #include "image/device_params.h"
 #include "image/record_parser.h"
@@ -49,7 +49,7 @@ protected:
     void Load(const Bytes& stream, uint32_t streamLength = 0) {
         const image::DeviceParams params = Params1440();
         Bytes file = fixture::ImageFileBytes(Offset, params.Bytes, 0x58A7, stream);
-        if (streamLength) image::PutU32(&file[Offset + 38], streamLength);
+        if (streamLength) encoding::PutU32(&file[Offset + 38], streamLength);
         memory = std::make_unique<fixture::MemoryFile>(file);
         fixture::ResetCore(memory.get(), &front);
         image::ImageOffset = Offset;

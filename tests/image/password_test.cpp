@@ -68,12 +68,14 @@ TEST_F(PasswordTest, TableIsAPermutationWithoutFixedPoints) {
         values.insert(image::SubstitutionTable[v]);
     }
     EXPECT_EQ(values.size(), 256u);
+    EXPECT_FALSE(image::SubstitutionTableIsIdentity());
 }
 
 TEST_F(PasswordTest, IdentityWithoutPassword) {
     image::PasswordRequired = 0;
     ASSERT_TRUE(image::BuildSubstitutionTable("SECRET"));
     for (int v = 0; v < 256; ++v) EXPECT_EQ(image::SubstitutionTable[v], v);
+    EXPECT_TRUE(image::SubstitutionTableIsIdentity());
 }
 
 TEST_F(PasswordTest, FilePositionIsPutBack) {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "image/byte_order.h"
+#include "encoding/byte_order.h"
 #include "image/message_table.h"
 #include "image/password.h"
 #include "image/restore_state.h"
@@ -169,7 +169,7 @@ std::vector<BadStream> BadStreams() {
     for (size_t i = 9, turned = 0; i < fewNuls.size() - 1 && turned < 10; ++i)
         if (fewNuls[i] == 0) fewNuls[i] = 'x', ++turned;
     Bytes shortLength = messages;
-    image::PutU32(&shortLength[1], 3);
+    encoding::PutU32(&shortLength[1], 3);
     std::vector<std::string> threeLabels(Label.begin(), Label.begin() + 3);
     return {
         {"undefined type byte", Concat({messages, {7}}), {}},

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "image/byte_order.h"
+#include "encoding/byte_order.h"
 #include "image/restore_state.h"
 
 namespace fixture {
@@ -18,8 +18,8 @@ Bytes TextRecord(uint8_t type, const std::vector<std::string>& texts) {
     }
     Bytes r(9);
     r[0] = type;
-    image::PutU32(&r[1], static_cast<uint32_t>(body.size() + 4));
-    image::PutU32(&r[5], static_cast<uint32_t>(texts.size()));
+    encoding::PutU32(&r[1], static_cast<uint32_t>(body.size() + 4));
+    encoding::PutU32(&r[5], static_cast<uint32_t>(texts.size()));
     r.insert(r.end(), body.begin(), body.end());
     return r;
 }
@@ -58,8 +58,8 @@ Bytes ImageFileBytes(uint32_t imageOffset, const uint8_t params[36], uint16_t ch
     Bytes f(imageOffset, 0xCC);
     f.insert(f.end(), params, params + 36);
     uint8_t field[6];
-    image::PutU16(field, checksum);
-    image::PutU32(field + 2, static_cast<uint32_t>(stream.size()));
+    encoding::PutU16(field, checksum);
+    encoding::PutU32(field + 2, static_cast<uint32_t>(stream.size()));
     f.insert(f.end(), field, field + 6);
     f.insert(f.end(), stream.begin(), stream.end());
     f.insert(f.end(), 42, 0x5A);

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "image/byte_order.h"
+#include "encoding/byte_order.h"
 #include "image/device_params.h"
 #include "platform/os2/device_control.h"
 #include "platform/os2/doscalls.h"
@@ -47,7 +47,7 @@ TEST_P(DriveKindTest, QueriesAndOpenAnswerForTheKind) {
         EXPECT_EQ(rc, ERROR_INVALID_DRIVE);
     } else {
         ASSERT_EQ(rc, NO_ERROR);
-        EXPECT_EQ(image::GetU16(attach), GetParam().attachment);
+        EXPECT_EQ(encoding::GetU16(attach), GetParam().attachment);
         EXPECT_STREQ(reinterpret_cast<const char*>(attach + 4), "D:");
     }
 
@@ -94,11 +94,11 @@ TEST_F(DiskControlTest, DeviceParametersComeAsThe36BytePacket) {
     BYTE packet[DEVICE_PARAMS_SIZE];
     std::memset(packet, 0xCC, sizeof packet);
     ASSERT_EQ(DosDevIOCtl(packet, &command, DSK_GETDEVICEPARAMS, IOCTL_DISK, a), NO_ERROR);
-    EXPECT_EQ(image::GetU16(packet + image::dp::BytesPerSector), 512);
-    EXPECT_EQ(image::GetU16(packet + image::dp::SectorsPerTrack), 18);
-    EXPECT_EQ(image::GetU16(packet + image::dp::Heads), 2);
-    EXPECT_EQ(image::GetU16(packet + image::dp::TotalSectors), 2880);
-    EXPECT_EQ(image::GetU16(packet + image::dp::Cylinders), 80);
+    EXPECT_EQ(encoding::GetU16(packet + image::dp::BytesPerSector), 512);
+    EXPECT_EQ(encoding::GetU16(packet + image::dp::SectorsPerTrack), 18);
+    EXPECT_EQ(encoding::GetU16(packet + image::dp::Heads), 2);
+    EXPECT_EQ(encoding::GetU16(packet + image::dp::TotalSectors), 2880);
+    EXPECT_EQ(encoding::GetU16(packet + image::dp::Cylinders), 80);
     for (int i = 25; i < 31; ++i) EXPECT_EQ(packet[i], 0) << "reserved byte " << i;
 
     command = GETPARAMS_RECOMMENDED;
@@ -118,7 +118,7 @@ TEST_F(DiskControlTest, DeviceParametersComeAsThe36BytePacket) {
     ASSERT_EQ(DosDevIOCtl(set.Bytes, &command, DSK_SETDEVICEPARAMS, IOCTL_DISK, a), NO_ERROR);
     command = GETPARAMS_MEDIUM;
     ASSERT_EQ(DosDevIOCtl(packet, &command, DSK_GETDEVICEPARAMS, IOCTL_DISK, a), NO_ERROR);
-    EXPECT_EQ(image::GetU16(packet + image::dp::SectorsPerTrack), 9);
+    EXPECT_EQ(encoding::GetU16(packet + image::dp::SectorsPerTrack), 9);
 
     command = 7;
     EXPECT_EQ(DosDevIOCtl(packet, &command, DSK_GETDEVICEPARAMS, IOCTL_DISK, a),
@@ -175,7 +175,7 @@ TEST_F(DiskControlTest, LockUnlockAndUnknownControls) {
 TEST_F(DiskControlTest, TracksGoToTheDisketteFileInWritingOrder) {
     HFILE a = Open("A:");
     BYTE layout[9 + 4 * 18];
-    image::ByteWriter out(layout);
+    encoding::ByteWriter out(layout);
     out.U8(1);
     out.U16(1);   // head
     out.U16(2);   // cylinder
@@ -216,8 +216,8 @@ TEST_F(DiskControlTest, CdRomDriverReportsItsLetters) {
     BYTE answer[CDROM_DRIVE_LETTERS_SIZE] = {};
     ASSERT_EQ(DosDevIOCtl(answer, nullptr, CDROMDISK2_DRIVELETTERS, IOCTL_CDROMDISK2, cd),
               NO_ERROR);
-    EXPECT_EQ(image::GetU16(answer), 2);      // E: and F:
-    EXPECT_EQ(image::GetU16(answer + 2), 4);  // E:
+    EXPECT_EQ(encoding::GetU16(answer), 2);      // E: and F:
+    EXPECT_EQ(encoding::GetU16(answer + 2), 4);  // E:
     DosClose(cd);
 
     drives_.Use({{'A', "file:" + drives_.Path("a.img")}});

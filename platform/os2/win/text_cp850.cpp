@@ -2,7 +2,7 @@
 // "~" mnemonics of control texts.
 #include "platform/os2/win/text_cp850.h"
 
-#include "platform/host/cp850.h"
+#include "encoding/cp850.h"
 
 namespace pmwin {
 

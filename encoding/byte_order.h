@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace image {
+namespace encoding {
 
 inline uint16_t GetU16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
 
@@ -50,4 +50,4 @@ private:
     std::size_t pos_ = 0;
 };
 
-}  // namespace image
+}  // namespace encoding

@@ -1,4 +1,4 @@
-#include "platform/host/cp850.h"
+#include "encoding/cp850.h"
 
 #include <array>
 
