@@ -126,7 +126,7 @@ TEST_F(ParserTest, ChunkResultIsFirstError) {
 // count - 1 NULs.
 Bytes WithoutLastNul(Bytes record) {
     record.pop_back();
-    image::PutU32(&record[1], image::GetU32(&record[1]) - 1);
+    encoding::PutU32(&record[1], encoding::GetU32(&record[1]) - 1);
     return record;
 }
 
