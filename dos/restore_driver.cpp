@@ -1,5 +1,6 @@
 #include "dos/restore_driver.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -12,6 +13,7 @@
 #include "image/container.h"
 #include "image/image_problem.h"
 #include "image/message_table.h"
+#include "image/own_program.h"
 #include "image/outcome.h"
 #include "image/password.h"
 #include "image/ports.h"
@@ -179,6 +181,21 @@ public:
     void ReportReadFailure(uint16_t code) override { ReportFailure(code, site::ImageRead); }
 };
 
+// Opens a file for reading, denying write to others; 0 or the DOS code.
+uint16_t OpenOwnFile(const char* fileName, uint16_t& handle) {
+    static char name[sizeof OwnFileName];
+    std::snprintf(name, sizeof name, "%s", fileName);
+    Registers r;
+    r.AX = 0x3D20;
+    const FarAddress at = LendBuffer(name, sizeof name);
+    r.DS = SegmentOf(at);
+    r.DX = OffsetOf(at);
+    Int21h(r);
+    if (r.Carry) return r.AX;
+    handle = r.AX;
+    return 0;
+}
+
 void ReleaseTrackBuffers() {
     if (image::TrackBuffer) {
         ReturnBuffer(image::TrackBuffer);
@@ -253,18 +270,17 @@ uint16_t RunRestore() {
     image::FirstError = 0;
     BuildOwnFileName(ArgumentVector && ArgumentVector[0] ? ArgumentVector[0] : "");
 
-    Registers r;
-    r.AX = 0x3D20;  // read access, deny write to others
-    const FarAddress name = LendBuffer(OwnFileName, sizeof OwnFileName);
-    r.DS = SegmentOf(name);
-    r.DX = OffsetOf(name);
-    Int21h(r);
-    if (r.Carry) {
+    // The name as given, else the running program's file whatever name it
+    // was started under.
+    uint16_t handle = 0;
+    uint16_t code = OpenOwnFile(OwnFileName, handle);
+    if (code != 0 && OpenOwnFile(image::RunningProgramFile(), handle) == 0) code = 0;
+    if (code != 0) {
         RtPrintf(StdErr, "KOVA: can't open %s\n\a", OwnFileName);
         image::FirstError = image::OwnFileNotOpened;
-        return r.AX;
+        return image::OwnFileNotOpened;
     }
-    DosImageFile file(r.AX);
+    DosImageFile file(handle);
     DosFrontEnd frontEnd;
     image::ImageFile = &file;
     image::FrontEnd = &frontEnd;

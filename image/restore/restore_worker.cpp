@@ -10,6 +10,7 @@
 #include "image/container.h"
 #include "image/image_problem.h"
 #include "image/message_table.h"
+#include "image/own_program.h"
 #include "image/outcome.h"
 #include "image/restore/hand_overs.h"
 #include "image/restore/own_file.h"
@@ -103,7 +104,11 @@ bool Restore() {
     const char* programName = ArgumentCount > 0 && Arguments[0] ? Arguments[0] : "";
     const bool named = OwnFileNameFor(programName, OwnFileName, OwnFileNameSize);
 
+    // The name as given, else the running program's file whatever name it
+    // was started under.
     image::LastResult = named ? ImageFileHandle.Open(OwnFileName) : ERROR_FILENAME_EXCED_RANGE;
+    if (image::LastResult != 0 && ImageFileHandle.Open(image::RunningProgramFile()) == 0)
+        image::LastResult = 0;
     if (image::LastResult != 0) {
         std::snprintf(TextBuffer, TextBufferSize, "KOVA: can't open %s",
                       named ? OwnFileName : programName);

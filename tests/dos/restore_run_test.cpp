@@ -511,6 +511,24 @@ TEST_F(RestoreRun, ImageFileOptionWritesTheSectorDataWithoutAPrompt) {
     EXPECT_EQ(run.Log, "");
 }
 
+// The file finds itself whatever name it was started under: a copy without
+// ".exe", a symlink, a bare name found through PATH.
+TEST_F(RestoreRun, FindsItsOwnFileWhateverItsName) {
+    const std::string dir = Quote(Dir.string());
+    ASSERT_EQ(Shell("cd " + dir + " && rm -rf DISK restore-disk bin && cp disk.exe DISK &&"
+                    " ln -s disk.exe restore-disk && mkdir bin && cp disk.exe bin/kova-disk"),
+              0);
+    for (const std::string start : {"./DISK", "./restore-disk", "kova-disk", "\"$PWD/DISK\""}) {
+        SCOPED_TRACE(start);
+        fs::remove(Dir / "OUT.IMG");
+        const int exit = Shell("cd " + dir + " && env -i PATH=\"$PWD/bin:/usr/bin:/bin\"" +
+                               " KOVA_SYSTEM=dos KOVA_TONES=tones.txt timeout 60 " + start +
+                               " /D=OUT.IMG </dev/null >out.txt 2>err.txt");
+        EXPECT_EQ(exit, 0) << ReadFile(Dir / "err.txt");
+        EXPECT_TRUE(ReadFile(Dir / "OUT.IMG") == Source);
+    }
+}
+
 TEST_F(RestoreRun, FullOutputVolumeGivesMessage56And8) {
     const RunResult run = Restore("/D=/dev/full", "");
     EXPECT_EQ(run.Exit, 8);

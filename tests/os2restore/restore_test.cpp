@@ -831,8 +831,9 @@ TEST_F(RestoreTest, ATargetThatCannotBeOpenedIsReported) {
 }
 
 // The program's own file: the name as given, with ".exe" added when the
-// fourth character from the end is not ".".
-TEST_F(RestoreTest, FindsItsOwnFileThroughTheExeRuleOrSaysItCannot) {
+// fourth character from the end is not ".". (A name that does not open falls
+// back to the running program's file, which the real file's tests below use.)
+TEST_F(RestoreTest, FindsItsOwnFileThroughTheExeRule) {
     const std::string bare = image_.Path.substr(0, image_.Path.size() - 4);
     ChildSetup found = Setup({"a:", "/Q", "/T1"});
     found.Arguments[0] = bare;
@@ -840,19 +841,6 @@ TEST_F(RestoreTest, FindsItsOwnFileThroughTheExeRuleOrSaysItCannot) {
     ASSERT_FALSE(run.TimedOut);
     EXPECT_EQ(run.ExitCode, 0);
     EXPECT_EQ(ReadBytes(diskette_), image_.Diskette);
-
-    ChildSetup missing = Setup({"a:", "/Q", "/T1"});
-    missing.Arguments[0] = dir_.File("missing");
-    missing.Script = [&](Driver& driver) {
-        driver.WaitForLog({"KOVA: can't open"});
-        driver.Sleep(1500);
-        driver.Finish();
-    };
-    const ChildRun failed = RunRestorerInChild(missing);
-    ASSERT_FALSE(failed.TimedOut);
-    EXPECT_EQ(failed.ExitCode, 2);
-    EXPECT_EQ(failed.Notes.at("log"),
-              (std::vector<std::string>{"KOVA: can't open " + dir_.File("missing.exe")}));
 }
 
 // The real self-restoring file, as a user runs it.
@@ -865,6 +853,23 @@ TEST_F(RestoreTest, TheSelfRestoringFileRestoresAndQuitsByItself) {
     EXPECT_EQ(os2test::Run(command), 0);
     EXPECT_EQ(ReadBytes(diskette_), image_.Diskette);
     EXPECT_EQ(Tones(), (std::vector<std::string>{"100 100", "200 100"}));
+}
+
+// Started as a copy without ".exe" or through a symlink, the file still finds
+// itself.
+TEST_F(RestoreTest, TheSelfRestoringFileFindsItselfWhateverItsName) {
+    ASSERT_EQ(os2test::Run("cd '" + dir_.File("") + "' && cp plain.exe DISK && ln -s plain.exe restore-disk"), 0);
+    for (const std::string name : {"DISK", "restore-disk"}) {
+        SCOPED_TRACE(name);
+        WriteBytes(diskette_, {});
+        const std::string command = "cd '" + dir_.File("") +
+                                    "' && env QT_QPA_PLATFORM=offscreen KOVA_SYSTEM=os2 "
+                                    "KOVA_DRIVE_A='file:" +
+                                    diskette_ + "' KOVA_DRIVE_B=none timeout 60 ./" + name +
+                                    " a: /Q /T1 >/dev/null 2>&1";
+        EXPECT_EQ(os2test::Run(command), 0);
+        EXPECT_EQ(ReadBytes(diskette_), image_.Diskette);
+    }
 }
 
 }  // namespace

@@ -1,0 +1,7 @@
+#include "image/own_program.h"
+
+namespace image {
+
+const char* RunningProgramFile() { return "/proc/self/exe"; }
+
+}  // namespace image
