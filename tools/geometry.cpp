@@ -46,10 +46,10 @@ const StandardFormat* FormatOfGeometry(uint16_t cylinders, uint16_t heads, uint1
 
 bool PowerOfTwo(unsigned v) { return v != 0 && (v & (v - 1)) == 0; }
 
-// The BIOS parameter block of a FAT boot sector (offset 11 onward), or nullopt
-// when the sector does not hold a plausible diskette one.
-std::optional<image::DeviceParamsFields> BootSectorFields(const std::vector<uint8_t>& disk,
-                                                          std::string& why) {
+}  // namespace
+
+std::optional<image::DeviceParamsFields> BootSectorGeometry(std::span<const uint8_t> disk,
+                                                            std::string& why) {
     if (disk.size() < 512) {
         why = "the image is shorter than one sector";
         return std::nullopt;
@@ -87,7 +87,17 @@ std::optional<image::DeviceParamsFields> BootSectorFields(const std::vector<uint
         return std::nullopt;
     }
     f.Cylinders = static_cast<uint16_t>(cylinders);
-    const uint64_t described = uint64_t{f.TotalSectors} * f.BytesPerSector;
+    return f;
+}
+
+namespace {
+
+// The boot sector's fields, checked against the size of the whole image.
+std::optional<image::DeviceParamsFields> BootSectorFields(const std::vector<uint8_t>& disk,
+                                                          std::string& why) {
+    std::optional<image::DeviceParamsFields> f = BootSectorGeometry(disk, why);
+    if (!f) return std::nullopt;
+    const uint64_t described = uint64_t{f->TotalSectors} * f->BytesPerSector;
     if (described != disk.size()) {
         char text[160];
         std::snprintf(text, sizeof text,

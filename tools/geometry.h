@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,12 @@ struct GeometryChoice {
 // does not match the geometry.
 GeometryChoice ChooseGeometry(const std::vector<uint8_t>& disk,
                               const std::optional<DiskGeometry>& override);
+
+// The BIOS parameter block of a FAT boot sector (the first 512 bytes of
+// `sector0`), with the cylinders it gives, or nullopt and why not when the
+// sector holds no plausible diskette one.
+std::optional<image::DeviceParamsFields> BootSectorGeometry(std::span<const uint8_t> sector0,
+                                                            std::string& why);
 
 // The device type a drive for this geometry reports: 0 for 40-cylinder 5.25"
 // drives, 1 for 1.2M, 2 for 720K, 7 for 1.44M, 9 for 2.88M.

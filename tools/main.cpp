@@ -20,6 +20,8 @@ const char* const Usage =
     "  extract FILE OUT.img [--password PW]\n"
     "                                    write the diskette image a file carries\n"
     "  write SOURCE DRIVE [options]      write an image onto a diskette, verified\n"
+    "  read DRIVE -o IMAGE [options]     read a diskette into a raw image\n"
+    "  drives [--json]                   list the drive letters and their diskettes\n"
     "\n"
     "  kova COMMAND --help   options of one command\n"
     "  kova --version        the version\n"
@@ -45,6 +47,8 @@ int main(int argc, char** argv) {
             else if (!args.empty() && args[0] == "info") std::fputs(tools::InfoHelp, stdout);
             else if (!args.empty() && args[0] == "extract") std::fputs(tools::ExtractHelp, stdout);
             else if (!args.empty() && args[0] == "write") std::fputs(tools::WriteHelp, stdout);
+            else if (!args.empty() && args[0] == "read") std::fputs(tools::ReadHelp, stdout);
+            else if (!args.empty() && args[0] == "drives") std::fputs(tools::DrivesHelp, stdout);
             else std::fputs(Usage, stdout);
             return tools::ExitOk;
         }
@@ -56,6 +60,8 @@ int main(int argc, char** argv) {
         if (command == "info") return tools::RunInfo(args);
         if (command == "extract") return tools::RunExtract(args);
         if (command == "write") return tools::RunWrite(args);
+        if (command == "read") return tools::RunRead(args);
+        if (command == "drives") return tools::RunDrives(args);
         std::fprintf(stderr, "kova: unknown command '%s' (see kova --help)\n", command.c_str());
         return tools::ExitUsage;
     } catch (const tools::ToolError& error) {

@@ -90,6 +90,15 @@ public:
         const Code c = Medium(g);
         return c == code::kGeneralFailure ? code::kSectorNotFound : c;
     }
+    Code QueryWriteProtected(bool& writeProtected) override {
+        std::lock_guard lock(mutex_);
+        Geometry g;
+        if (const Code c = Medium(g); c == code::kNotReady || c == code::kInvalidDrive ||
+                                      c == code::kAccessDenied)
+            return c;
+        writeProtected = !writable_;
+        return code::kOk;
+    }
     Code GetDefaultParams(DriveParams& out) override {
         std::lock_guard lock(mutex_);
         if (const Code c = EnsureOpen()) return c;

@@ -128,6 +128,13 @@ public:
     // Current-directory style presence: 0 readable medium, 21 not ready, 27 medium without a
     // readable format, 15 no drive.
     virtual Code QueryPresence() = 0;
+    // Whether the diskette in the drive is write-protected, asked without writing (0; 21 no
+    // diskette; 50 for drives that cannot tell). The drive list shows it; writers still learn
+    // it from the 19 of a write or format.
+    virtual Code QueryWriteProtected(bool& writeProtected) {
+        writeProtected = false;
+        return code::kNotSupported;
+    }
 
     // The drive's recommended parameters, as a real drive of this kind reports them.
     virtual Code GetDefaultParams(DriveParams& out) = 0;

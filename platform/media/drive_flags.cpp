@@ -14,6 +14,14 @@ public:
         const Code c = inner().QueryPresence();
         return flags_.empty && c != code::kInvalidDrive ? code::kNotReady : c;
     }
+    Code QueryWriteProtected(bool& writeProtected) override {
+        if (flags_.empty) return code::kNotReady;
+        if (flags_.readOnly) {
+            writeProtected = true;
+            return code::kOk;
+        }
+        return inner().QueryWriteProtected(writeProtected);
+    }
     Code GetDefaultParams(DriveParams& out) override { return Patch(inner().GetDefaultParams(out), out); }
     Code GetMediumParams(DriveParams& out) override {
         if (flags_.empty) return code::kNotReady;

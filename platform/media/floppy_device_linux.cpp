@@ -87,6 +87,16 @@ public:
                                               : code::kOk;
     }
 
+    // The driver's writable flag is known once sector 0 has been read (the probe).
+    Code QueryWriteProtected(bool& writeProtected) override {
+        std::lock_guard lock(mutex_);
+        if (const Code c = EnsureSameDiskette()) return c;
+        const Code state = ClassifyProbe(Probe());
+        if (state == code::kNotReady) return state;
+        writeProtected = state == code::kWriteProtect || !writable_;
+        return code::kOk;
+    }
+
     Code GetDefaultParams(DriveParams& out) override {
         std::lock_guard lock(mutex_);
         if (const Code c = EnsureOpen()) return c;

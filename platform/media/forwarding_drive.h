@@ -18,6 +18,7 @@ inline constexpr std::string_view kLock = "lock";
 inline constexpr std::string_view kUnlock = "unlock";
 inline constexpr std::string_view kRemovable = "removable";
 inline constexpr std::string_view kPresence = "presence";
+inline constexpr std::string_view kWriteProtected = "writeprotected";
 inline constexpr std::string_view kGetDefault = "getdefault";
 inline constexpr std::string_view kGetMedium = "getmedium";
 inline constexpr std::string_view kFormat = "format";
@@ -38,6 +39,9 @@ public:
     Code Unlock() override { return inner_->Unlock(); }
     Code QueryRemovable(bool& removable) override { return inner_->QueryRemovable(removable); }
     Code QueryPresence() override { return inner_->QueryPresence(); }
+    Code QueryWriteProtected(bool& writeProtected) override {
+        return inner_->QueryWriteProtected(writeProtected);
+    }
     Code GetDefaultParams(DriveParams& out) override { return inner_->GetDefaultParams(out); }
     Code GetMediumParams(DriveParams& out) override { return inner_->GetMediumParams(out); }
     Code SetParams(SetCommand command, const DriveParams& params) override {

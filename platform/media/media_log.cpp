@@ -24,6 +24,9 @@ public:
         return Log(op::kRemovable, inner().QueryRemovable(removable));
     }
     Code QueryPresence() override { return Log(op::kPresence, inner().QueryPresence()); }
+    Code QueryWriteProtected(bool& writeProtected) override {
+        return Log(op::kWriteProtected, inner().QueryWriteProtected(writeProtected));
+    }
     Code GetDefaultParams(DriveParams& out) override {
         return Log(op::kGetDefault, inner().GetDefaultParams(out));
     }

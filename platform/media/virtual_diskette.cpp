@@ -88,6 +88,12 @@ public:
         return Medium() ? code::kOk : code::kSectorNotFound;
     }
 
+    Code QueryWriteProtected(bool& writeProtected) override {
+        const FileState file = StatFile(path_);
+        writeProtected = file.exists && !file.writable;
+        return code::kOk;
+    }
+
     Code GetDefaultParams(DriveParams& out) override {
         std::lock_guard lock(mutex_);
         out = defaults_;
