@@ -1,5 +1,7 @@
 #include "pm/restorer_state.h"
 
+#include "pm/start_gate.h"
+
 namespace os2 {
 
 uint16_t QuickStart = 0;
@@ -19,5 +21,25 @@ ULONG StartSemaphoreWord = 0;
 HWND DialogWindow = 0;
 HPOINTER AppIcon = 0;
 char* TextBuffer = nullptr;
+
+void ResetRestorerState() {
+    QuickStart = 0;
+    QuitDelay = 5;
+    PrintLabelAtStart = PrintReferencesAtStart = PrintMessageAtStart = 0;
+    PrinterPort = 0;
+    PrintFile = nullptr;
+    DriveName[0] = 'a';
+    DriveName[1] = ':';
+    DriveName[2] = '\0';
+    DriveGivenOnCommandLine = 0;
+    ArgumentCount = 0;
+    Arguments = nullptr;
+    CancelRequested = 0;
+    RestoreRunning = 0;
+    StartSemaphoreWord = 0;
+    DialogWindow = 0;
+    AppIcon = 0;
+    ResetStartGate();
+}
 
 }  // namespace os2

@@ -1,6 +1,8 @@
 // Process-wide state of the window restorer: the command-line choices, the
 // dialog's handles and the flags the dialog shares with the restore worker.
-// The state of the restore itself is in image/restore_state.h.
+// The state of the restore itself is in image/restore_state.h. This state, the
+// start gate and the message log form the library below the dialogs, the
+// pipeline, the diskette writer and printing, which all share it.
 #pragma once
 
 #include <cstddef>
@@ -46,5 +48,9 @@ extern HPOINTER AppIcon;
 // Scratch area for formatted lines, allocated at start-up.
 inline constexpr std::size_t TextBufferSize = 32765;
 extern char* TextBuffer;
+
+// Puts every value above back to its start value and resets the start gate,
+// for tests. TextBuffer stays allocated.
+void ResetRestorerState();
 
 }  // namespace os2

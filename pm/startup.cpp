@@ -6,8 +6,10 @@
 #include "image/restore_state.h"
 #include "pm/command_line.h"
 #include "pm/main_dialog.h"
+#include "pm/print_target.h"
 #include "pm/resources.h"
 #include "pm/restorer_state.h"
+#include "print/print_request.h"
 
 namespace os2 {
 
@@ -34,6 +36,7 @@ int RunRestorer(int argc, char** argv) {
     ArgumentCount = argc;
     Arguments = argv;
     PrinterPort = 0;
+    FindTarget = FindPrintTarget;
     if (!TextBuffer) TextBuffer = static_cast<char*>(std::calloc(TextBufferSize, 1));
     if (!TextBuffer) return ERROR_NOT_ENOUGH_MEMORY;
 

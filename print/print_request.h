@@ -21,15 +21,17 @@ inline constexpr unsigned PrintThreadStackSize = 14048;
 // left it.
 extern char PrintTarget[PrintTargetSize];
 
-// Starts one print of `kind`; returns 0 at once. Without a command-line
-// choice the target is found first (FindPrintTarget) and copied into
-// `target`; a request that finds none prints nothing. The request keeps its
-// own copy of the kind and target, so later requests cannot change them.
-uint16_t StartPrint(uint16_t kind, char* target);
+// Finds the target when the command line chose none, asking the user when
+// needed: 0 to go on, 1 to print nothing. The dialogs install theirs
+// (pm/print_target.h) at start-up; while none is installed nothing is found.
+using PrintTargetFinder = uint16_t (*)(char* buffer, uint16_t capacity);
+extern PrintTargetFinder FindTarget;
 
-// The default printer's port from the user profile, or a file the user names
-// when that port is "FILE". 0 to go on, 1 to print nothing.
-uint16_t FindPrintTarget(char* buffer, uint16_t capacity);
+// Starts one print of `kind`; returns 0 at once. Without a command-line
+// choice the target is found first (FindTarget) and copied into `target`; a
+// request that finds none prints nothing. The request keeps its own copy of
+// the kind and target, so later requests cannot change them.
+uint16_t StartPrint(uint16_t kind, char* target);
 
 // The label record text a kind prints ("" when the record is not read yet).
 const char* PrintText(uint16_t kind);

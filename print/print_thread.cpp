@@ -6,14 +6,15 @@
 
 #include "image/message_table.h"
 #include "image/record_parser.h"
-#include "image/restore/start_gate.h"
 #include "pm/message_log.h"
 #include "pm/restorer_state.h"
+#include "pm/start_gate.h"
 #include "print/print_request.h"
 
 namespace os2 {
 
 char PrintTarget[PrintTargetSize];
+PrintTargetFinder FindTarget = nullptr;
 
 namespace {
 
@@ -114,7 +115,7 @@ uint16_t StartPrint(uint16_t kind, char* target) {
     // a command-line print still asks its question must not change it.
     char found[PrintTargetSize] = {};
     if (!PrinterPort && !PrintFile) {
-        if (FindPrintTarget(found, PrintTargetSize) == 1) return 0;
+        if (!FindTarget || FindTarget(found, PrintTargetSize) == 1) return 0;
         std::lock_guard<std::mutex> hold(TargetLock);
         CopyTarget(target, found);
     }

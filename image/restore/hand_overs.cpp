@@ -10,12 +10,12 @@
 #include "image/message_table.h"
 #include "image/password.h"
 #include "image/record_parser.h"
-#include "image/restore/start_gate.h"
 #include "image/restore_state.h"
 #include "image/result_codes.h"
 #include "pm/message_log.h"
 #include "pm/progress_display.h"
 #include "pm/restorer_state.h"
+#include "pm/start_gate.h"
 #include "print/print_request.h"
 
 namespace os2 {

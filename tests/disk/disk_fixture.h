@@ -18,6 +18,7 @@
 #include "image/restore_state.h"
 #include "platform/os2/doscalls.h"
 #include "pm/message_log.h"
+#include "pm/restorer_state.h"
 #include "tests/os2/drive_table_fixture.h"
 #include "tests/os2/fake_window.h"
 
@@ -53,7 +54,7 @@ protected:
         image::CurrentCylinder = image::CurrentHead = 0;
         os2::DriveHandle = 0;
         os2::DriveLocked = 0;
-        os2::CancelRequested = 0;
+        os2::ResetRestorerState();
         os2::DialogWindow = 0x100;
         fake_window::Reset();
         SetGeometry(80, 2, 18);

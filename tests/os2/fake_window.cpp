@@ -4,15 +4,6 @@
 #include <mutex>
 
 #include "platform/os2/win/pmwin.h"
-#include "pm/restorer_state.h"
-
-// The window restorer's globals that the code under test reads; the real
-// definitions belong to the dialog's library, which these tests do not link.
-namespace os2 {
-char DriveName[3] = "a:";
-volatile uint16_t CancelRequested = 0;
-HWND DialogWindow = 0;
-}  // namespace os2
 
 namespace fake_window {
 namespace {

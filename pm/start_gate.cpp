@@ -1,4 +1,4 @@
-#include "image/restore/start_gate.h"
+#include "pm/start_gate.h"
 
 #include <mutex>
 

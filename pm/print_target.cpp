@@ -1,10 +1,14 @@
+#include "pm/print_target.h"
+
 #include <cstring>
 
+#include "platform/os2/doscalls.h"
+#include "platform/os2/win/pmshl.h"
+#include "platform/os2/win/pmwin.h"
 #include "pm/confirm_dialog.h"
 #include "pm/file_name_dialog.h"
 #include "pm/resources.h"
 #include "pm/restorer_state.h"
-#include "print/print_request.h"
 
 namespace os2 {
 
