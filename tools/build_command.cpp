@@ -27,7 +27,8 @@ namespace tools {
 
 const char* const BuildHelp =
     "Usage: kova build -o OUT DISK.img [options]\n"
-    "Makes the self-restoring file OUT from the raw diskette image DISK.img.\n"
+    "Makes the self-restoring file OUT from the raw diskette image DISK.img\n"
+    "(- reads it from standard input).\n"
     "\n"
     "  -o, --output OUT       the file to write (made executable)\n"
     "  --label FILE           label text (UTF-8)\n"
@@ -106,10 +107,15 @@ int RunBuild(const std::vector<std::string>& args) {
                                            "(1-255 cylinders, 1-2 heads, 1-63 sectors, "
                                            "128-4096 bytes per sector)");
     }
+    RefuseStandardInputTwice(options, diskPath, "kova build");
     const std::optional<std::string> password = PasswordFromOptions(options, "kova build");
 
     // Inputs first, so that every refusal comes before any work.
-    const std::vector<uint8_t> disk = ReadWholeFile(diskPath);
+    std::vector<std::string> inputs = {diskPath};
+    for (const char* name : {"label", "message", "references", "password-file", "messages"})
+        if (const auto path = options.Value(name)) inputs.push_back(*path);
+    const std::vector<uint8_t> disk =
+        ReadWholeFile(diskPath, LargestImageBytes, "any diskette this tool knows");
     const GeometryChoice choice = ChooseGeometry(disk, geometry);
     std::vector<std::string> messages;
     std::string messagesOrigin = "the default message set";
@@ -130,6 +136,8 @@ int RunBuild(const std::vector<std::string>& args) {
     const auto stubOption = options.Value("stub");
     const std::string stubPath = stubOption ? *stubOption : DefaultStubPath();
     const PreparedStub stub = PrepareStub(stubPath);
+    inputs.push_back(stubPath);
+    const std::vector<FileIdentity> inputIdentities = InputIdentities(inputs);
 
     const image::DeviceParams params = image::MakeDeviceParams(choice.Fields);
     uint8_t inverse[256];
@@ -165,14 +173,14 @@ int RunBuild(const std::vector<std::string>& args) {
     trailer.Identification = IdentificationText();
     const auto trailerBytes = PackTrailer(trailer);
 
-    OutputFile out(*output, true);
+    OutputFile out(*output, {.Executable = true, .Inputs = inputIdentities});
     out.Write(stub.Prefix.data(), stub.Prefix.size());
     out.Write(header, sizeof header);
     out.Write(stream.data(), stream.size());
     out.Write(trailerBytes.data(), trailerBytes.size());
     out.Commit();
 
-    if (!options.Flag("quiet")) {
+    if (!options.Flag("quiet") && *output != "-") {
         const uint64_t total = stub.Prefix.size() + sizeof header + stream.size() + trailerBytes.size();
         std::printf("kova: wrote %s (%s bytes): %s diskette, %s bytes in a %s-byte stream%s\n",
                     output->c_str(), Thousands(total).c_str(),

@@ -16,6 +16,8 @@ const char* const ExtractHelp =
     "Writes the diskette image that the self-restoring FILE carries to OUT.img,\n"
     "after checking it against the file's checksum. FILE is never run. On any\n"
     "failure OUT.img is not created (an existing one is left as it was).\n"
+    "FILE - reads standard input; OUT.img - writes standard output (not a\n"
+    "terminal). A drive is written with kova write, never here.\n"
     "\n"
     "  --password PW          the password of a protected file\n"
     "  --password-file FILE   the password is the first line of FILE (- for stdin)\n"
@@ -37,8 +39,9 @@ int RunExtract(const std::vector<std::string>& args) {
 
     ReadRequest request;
     request.Path = options.Operands()[0];
+    RefuseStandardInputTwice(options, request.Path, "kova extract");
     request.Password = PasswordFromOptions(options, "kova extract");
-    OutputFile out(outPath);
+    OutputFile out(outPath, {.Inputs = InputIdentities({request.Path})});
     request.Sink = [&out](const uint8_t* track, std::size_t size) { out.Write(track, size); };
     const ImageReport report = ReadSelfRestoringFile(request);
     if (report.ComputedChecksum != report.StoredChecksum) {
@@ -48,7 +51,7 @@ int RunExtract(const std::vector<std::string>& args) {
         throw ToolError(ExitDamaged, request.Path + text);
     }
     out.Commit();
-    if (!options.Flag("quiet"))
+    if (!options.Flag("quiet") && outPath != "-")
         std::printf("kova: wrote %s (%u tracks, %llu bytes, checksum 0x%04X)\n", outPath.c_str(),
                     report.Tracks,
                     static_cast<unsigned long long>(report.Tracks) *

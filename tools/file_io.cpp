@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 
 #include "tools/tool_error.h"
 
@@ -15,35 +16,159 @@ namespace {
 
 std::string SystemText() { return std::strerror(errno); }
 
+ssize_t ReadSome(int fd, uint8_t* buffer, std::size_t size) {
+    for (;;) {
+        const ssize_t n = read(fd, buffer, size);
+        if (n < 0 && errno == EINTR) continue;
+        return n;
+    }
+}
+
+[[noreturn]] void TooLarge(const std::string& path, const std::string& what, const std::string& size) {
+    throw ToolError(ExitInput, path + " is larger than " + what + ": " + size + " bytes");
+}
+
+// The file a name finally refers to: symbolic links are followed (also a
+// dangling one, whose target is then created).
+std::string FollowLinks(const std::string& path) {
+    std::filesystem::path at = path;
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat st {};
+        if (lstat(at.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return at.string();
+        std::error_code error;
+        const std::filesystem::path next = std::filesystem::read_symlink(at, error);
+        if (error) throw ToolError(ExitOutput, "cannot read the link " + at.string() + ": " + error.message());
+        at = next.is_absolute() ? next : at.parent_path() / next;
+    }
+    throw ToolError(ExitOutput, path + ": too many levels of symbolic links");
+}
+
+void WriteAll(int fd, const uint8_t* p, std::size_t size, const std::string& name) {
+    while (size > 0) {
+        const ssize_t n = write(fd, p, size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) throw ToolError(ExitOutput, "cannot write " + name + ": " + SystemText());
+        p += n;
+        size -= static_cast<std::size_t>(n);
+    }
+}
+
 }  // namespace
 
-std::vector<uint8_t> ReadWholeFile(const std::string& path) {
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) throw ToolError(ExitInput, "cannot open " + path + ": " + SystemText());
+std::vector<uint8_t> ReadWholeFile(const std::string& path, uint64_t limit, const std::string& what) {
+    const bool standardInput = path == "-";
+    const int fd = standardInput ? STDIN_FILENO : open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) throw ToolError(ExitInput, "cannot open " + path + ": " + SystemText());
+    const auto closeFile = [&] {
+        if (!standardInput) close(fd);
+    };
     struct stat st {};
-    if (fstat(fileno(f), &st) == 0 && S_ISDIR(st.st_mode)) {
-        std::fclose(f);
-        throw ToolError(ExitInput, path + " is a directory");
+    if (fstat(fd, &st) == 0) {
+        if (S_ISDIR(st.st_mode)) {
+            closeFile();
+            throw ToolError(ExitInput, path + " is a directory");
+        }
+        if (S_ISREG(st.st_mode) && static_cast<uint64_t>(st.st_size) > limit) {
+            closeFile();
+            TooLarge(path, what, std::to_string(st.st_size));
+        }
     }
+    // Devices and pipes tell no size: read one byte past the bound at most.
     std::vector<uint8_t> bytes;
     uint8_t buffer[65536];
-    std::size_t got = 0;
-    while ((got = std::fread(buffer, 1, sizeof buffer, f)) > 0)
+    for (;;) {
+        const ssize_t got = ReadSome(fd, buffer, sizeof buffer);
+        if (got < 0) {
+            const std::string text = SystemText();
+            closeFile();
+            throw ToolError(ExitInput, "cannot read " + path + ": " + text);
+        }
+        if (got == 0) break;
         bytes.insert(bytes.end(), buffer, buffer + got);
-    const bool failed = std::ferror(f) != 0;
-    std::fclose(f);
-    if (failed) throw ToolError(ExitInput, "cannot read " + path + ": " + SystemText());
+        if (bytes.size() > limit) {
+            closeFile();
+            TooLarge(path, what, "more than " + std::to_string(limit));
+        }
+    }
+    closeFile();
     return bytes;
 }
 
 std::string ReadTextFile(const std::string& path) {
-    const std::vector<uint8_t> bytes = ReadWholeFile(path);
+    const std::vector<uint8_t> bytes = ReadWholeFile(path, LargestTextFileBytes, "a text kova reads");
     return std::string(bytes.begin(), bytes.end());
 }
 
-OutputFile::OutputFile(std::string path, bool executable)
-    : path_(std::move(path)), executable_(executable) {
-    temporary_ = path_ + ".partial-XXXXXX";
+std::string ReadFirstLine(const std::string& path, std::size_t limit) {
+    const bool standardInput = path == "-";
+    const int fd = standardInput ? STDIN_FILENO : open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) throw ToolError(ExitInput, "cannot open " + path + ": " + SystemText());
+    // Byte by byte, so that standard input keeps what follows the line.
+    std::string line;
+    ssize_t got = 0;
+    uint8_t c = 0;
+    while ((got = ReadSome(fd, &c, 1)) == 1 && c != '\n') {
+        if (line.size() == limit) break;
+        line += static_cast<char>(c);
+    }
+    const std::string text = got < 0 ? SystemText() : "";
+    if (!standardInput) close(fd);
+    if (got < 0) throw ToolError(ExitInput, "cannot read " + path + ": " + text);
+    if (got == 1 && c != '\n')
+        throw ToolError(ExitInput, path + ": the first line is longer than " +
+                                       std::to_string(limit) + " bytes");
+    return line;
+}
+
+bool IdentityOf(const std::string& path, FileIdentity& identity) {
+    struct stat st {};
+    if (stat(path.c_str(), &st) != 0) return false;
+    identity = {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
+    return true;
+}
+
+bool IdentityOf(int fd, FileIdentity& identity) {
+    struct stat st {};
+    if (fstat(fd, &st) != 0) return false;
+    identity = {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
+    return true;
+}
+
+std::vector<FileIdentity> InputIdentities(const std::vector<std::string>& paths) {
+    std::vector<FileIdentity> identities;
+    for (const std::string& path : paths) {
+        FileIdentity identity;
+        if (path == "-" ? IdentityOf(STDIN_FILENO, identity) : IdentityOf(path, identity))
+            identities.push_back(identity);
+    }
+    return identities;
+}
+
+OutputFile::OutputFile(std::string path, OutputRules rules)
+    : path_(std::move(path)), executable_(rules.Executable) {
+    if (path_ == "-") {
+        if (isatty(STDOUT_FILENO))
+            throw ToolError(ExitUsage, "standard output is a terminal: redirect it to a file or a "
+                                       "pipe, or name the output file");
+        toStandardOutput_ = true;
+        return;
+    }
+    target_ = FollowLinks(path_);
+    struct stat st {};
+    if (stat(target_.c_str(), &st) == 0) {
+        if (S_ISBLK(st.st_mode) || S_ISCHR(st.st_mode))
+            throw ToolError(ExitOutput, path_ + " is a device; kova writes only files here (to "
+                                                "write a diskette in a drive, use kova write)");
+        if (S_ISDIR(st.st_mode)) throw ToolError(ExitOutput, path_ + " is a directory");
+        if (!S_ISREG(st.st_mode))
+            throw ToolError(ExitOutput, path_ + " exists and is not a regular file");
+        const FileIdentity self{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
+        for (const FileIdentity& input : rules.Inputs)
+            if (input == self)
+                throw ToolError(ExitOutput, path_ + " is an input of this command; writing it "
+                                                    "would destroy what is read: name another output");
+    }
+    temporary_ = target_ + ".partial-XXXXXX";
     fd_ = mkstemp(temporary_.data());
     if (fd_ < 0) throw ToolError(ExitOutput, "cannot create " + path_ + ": " + SystemText());
 }
@@ -57,16 +182,21 @@ OutputFile::~OutputFile() {
 
 void OutputFile::Write(const void* data, std::size_t size) {
     const auto* p = static_cast<const uint8_t*>(data);
-    while (size > 0) {
-        const ssize_t n = write(fd_, p, size);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) throw ToolError(ExitOutput, "cannot write " + path_ + ": " + SystemText());
-        p += n;
-        size -= static_cast<std::size_t>(n);
+    if (toStandardOutput_) {
+        held_.insert(held_.end(), p, p + size);
+        return;
     }
+    WriteAll(fd_, p, size, path_);
+}
+
+void OutputFile::CommitToStandardOutput() {
+    std::fflush(stdout);
+    WriteAll(STDOUT_FILENO, held_.data(), held_.size(), "standard output");
+    held_.clear();
 }
 
 void OutputFile::Commit() {
+    if (toStandardOutput_) return CommitToStandardOutput();
     // mkstemp creates the file 0600; give it the permissions a new file of
     // this kind gets under the user's umask.
     const mode_t mask = umask(0);
@@ -83,7 +213,7 @@ void OutputFile::Commit() {
         unlink(temporary_.c_str());
         throw ToolError(ExitOutput, "cannot write " + path_ + ": " + text);
     }
-    if (rename(temporary_.c_str(), path_.c_str()) != 0) {
+    if (rename(temporary_.c_str(), target_.c_str()) != 0) {
         const std::string text = SystemText();
         unlink(temporary_.c_str());
         throw ToolError(ExitOutput, "cannot create " + path_ + ": " + text);

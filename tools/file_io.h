@@ -1,4 +1,5 @@
-// Whole-file reads and outputs that appear only once they are complete.
+// Whole-file reads with a bound, and outputs that appear only once they are
+// complete. "-" names standard input or standard output.
 #pragma once
 
 #include <cstdint>
@@ -7,16 +8,50 @@
 
 namespace tools {
 
-// Reads a whole file; throws ToolError(ExitInput) naming the file on failure.
-std::vector<uint8_t> ReadWholeFile(const std::string& path);
+// Bounds of the inputs kova reads whole.
+inline constexpr uint64_t LargestTextFileBytes = 1 << 20;   // a label text or message file
+inline constexpr uint64_t LargestStubBytes = 256u << 20;    // a restorer program
+inline constexpr uint64_t LargestPasswordFileBytes = 4096;  // read up to its first line
+
+// Reads a whole file, or standard input for "-". More than `limit` bytes is
+// refused with "PATH is larger than <what>: N bytes". Throws
+// ToolError(ExitInput) naming the file on any failure.
+std::vector<uint8_t> ReadWholeFile(const std::string& path, uint64_t limit, const std::string& what);
 std::string ReadTextFile(const std::string& path);
+
+// The first line of a file or of standard input ("-"), without its newline;
+// nothing after it is read. A first line longer than `limit` is refused.
+std::string ReadFirstLine(const std::string& path, std::size_t limit);
+
+// The device and inode of an existing file (links followed), to tell whether
+// two names are one file.
+struct FileIdentity {
+    uint64_t Device = 0;
+    uint64_t Inode = 0;
+    bool operator==(const FileIdentity&) const = default;
+};
+bool IdentityOf(const std::string& path, FileIdentity& identity);
+bool IdentityOf(int fd, FileIdentity& identity);
+// The identities of the inputs that exist ("-" is standard input).
+std::vector<FileIdentity> InputIdentities(const std::vector<std::string>& paths);
+
+struct OutputRules {
+    bool Executable = false;
+    // The files the command reads: an output that is one of them is refused
+    // rather than overwritten.
+    std::vector<FileIdentity> Inputs;
+};
 
 // An output written to a temporary file beside its final name and renamed into
 // place by Commit. Without Commit the temporary file is removed, so a failed
-// run never leaves a half-written output behind.
+// run never leaves a half-written output behind. A symbolic link is written
+// through: its final target is replaced and the link stays. A device, a
+// directory or any other file that is not a regular one is refused, and so is
+// an input of the command. "-" is standard output, refused when it is a
+// terminal; its bytes are held until Commit.
 class OutputFile {
 public:
-    explicit OutputFile(std::string path, bool executable = false);
+    explicit OutputFile(std::string path, OutputRules rules = {});
     ~OutputFile();
     OutputFile(const OutputFile&) = delete;
     OutputFile& operator=(const OutputFile&) = delete;
@@ -25,10 +60,15 @@ public:
     void Commit();
 
 private:
-    std::string path_;
+    void CommitToStandardOutput();
+
+    std::string path_;       // as the user named it
+    std::string target_;     // the file replaced: symbolic links followed
     std::string temporary_;
     int fd_ = -1;
     bool executable_;
+    bool toStandardOutput_ = false;
+    std::vector<uint8_t> held_;  // the bytes for standard output
 };
 
 }  // namespace tools

@@ -24,6 +24,10 @@ struct DiskGeometry {
     }
 };
 
+// The largest diskette image a geometry kova accepts can describe: 255
+// cylinders, 2 heads, and the longest track (63 sectors of 1,024 bytes).
+inline constexpr uint64_t LargestImageBytes = 255ull * 2 * 63 * 1024;
+
 // Parses "CxHxS" or "CxHxSxB"; nullopt for anything else or values a
 // diskette cannot have.
 std::optional<DiskGeometry> ParseGeometry(const std::string& text);

@@ -1,6 +1,7 @@
 #include "tools/image_reader.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -143,16 +144,46 @@ private:
     uint32_t expectedTracks_ = 0;
 };
 
+// The file to read, opened; standard input for "-". The reader seeks, so
+// standard input that is not a regular file is first read into memory.
 class FileHandle {
 public:
-    explicit FileHandle(const std::string& path) : fd_(open(path.c_str(), O_RDONLY | O_CLOEXEC)) {}
+    explicit FileHandle(const std::string& path) {
+        if (path != "-") {
+            fd_ = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+            return;
+        }
+        struct stat st {};
+        if (fstat(STDIN_FILENO, &st) == 0 && S_ISREG(st.st_mode)) {
+            fd_ = dup(STDIN_FILENO);
+            return;
+        }
+        const std::vector<uint8_t> bytes =
+            ReadWholeFile(path, LargestSelfRestoringFileBytes, "any self-restoring file kova knows");
+        const int held = memfd_create("kova-input", MFD_CLOEXEC);
+        std::size_t done = 0;
+        while (held >= 0 && done < bytes.size()) {
+            const ssize_t n = write(held, bytes.data() + done, bytes.size() - done);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            done += static_cast<std::size_t>(n);
+        }
+        if (held < 0 || done < bytes.size()) {
+            const std::string text = std::strerror(errno);
+            if (held >= 0) close(held);
+            throw ToolError(ExitInput, "cannot hold standard input in memory: " + text);
+        }
+        fd_ = held;
+    }
     ~FileHandle() {
         if (fd_ >= 0) close(fd_);
     }
+    FileHandle(const FileHandle&) = delete;
+    FileHandle& operator=(const FileHandle&) = delete;
     int Fd() const { return fd_; }
 
 private:
-    int fd_;
+    int fd_ = -1;
 };
 
 // Offset of the slot marker: the stub at the file's start holds it once.

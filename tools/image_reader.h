@@ -11,15 +11,22 @@
 #include <vector>
 
 #include "image/device_params.h"
+#include "tools/file_io.h"
+#include "tools/geometry.h"
 #include "tools/trailer.h"
 
 namespace tools {
+
+// A self-restoring file is its stub and a stream that stores the largest
+// image in a little more than its own size.
+inline constexpr uint64_t LargestSelfRestoringFileBytes =
+    LargestStubBytes + LargestImageBytes + LargestImageBytes / 8 + 4096;
 
 // Receives each restored track in writing order.
 using TrackSink = std::function<void(const uint8_t* track, std::size_t size)>;
 
 struct ReadRequest {
-    std::string Path;
+    std::string Path;  // "-": standard input
     std::optional<std::string> Password;  // prepared: code page 850, upper case
     TrackSink Sink;                        // may be empty
 };

@@ -11,6 +11,7 @@
 #include "tools/image_reader.h"
 #include "tools/messages_file.h"
 #include "tools/password_option.h"
+#include "tools/terminal_text.h"
 #include "tools/tool_error.h"
 
 namespace tools {
@@ -19,7 +20,8 @@ const char* const InfoHelp =
     "Usage: kova info FILE [--password PW | --password-file F] [--messages]\n"
     "Shows the geometry, sizes, checksum, texts and protection of the self-restoring\n"
     "FILE and checks its whole image (the checksum of a protected file needs its\n"
-    "password). FILE is never run.\n"
+    "password). FILE is never run; - reads it from standard input. Control\n"
+    "characters of the file's texts are shown escaped (\\x1B).\n"
     "\n"
     "  --password PW          the password of a protected file\n"
     "  --password-file FILE   the password is the first line of FILE (- for stdin)\n"
@@ -48,7 +50,7 @@ void PrintText(const char* heading, const std::string& cp850) {
     for (std::size_t i = 0; i <= text.size(); ++i) {
         if (i == text.size() || text[i] == '\n') {
             if (!line.empty() && line.back() == '\r') line.pop_back();
-            std::printf("  | %s\n", line.c_str());
+            std::printf("  | %s\n", TerminalSafe(line).c_str());
             line.clear();
         } else {
             line += text[i];
@@ -73,6 +75,7 @@ int RunInfo(const std::vector<std::string>& args) {
 
     ReadRequest request;
     request.Path = options.Operands()[0];
+    RefuseStandardInputTwice(options, request.Path, "kova info");
     request.Password = PasswordFromOptions(options, "kova info");
     const ImageReport r = ReadSelfRestoringFile(request);
     const bool matches = r.ComputedChecksum == r.StoredChecksum;
@@ -83,7 +86,8 @@ int RunInfo(const std::vector<std::string>& args) {
     }
 
     const auto& f = r.Fields;
-    std::printf("File:              %s, %llu bytes\n", request.Path.c_str(),
+    std::printf("File:              %s, %llu bytes\n",
+                request.Path == "-" ? "standard input" : request.Path.c_str(),
                 static_cast<unsigned long long>(r.FileSize));
     std::printf("Image offset:      0x%X (%u), from the stub's slot at 0x%X\n", r.ImageOffset,
                 r.ImageOffset, r.SlotOffset);
@@ -105,7 +109,7 @@ int RunInfo(const std::vector<std::string>& args) {
         if (std::tm tm{}; gmtime_r(&time, &tm)) std::strftime(when, sizeof when, "%Y-%m-%d %H:%M:%S UTC", &tm);
         std::printf("Trailer:           \"%s\", version %u, built %s, record stream %u bytes, "
                     "DEFLATE level %u, geometry from the %s\n",
-                    t.Identification.c_str(), t.Version, when, t.RecordStreamLength,
+                    TerminalSafe(t.Identification).c_str(), t.Version, when, t.RecordStreamLength,
                     t.DeflateLevel, GeometrySourceName(t.GeometrySource()));
     } else if (r.BytesAfterStream == 42) {
         std::printf("Trailer:           42 bytes of an unknown kind\n");

@@ -13,4 +13,9 @@ namespace tools {
 std::optional<std::string> PasswordFromOptions(const ParsedOptions& options,
                                                const std::string& command);
 
+// Refuses --password-file - when the command also reads `input` from
+// standard input: one stream cannot give both.
+void RefuseStandardInputTwice(const ParsedOptions& options, const std::string& input,
+                              const std::string& command);
+
 }  // namespace tools

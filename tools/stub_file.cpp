@@ -23,7 +23,7 @@ std::string DefaultStubPath() {
 
 PreparedStub PrepareStub(const std::string& path) {
     PreparedStub stub;
-    stub.Prefix = ReadWholeFile(path);
+    stub.Prefix = ReadWholeFile(path, LargestStubBytes, "any kova stub");
     const long slot = image::FindSlot(stub.Prefix.data(), stub.Prefix.size());
     if (slot < 0)
         throw ToolError(ExitInput, path + " is not a kova stub (it holds no single slot marker)");

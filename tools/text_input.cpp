@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <iostream>
 
 #include "image/password.h"
 #include "tools/code_page.h"
@@ -65,13 +64,7 @@ std::string PreparePassword(const std::string& utf8) {
 }
 
 std::string ReadPasswordFile(const std::string& path) {
-    std::string content;
-    if (path == "-") {
-        std::getline(std::cin, content);
-    } else {
-        content = ReadTextFile(path);
-        content = content.substr(0, content.find('\n'));
-    }
+    std::string content = ReadFirstLine(path, LargestPasswordFileBytes);
     if (!content.empty() && content.back() == '\r') content.pop_back();
     return content;
 }

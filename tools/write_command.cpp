@@ -131,7 +131,9 @@ int RunWrite(const std::vector<std::string>& args) {
                             "kova write: --geometry wants CxHxS or CxHxSxB, not '" + *text + "'");
     }
 
-    std::vector<uint8_t> bytes = ReadWholeFile(request.SourceName);
+    std::vector<uint8_t> bytes =
+        ReadWholeFile(request.SourceName, LargestSelfRestoringFileBytes,
+                      "any self-restoring file or diskette image kova knows");
     if (image::FindSlot(bytes.data(), bytes.size()) >= 0) {
         // A self-restoring file: its image, checked against its checksum.
         bytes.clear();

@@ -24,14 +24,19 @@ std::string Slurp(const std::string& path) {
 }  // namespace
 
 RunResult RunProgram(const std::string& program, const std::vector<std::string>& args) {
+    return RunProgram(program, args, RunOptions{});
+}
+
+RunResult RunProgram(const std::string& program, const std::vector<std::string>& args,
+                     const RunOptions& options) {
     char outTemplate[] = "/tmp/kova-test-out-XXXXXX";
     char errTemplate[] = "/tmp/kova-test-err-XXXXXX";
     const int outFd = mkstemp(outTemplate);
     const int errFd = mkstemp(errTemplate);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, outFd, 1);
+    posix_spawn_file_actions_addopen(&actions, 0, options.InputPath.c_str(), O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, options.OutputFd >= 0 ? options.OutputFd : outFd, 1);
     posix_spawn_file_actions_adddup2(&actions, errFd, 2);
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(program.c_str()));
@@ -55,6 +60,10 @@ RunResult RunProgram(const std::string& program, const std::vector<std::string>&
 }
 
 RunResult RunKova(const std::vector<std::string>& args) { return RunProgram(KOVA_BINARY, args); }
+
+RunResult RunKova(const std::vector<std::string>& args, const RunOptions& options) {
+    return RunProgram(KOVA_BINARY, args, options);
+}
 
 TempDir::TempDir() {
     char name[] = "/tmp/kova-test-XXXXXX";

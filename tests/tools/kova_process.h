@@ -18,6 +18,14 @@ struct RunResult {
 RunResult RunProgram(const std::string& program, const std::vector<std::string>& args);
 RunResult RunKova(const std::vector<std::string>& args);
 
+struct RunOptions {
+    std::string InputPath = "/dev/null";  // standard input
+    int OutputFd = -1;                    // standard output when set (Out stays empty)
+};
+RunResult RunProgram(const std::string& program, const std::vector<std::string>& args,
+                     const RunOptions& options);
+RunResult RunKova(const std::vector<std::string>& args, const RunOptions& options);
+
 // A directory removed with everything in it at the end of the scope.
 class TempDir {
 public:
