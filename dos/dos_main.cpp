@@ -1,9 +1,11 @@
 #include "dos/dos_main.h"
 
+#include "dos/conversion_file.h"
 #include "dos/dos_state.h"
 #include "dos/options.h"
 #include "dos/restore_driver.h"
 #include "image/record_parser.h"
+#include "image/result_codes.h"
 
 int DosMain(int argc, char** argv) {
     using namespace dos;
@@ -13,14 +15,15 @@ int DosMain(int argc, char** argv) {
     ConversionFileName = nullptr;
     ConversionFile = nullptr;
     ParseOptions(argc, argv);
+    // A /D file that cannot be created ends the run before anything else:
+    // it never falls back to a drive.
+    if (ConversionFileName && !HelpRequested && !OpenConversionFile())
+        return image::ImageFileNotCreated;
 
     const uint16_t code = RunRestore();
     if (HelpRequested) return 0;
 
     image::ResetParser();  // frees the message table and the label record
-    if (ConversionFileName && ConversionFile) {
-        RtClose(ConversionFile);
-        ConversionFile = nullptr;
-    }
+    if (ConversionFile) FinishConversionFile(false);  // the restore never reached its end
     return code;
 }

@@ -49,7 +49,6 @@ void ParseOptions(int argc, char** argv) {
         switch (Upper(a[1])) {
         case 'D':
             ConversionFileName = From(a, 3);
-            ConversionFile = RtOpen(ConversionFileName, "wb");
             break;
         case 'F': image::FormatMode = 1; break;
         case 'H':

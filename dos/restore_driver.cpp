@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "dos/console_dialogue.h"
+#include "dos/conversion_file.h"
 #include "dos/drive_access.h"
 #include "dos/dos_state.h"
 #include "dos/runtime.h"
@@ -218,7 +219,16 @@ void EndOfRestore() {
         image::DriveParamsChanged = 0;
     }
     ReleaseTrackBuffers();
-    const uint16_t verdict = HelpRequested ? 0 : image::SettleOutcome();
+    uint16_t verdict = HelpRequested ? 0 : image::SettleOutcome();
+    if (!HelpRequested && image::Problem != image::ImageProblem::None)
+        // The image's own texts may be what is damaged: the program's own line.
+        RtPrintf(StdErr, "\nKOVA: %s\n", image::ProblemText(image::Problem));
+    if (ConversionFile) {
+        if (verdict == image::StoppedByUser && image::StoredChecksum != image::ComputedChecksum)
+            RtPuts(StdErr, "\nKOVA: the data differ from the image's checksum\n");
+        if (!FinishConversionFile(verdict == 0) && verdict == 0)
+            verdict = image::FirstError = image::RestoreError = image::ImageFileNotCreated;
+    }
     if (!HelpRequested && !EscapePressed && image::WriteComplete)
         RtPrintImage(StdOut, image::Message(image::MsgChecksumLine), "sXX", image::MessagePrefix,
                      unsigned{image::StoredChecksum}, unsigned{image::ComputedChecksum});
@@ -228,10 +238,9 @@ void EndOfRestore() {
         RtPrintf(StdOut, "\n%s\n", image::Message(image::MsgSuccess));
         return;
     }
-    if (image::Problem != image::ImageProblem::None) {
-        // The image's own texts may be what is damaged: the program's own line.
-        RtPrintf(StdErr, "\nKOVA: %s\n", image::ProblemText(image::Problem));
-    } else if (!EscapePressed) {
+    // The diskette's texts are for diskettes; an image problem and the /D
+    // file have had their own lines.
+    if (image::Problem == image::ImageProblem::None && !ConversionFileName && !EscapePressed) {
         switch (image::FirstError) {
         case 19: PrintPrefixed(image::MsgWriteProtected); break;
         case 21: PrintPrefixed(image::MsgNotReady); break;

@@ -10,6 +10,7 @@ enum ResultCode : uint16_t {
     NoError = 0,
     StoppedByUser = 1,       // also: a checksum difference in RestoreError
     OwnFileNotOpened = 2,
+    ImageFileNotCreated = 3, // the /D file cannot be created or put in place
     InvalidHandle = 6,
     NotEnoughMemory = 8,
     BadImage = 13,           // malformed record stream or inflate data error

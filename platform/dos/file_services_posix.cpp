@@ -1,10 +1,12 @@
-// File functions 3Ch to 42h over POSIX files, plus the printer devices.
+// File functions 3Ch to 43h, 4400h and 56h over POSIX files, plus the printer
+// devices.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cctype>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -182,6 +184,44 @@ uint16_t DosSeekFile(Machine& m, uint16_t handle, uint8_t method, int32_t distan
     const off_t at = ::lseek(file->Descriptor, offset, whence);
     if (at < 0) return CodeOfErrno(errno, false);
     position = static_cast<uint32_t>(at);
+    return 0;
+}
+
+uint16_t DosDeleteFile(Machine&, const char* name) {
+    struct stat st{};
+    if (::lstat(name, &st) == 0 && S_ISDIR(st.st_mode)) return error::AccessDenied;
+    if (::unlink(name) != 0) return CodeOfErrno(errno, true);
+    return 0;
+}
+
+uint16_t DosRenameFile(Machine&, const char* from, const char* to) {
+    // DOS renames only onto a name that is free; POSIX would replace.
+    struct stat st{};
+    if (::lstat(to, &st) == 0) return error::AccessDenied;
+    if (::rename(from, to) != 0) return CodeOfErrno(errno, true);
+    return 0;
+}
+
+uint16_t DosGetFileAttributes(Machine&, const char* name, uint16_t& attributes) {
+    if (PrinterPortOf(name) >= 0) return error::FileNotFound;  // devices have no directory entry
+    struct stat st{};
+    if (::stat(name, &st) != 0) return CodeOfErrno(errno, false);
+    attributes = 0;
+    if (S_ISDIR(st.st_mode)) attributes |= 0x10;
+    if (::access(name, W_OK) != 0) attributes |= 0x01;
+    return 0;
+}
+
+uint16_t DosDeviceInfo(Machine& m, uint16_t handle, uint16_t& info) {
+    OpenFile* file = m.File(handle);
+    if (!file) return error::InvalidHandle;
+    info = 0;
+    if (file->Type != OpenFile::Kind::HostFile) {
+        info = 0x80;  // a character device
+        return 0;
+    }
+    struct stat st{};
+    if (::fstat(file->Descriptor, &st) == 0 && !S_ISREG(st.st_mode)) info = 0x80;
     return 0;
 }
 

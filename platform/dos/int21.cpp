@@ -81,6 +81,11 @@ void GenericBlockIoctl(Machine& m, Registers& r) {
 
 void DeviceControl(Machine& m, Registers& r) {
     switch (r.AL()) {
+    case 0x00: {
+        uint16_t info = 0;
+        if (Done(m, r, DosDeviceInfo(m, r.BX, info))) r.DX = info;
+        break;
+    }
     case 0x08: {
         uint8_t fixed = 0;
         if (Done(m, r, DosRemovableQuery(m, r.BL(), fixed))) r.AX = fixed;
@@ -186,9 +191,35 @@ void Int21h(Registers& r) {
         }
         break;
     }
+    case 0x41:
+        if (const char* name = FarString(DsDx(r)); !name)
+            Fail(m, r, error::PathNotFound);
+        else if (Done(m, r, DosDeleteFile(m, name)))
+            r.AX = 0;
+        break;
+    case 0x43: {
+        const char* name = FarString(DsDx(r));
+        uint16_t attributes = 0;
+        if (r.AL() != 0x00)
+            Fail(m, r, error::InvalidFunction);
+        else if (!name)
+            Fail(m, r, error::PathNotFound);
+        else if (Done(m, r, DosGetFileAttributes(m, name, attributes)))
+            r.CX = attributes;
+        break;
+    }
     case 0x44:
         DeviceControl(m, r);
         break;
+    case 0x56: {
+        const char* from = FarString(DsDx(r));
+        const char* to = FarString(MakeFar(r.ES, r.DI));
+        if (!from || !to)
+            Fail(m, r, error::PathNotFound);
+        else
+            Done(m, r, DosRenameFile(m, from, to));
+        break;
+    }
     case 0x59: {
         // Class, suggested action and locus for the codes the drives give;
         // other codes get "unknown".

@@ -48,6 +48,13 @@ uint16_t DosWriteFile(Machine& m, uint16_t handle, std::span<const uint8_t> data
                       uint16_t& written);
 uint16_t DosSeekFile(Machine& m, uint16_t handle, uint8_t method, int32_t distance,
                      uint32_t& position);
+// Delete (41h), rename (56h; the new name must be free), get attributes
+// (4300h: 10h a folder, 01h read-only) and device information (4400h: bit 7
+// set for a device rather than a disk file).
+uint16_t DosDeleteFile(Machine& m, const char* name);
+uint16_t DosRenameFile(Machine& m, const char* from, const char* to);
+uint16_t DosGetFileAttributes(Machine& m, const char* name, uint16_t& attributes);
+uint16_t DosDeviceInfo(Machine& m, uint16_t handle, uint16_t& info);
 
 // Drive queries (4408h, 440Eh).
 uint16_t DosRemovableQuery(Machine& m, uint8_t drive, uint8_t& fixed);

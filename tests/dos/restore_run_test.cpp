@@ -532,8 +532,55 @@ TEST_F(RestoreRun, FindsItsOwnFileWhateverItsName) {
 TEST_F(RestoreRun, FullOutputVolumeGivesMessage56And8) {
     const RunResult run = Restore("/D=/dev/full", "");
     EXPECT_EQ(run.Exit, 8);
-    EXPECT_EQ(run.Out, Banner() + Headings() + "\n" + Texts()[56] + Prefixed(2));
+    EXPECT_EQ(run.Out, Banner() + Headings() + "\n" + Texts()[56]);
     EXPECT_EQ(run.Tones, FailureTones);
+}
+
+// /D names a file that cannot be created: the run ends with a line naming the
+// path and the reason, and no drive is touched.
+TEST_F(RestoreRun, AnImageFileThatCannotBeCreatedNeverFallsBackToADrive) {
+    fs::create_directories(Dir / "folder");
+    const struct {
+        std::string Path, Reason;
+    } rows[] = {{(Dir / "no-such-folder" / "OUT.IMG").string(), "no such folder"},
+                {(Dir / "folder").string(), "it is a folder"},
+                {"", "no name given"}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.Path);
+        Diskette("");
+        const RunResult run = Restore("/D=" + row.Path, "\r");
+        EXPECT_EQ(run.Exit, 3);
+        EXPECT_EQ(run.Err, "KOVA: can't create the image file " + row.Path + ": " + row.Reason + "\n");
+        EXPECT_EQ(run.Out, "");
+        EXPECT_EQ(run.Log, "");
+        EXPECT_EQ(DisketteBytes(), "");
+    }
+}
+
+// A conversion that fails part-way leaves nothing under the name given, not
+// even in place of a file that was there, and says the image file failed.
+TEST_F(RestoreRun, AFailedConversionLeavesNoHalfImage) {
+    std::string records = testimage::RecordsOf(ReadFile(Dir / "disk.exe"), ImageOffset);
+    records.resize(records.size() - 100000);  // the stream now ends inside a track
+    WriteFile(Dir / "short.exe", testimage::WithRecords(ReadFile(Dir / "disk.exe"), ImageOffset, records));
+    fs::permissions(Dir / "short.exe", fs::perms::owner_all);
+    for (const char* before : {"", "an older image"}) {
+        SCOPED_TRACE(before);
+        fs::remove(Dir / "OUT.IMG");
+        fs::remove(Dir / "tones.txt");
+        if (*before) WriteFile(Dir / "OUT.IMG", before);
+        const RunResult run = Restore("/D=OUT.IMG", "", {}, "short.exe");
+        EXPECT_EQ(run.Exit, 13);
+        EXPECT_EQ(fs::exists(Dir / "OUT.IMG"), *before != '\0');
+        if (*before) EXPECT_EQ(ReadFile(Dir / "OUT.IMG"), before);
+        EXPECT_FALSE(fs::exists(Dir / "OUT.IMG.kova-part"));
+        EXPECT_NE(run.Err.find("KOVA: the compressed image ends before the diskette's last track\n"
+                               "KOVA: the image file OUT.IMG was not written\n"),
+                  std::string::npos)
+            << run.Err;
+        EXPECT_EQ(Count(run.Out, Texts()[2]), 0u);  // no diskette was written
+        EXPECT_EQ(run.Tones, FailureTones);
+    }
 }
 
 TEST_F(RestoreRun, HelpShowsTheUsageAndEndsWithZero) {
@@ -590,7 +637,10 @@ TEST_F(RestoreRun, ChecksumDifferenceIsAFailedRestore) {
     const uint16_t stored = static_cast<uint16_t>(Checksum ^ 0x5A);
     const RunResult file = Restore("/D=OUT.IMG", "", {}, "badsum.exe");
     EXPECT_EQ(file.Exit, 1);
-    EXPECT_EQ(file.Out, Banner() + Headings() + Prefixed(2));
+    EXPECT_EQ(file.Out, Banner() + Headings());
+    EXPECT_EQ(file.Err, "\nKOVA: the data differ from the image's checksum\n"
+                        "KOVA: the image file OUT.IMG was not written\n");
+    EXPECT_FALSE(fs::exists(Dir / "OUT.IMG"));
     EXPECT_EQ(file.Tones, FailureTones);
 
     SetUp();
@@ -604,8 +654,7 @@ TEST_F(RestoreRun, ChecksumDifferenceIsAFailedRestore) {
 TEST_F(RestoreRun, InputEndingAtThePasswordPromptEndsLikeCtrlC) {
     const RunResult run = Restore("/D=OUT.IMG", "wrong\r", {}, "locked.exe");
     EXPECT_EQ(run.Exit, 128 + 2);  // ended by the interrupt signal
-    EXPECT_TRUE(fs::exists(Dir / "OUT.IMG"));
-    EXPECT_EQ(fs::file_size(Dir / "OUT.IMG"), 0u);
+    EXPECT_FALSE(fs::exists(Dir / "OUT.IMG"));
     EXPECT_EQ(run.Tones, "");
 }
 

@@ -13,6 +13,7 @@
 
 #include "dos/console_dialogue.h"
 #include "dos/drive_access.h"
+#include "dos/conversion_file.h"
 #include "dos/dos_state.h"
 #include "dos/options.h"
 #include "dos/restore_driver.h"
@@ -114,7 +115,7 @@ INSTANTIATE_TEST_SUITE_P(
         OptionRow{{"X.EXE", "/h", "/PLF"}, "a:", 0, 0, 1, 1, 0, 0, 0, ""},
         OptionRow{{"c:", "X.EXE"}, "c:", 0, 0, 0, 0, 0, 0, 0, nullptr}));
 
-TEST_F(RestorerTest, ImageFileOptionCreatesTheFileAtOnce) {
+TEST_F(RestorerTest, ImageFileOptionTakesTheNameOnly) {
     dostest::TestMachine m;
     const fs::path out = TempPath("out.img");
     std::ofstream(out) << "old contents";
@@ -122,19 +123,39 @@ TEST_F(RestorerTest, ImageFileOptionCreatesTheFileAtOnce) {
     const std::string other = "-dX" + out.string();  // the character after D is skipped
     std::vector<char*> argv{const_cast<char*>("X.EXE"), const_cast<char*>(arg.c_str())};
     dos::ParseOptions(2, argv.data());
-    ASSERT_NE(dos::ConversionFile, nullptr);
+    EXPECT_EQ(dos::ConversionFile, nullptr);
     EXPECT_STREQ(dos::ConversionFileName, out.c_str());
-    EXPECT_EQ(fs::file_size(out), 0u);
+    EXPECT_EQ(fs::file_size(out), 12u);
     dos::ResetDosState();
 
     std::vector<char*> argv2{const_cast<char*>("X.EXE"), const_cast<char*>(other.c_str())};
     dos::ParseOptions(2, argv2.data());
     EXPECT_STREQ(dos::ConversionFileName, out.c_str());
-
     dos::ResetDosState();
-    std::vector<char*> argv3{const_cast<char*>("X.EXE"), const_cast<char*>("/D=/no-such-dir/x.img")};
-    dos::ParseOptions(2, argv3.data());
-    EXPECT_EQ(dos::ConversionFile, nullptr);
+    fs::remove(out);
+}
+
+// The image file is written beside the name given and takes it only at the
+// end of a restore that succeeded.
+TEST_F(RestorerTest, TheImageFileTakesItsNameOnlyAfterSuccess) {
+    dostest::TestMachine m;
+    const fs::path out = TempPath("out.img");
+    const fs::path part = out.string() + ".kova-part";
+    for (const bool succeeded : {false, true}) {
+        SCOPED_TRACE(succeeded);
+        std::ofstream(out) << "old contents";
+        dos::ConversionFileName = out.c_str();
+        ASSERT_TRUE(dos::OpenConversionFile());
+        EXPECT_TRUE(fs::exists(part));
+        EXPECT_EQ(dos::RtWrite(dos::ConversionFile, "new", 3), 3u);
+        EXPECT_EQ(dos::FinishConversionFile(succeeded), succeeded);
+        EXPECT_EQ(dos::ConversionFile, nullptr);
+        EXPECT_FALSE(fs::exists(part));
+        std::ifstream in(out);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}),
+                  succeeded ? "new" : "old contents");
+        dos::ResetDosState();
+    }
     fs::remove(out);
 }
 
