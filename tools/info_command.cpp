@@ -9,6 +9,7 @@
 #include "tools/code_page.h"
 #include "tools/geometry.h"
 #include "tools/image_reader.h"
+#include "tools/json_writer.h"
 #include "tools/messages_file.h"
 #include "tools/password_option.h"
 #include "tools/terminal_text.h"
@@ -17,7 +18,7 @@
 namespace tools {
 
 const char* const InfoHelp =
-    "Usage: kova info FILE [--password PW | --password-file F] [--messages]\n"
+    "Usage: kova info FILE [--password PW | --password-file F] [--messages | --json]\n"
     "Shows the geometry, sizes, checksum, texts and protection of the self-restoring\n"
     "FILE and checks its whole image (the checksum of a protected file needs its\n"
     "password). FILE is never run; - reads it from standard input. Control\n"
@@ -26,7 +27,9 @@ const char* const InfoHelp =
     "  --password PW          the password of a protected file\n"
     "  --password-file FILE   the password is the first line of FILE (- for stdin)\n"
     "  --messages             print only the message set, in the format that\n"
-    "                         kova build --messages reads\n";
+    "                         kova build --messages reads\n"
+    "  --json                 the same facts as a JSON document (schema kova-info/1,\n"
+    "                         described in kova(1))\n";
 
 namespace {
 
@@ -58,12 +61,94 @@ void PrintText(const char* heading, const std::string& cp850) {
     }
 }
 
+// The facts of the text report as one JSON document; the texts in UTF-8.
+void PrintJson(const std::string& path, const ImageReport& r) {
+    const auto& f = r.Fields;
+    JsonWriter json;
+    json.BeginObject();
+    json.Key("schema").String("kova-info/1");
+    json.Key("file").BeginObject();
+    json.Key("path").String(path);
+    json.Key("size").Number(r.FileSize);
+    json.EndObject();
+    json.Key("restorer").BeginObject();
+    json.Key("slotOffset").Number(r.SlotOffset);
+    json.Key("imageOffset").Number(r.ImageOffset);
+    json.Key("passwordBase").Number(r.BaseOffset);
+    json.EndObject();
+    json.Key("diskette").BeginObject();
+    json.Key("kind").String(DisketteKindName(f));
+    json.Key("cylinders").Number(f.Cylinders);
+    json.Key("heads").Number(f.Heads);
+    json.Key("sectorsPerTrack").Number(f.SectorsPerTrack);
+    json.Key("bytesPerSector").Number(f.BytesPerSector);
+    json.Key("totalSectors").Number(f.TotalSectors);
+    json.Key("imageBytes").Number(r.ImageBytes);
+    json.Key("tracks").Number(r.Tracks);
+    json.EndObject();
+    json.Key("deviceParameters").BeginObject();
+    json.Key("deviceType").Number(f.DeviceType);
+    json.Key("attributes").Number(f.DeviceAttributes);
+    json.Key("mediaDescriptor").Number(f.MediaDescriptor);
+    json.Key("sectorsPerCluster").Number(f.SectorsPerCluster);
+    json.Key("reservedSectors").Number(f.ReservedSectors);
+    json.Key("fatCount").Number(f.FatCount);
+    json.Key("sectorsPerFat").Number(f.SectorsPerFat);
+    json.Key("rootEntries").Number(f.RootEntries);
+    json.Key("hiddenSectors").Number(f.HiddenSectors);
+    json.Key("largeTotalSectors").Number(f.LargeTotalSectors);
+    json.EndObject();
+    json.Key("stream").BeginObject();
+    json.Key("offset").Number(uint64_t{r.ImageOffset} + 42);
+    json.Key("length").Number(r.StreamLength);
+    json.Key("bytesAfter").Number(r.BytesAfterStream);
+    json.EndObject();
+    json.Key("trailer");
+    if (r.TrailerFields) {
+        const Trailer& t = *r.TrailerFields;
+        json.BeginObject();
+        json.Key("identification").String(t.Identification);
+        json.Key("version").Number(t.Version);
+        json.Key("buildTime").Number(t.BuildTime);
+        json.Key("recordStreamLength").Number(t.RecordStreamLength);
+        json.Key("deflateLevel").Number(t.DeflateLevel);
+        json.Key("geometrySource").String(GeometrySourceName(t.GeometrySource()));
+        json.EndObject();
+    } else {
+        json.Null();
+    }
+    json.Key("protected").Bool(r.Protected);
+    json.Key("texts").BeginObject();
+    static const char* const names[] = {"label", "message", "references"};
+    for (std::size_t i = 0; i < 3; ++i) {
+        json.Key(names[i]);
+        if (i < r.Label.size() && !r.Label[i].empty())
+            json.String(Cp850ToUtf8(r.Label[i]));
+        else
+            json.Null();
+    }
+    json.EndObject();
+    json.Key("messages").BeginArray();
+    for (const std::string& m : r.Messages) json.String(Cp850ToUtf8(m));
+    json.EndArray();
+    json.Key("checksum").BeginObject();
+    json.Key("stored").Number(r.StoredChecksum);
+    json.Key("checked").Bool(r.ChecksumChecked);
+    json.Key("computed");
+    r.ChecksumChecked ? json.Number(r.ComputedChecksum) : json.Null();
+    json.Key("matches");
+    r.ChecksumChecked ? json.Bool(r.ComputedChecksum == r.StoredChecksum) : json.Null();
+    json.EndObject();
+    json.EndObject();
+    std::fputs(json.Text().c_str(), stdout);
+}
+
 }  // namespace
 
 int RunInfo(const std::vector<std::string>& args) {
     OptionRules rules;
     rules.WithValue = {"password", "password-file"};
-    rules.Flags = {"messages", "help"};
+    rules.Flags = {"messages", "json", "help"};
     rules.Short = {{'h', "help"}};
     const ParsedOptions options = ParseOptions("kova info", args, rules);
     if (options.Flag("help")) {
@@ -79,6 +164,13 @@ int RunInfo(const std::vector<std::string>& args) {
     request.Password = PasswordFromOptions(options, "kova info");
     const ImageReport r = ReadSelfRestoringFile(request);
     const bool matches = r.ComputedChecksum == r.StoredChecksum;
+
+    if (options.Flag("json")) {
+        if (options.Flag("messages"))
+            throw ToolError(ExitUsage, "kova info: give --messages or --json, not both");
+        PrintJson(request.Path, r);
+        return r.ChecksumChecked && !matches ? ExitDamaged : ExitOk;
+    }
 
     if (options.Flag("messages")) {
         std::fputs(FormatMessagesFile(r.Messages).c_str(), stdout);
