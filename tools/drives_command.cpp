@@ -7,6 +7,7 @@
 #include "tools/drive_target.h"
 #include "tools/geometry.h"
 #include "tools/json_writer.h"
+#include "tools/terminal_text.h"
 #include "tools/tool_error.h"
 
 namespace tools {
@@ -153,7 +154,7 @@ int RunDrives(const std::vector<std::string>& args) {
                       std::to_string(row.Format->sectorsPerTrack) + "x" +
                       std::to_string(row.Format->bytesPerSector) + ")";
         std::printf("%c:  %-8s %-24s %-16s %s\n", row.Letter, row.Backend.c_str(),
-                    row.Target.empty() ? "-" : row.Target.c_str(),
+                    row.Target.empty() ? "-" : TerminalSafe(row.Target).c_str(),
                     row.State.empty() ? "-" : row.State.c_str(), format.c_str());
     }
     return ExitOk;

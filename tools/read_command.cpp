@@ -1,10 +1,6 @@
 // kova read DRIVE -o IMAGE: a diskette into a raw image, unreadable sectors
 // filled and listed, like a first rescue pass.
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <memory>
 
 #include "tools/command_line.h"
@@ -37,34 +33,6 @@ const char* const ReadHelp =
     "interrupted (IMAGE is not written); 1, 5 as for the other commands.\n";
 
 namespace {
-
-// The image's destination: a file that appears on Commit, or standard output.
-class ImageOutput {
-public:
-    explicit ImageOutput(const std::string& path) {
-        if (path != "-") file_ = std::make_unique<OutputFile>(path);
-    }
-    void Write(std::span<const uint8_t> bytes) {
-        if (file_) return file_->Write(bytes.data(), bytes.size());
-        const uint8_t* p = bytes.data();
-        std::size_t left = bytes.size();
-        while (left > 0) {
-            const ssize_t n = ::write(STDOUT_FILENO, p, left);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0)
-                throw ToolError(ExitOutput, std::string("cannot write standard output: ") +
-                                                std::strerror(errno));
-            p += n;
-            left -= static_cast<std::size_t>(n);
-        }
-    }
-    void Commit() {
-        if (file_) file_->Commit();
-    }
-
-private:
-    std::unique_ptr<OutputFile> file_;
-};
 
 std::string MapText(const std::string& drive, const ReadOutcome& r) {
     const media::Geometry& g = r.Geometry;
@@ -113,13 +81,14 @@ int RunRead(const std::vector<std::string>& args) {
     const DriveTarget target = OpenDriveTarget(options.Operands()[0]);
     RequireDisketteDrive(target);
 
-    ImageOutput out(*outPath);
+    OutputFile out(*outPath);
     std::unique_ptr<OutputFile> map;
     if (const auto mapPath = options.Value("map")) map = std::make_unique<OutputFile>(*mapPath);
     ProgressLine line("reading");
     InterruptFlag interrupt;
     const ReadOutcome r = ReadDiskette(
-        *target.Drive, settings, [&](std::span<const uint8_t> track) { out.Write(track); },
+        *target.Drive, settings,
+        [&](std::span<const uint8_t> track) { out.Write(track.data(), track.size()); },
         [&](const ReadProgress& p) {
             if (!quiet) line.Show(p.TracksDone, p.Tracks, p.Retries, "");
         },
