@@ -90,89 +90,113 @@ uint32_t ReadImageFile(uint8_t* buffer, uint32_t length) {
     return got;
 }
 
+namespace {
+
+// What inflateBack's callbacks share: the input left to read, and why the
+// inflation stopped when a callback ended it.
+struct InflateRun {
+    uint8_t* Input = nullptr;
+    uint32_t InputLeft = 0;
+    bool InputEnded = false;
+    bool ParserStopped = false;
+    z_stream* Stream = nullptr;
+};
+
+unsigned ReadInput(void* descriptor, z_const unsigned char** next) {
+    auto& run = *static_cast<InflateRun*>(descriptor);
+    const uint32_t want = run.InputLeft < InputReadSize ? run.InputLeft : InputReadSize;
+    const uint32_t got = want ? ReadImageFile(run.Input, want) : 0;
+    if (got == 0) run.InputEnded = true;
+    run.InputLeft -= got;
+    *next = run.Input;
+    return got;
+}
+
+// One chunk through the parser. A chunk that went well must not clear an
+// outcome the writer recorded during an earlier one (a track given up after
+// its passes): only a nonzero result becomes RestoreError.
+uint16_t ParseChunk(const uint8_t* chunk, uint32_t length) {
+    FlushResult = RecordParser(chunk, length);
+    if (FlushResult != 0) RestoreError = FlushResult;
+    if (FlushResult == BadImage) NoteProblem(ParserProblem());
+    return FlushResult;
+}
+
+// inflateBack hands over its window whenever it is full, and what it holds
+// when the inflation ends. A partial window left by a damaged or truncated
+// stream is not a chunk: the records stop at the last full one.
+int TakeWindow(void* descriptor, unsigned char* window, unsigned length) {
+    auto& run = *static_cast<InflateRun*>(descriptor);
+    if (length < ChunkSize && (run.InputEnded || run.Stream->msg != nullptr)) return 0;
+    if (ParseChunk(window, length) == 0) return 0;
+    run.ParserStopped = true;
+    return 1;
+}
+
+// A stream that ends before its sector data, or inside a track, is not a
+// whole diskette.
+uint16_t WholeDisketteResult() {
+    if (ParseState == SectorData && TrackFill == 0) return 0;
+    NoteProblem(ImageProblem::EndsBeforeLastTrack);
+    return BadImage;
+}
+
+}  // namespace
+
 uint16_t InflateImage(uint8_t* inputBuffer) {
+    // The one inflate window: zlib decodes straight into it and the parser
+    // reads its chunks from it.
     auto* window = static_cast<uint8_t*>(std::calloc(WindowAllocation, 1));
     if (!window) {
         NoteProblem(ImageProblem::NoMemory);
         return NotEnoughMemory;
     }
     z_stream zs{};
-    if (inflateInit2(&zs, -15) != Z_OK) {
+    if (inflateBackInit(&zs, 15, window) != Z_OK) {
         std::free(window);
         NoteProblem(ImageProblem::NoMemory);
         return NotEnoughMemory;
     }
 
-    uint32_t inputLeft = StreamLength;
-    bool inputEnded = false;
-    uint16_t result = 0;
+    InflateRun run;
+    run.Input = inputBuffer;
+    run.InputLeft = StreamLength;
+    run.Stream = &zs;
     FlushResult = 0;
-    zs.next_out = window;
-    zs.avail_out = ChunkSize;
+    zs.next_in = Z_NULL;
+    zs.avail_in = 0;
+    const int rc = inflateBack(&zs, ReadInput, &run, TakeWindow, &run);
 
-    // A chunk that went well must not clear an outcome the writer recorded
-    // during an earlier one (a track given up after its passes): only a
-    // nonzero result becomes RestoreError.
-    auto flush = [&](uint32_t bytes) {
-        FlushResult = RecordParser(window, bytes);
-        if (FlushResult != 0) RestoreError = FlushResult;
-        if (FlushResult == BadImage) NoteProblem(ParserProblem());
-        zs.next_out = window;
-        zs.avail_out = ChunkSize;
-        return FlushResult;
-    };
-
-    for (;;) {
-        if (zs.avail_in == 0 && !inputEnded) {
-            const uint32_t want = inputLeft < InputReadSize ? inputLeft : InputReadSize;
-            const uint32_t got = want ? ReadImageFile(inputBuffer, want) : 0;
-            if (got == 0) inputEnded = true;
-            inputLeft -= got;
-            zs.next_in = inputBuffer;
-            zs.avail_in = got;
-        }
-        const int rc = inflate(&zs, Z_NO_FLUSH);
-        if (rc == Z_STREAM_END) {
-            const uint32_t pending = ChunkSize - zs.avail_out;
-            if (pending > 0 && flush(pending) != 0) result = FlushResult;
-            break;
-        }
-        if (rc == Z_DATA_ERROR || rc == Z_NEED_DICT || rc == Z_STREAM_ERROR) {
-            NoteProblem(ImageProblem::CompressedImageDamaged);
-            result = BadImage;
-            break;
-        }
-        if (rc == Z_MEM_ERROR) {
-            NoteProblem(ImageProblem::NoMemory);
-            result = NotEnoughMemory;
-            break;
-        }
-        if (zs.avail_out == 0) {
-            if (flush(ChunkSize) != 0) {
-                result = FlushResult;
-                break;
-            }
-            continue;
-        }
-        // No room problem and no input left: the stream stops before its end.
-        if (zs.avail_in == 0 && inputEnded) {
-            // A failed read has been reported as what it is.
-            if (FirstError == 0) NoteProblem(ImageProblem::FileEndsInsideImage);
-            result = StreamTruncated;
-            break;
-        }
-    }
-
-    // A stream that ends before its sector data, or inside a track, is not a
-    // whole diskette.
-    if (result == 0 && (ParseState != SectorData || TrackFill != 0)) {
-        NoteProblem(ImageProblem::EndsBeforeLastTrack);
+    uint16_t result = 0;
+    if (run.ParserStopped) {
+        result = FlushResult;
+    } else if (rc == Z_STREAM_END) {
+        result = WholeDisketteResult();
+    } else if (rc == Z_BUF_ERROR && run.InputEnded) {
+        // The input stops before the stream's end; a failed read has been
+        // reported as what it is.
+        if (FirstError == 0) NoteProblem(ImageProblem::FileEndsInsideImage);
+        result = StreamTruncated;
+    } else if (rc == Z_MEM_ERROR) {
+        NoteProblem(ImageProblem::NoMemory);
+        result = NotEnoughMemory;
+    } else {
+        NoteProblem(ImageProblem::CompressedImageDamaged);
         result = BadImage;
     }
 
-    inflateEnd(&zs);
+    inflateBackEnd(&zs);
     std::free(window);
     return result;
+}
+
+uint16_t ParseRecordStream(const uint8_t* records, std::size_t size) {
+    FlushResult = 0;
+    for (std::size_t at = 0; at < size; at += ChunkSize) {
+        const auto length = static_cast<uint32_t>(size - at < ChunkSize ? size - at : ChunkSize);
+        if (ParseChunk(records + at, length) != 0) return FlushResult;
+    }
+    return WholeDisketteResult();
 }
 
 }  // namespace image

@@ -12,7 +12,7 @@ namespace image {
 inline constexpr std::size_t ImageHeaderSize = 42;
 inline constexpr std::size_t TrailerSize = 42;
 inline constexpr std::size_t InputBufferSize = 8192;  // allocated by the restorer
-inline constexpr std::size_t InputReadSize = 2048;    // bytes per refill
+inline constexpr std::size_t InputReadSize = 8192;    // bytes per refill
 inline constexpr std::size_t ChunkSize = 32768;       // bytes per parser chunk
 
 // Header fields as read from the file.
@@ -36,12 +36,16 @@ HeaderResult ReadImageHeader();
 // reporting it through the front end.
 uint32_t ReadImageFile(uint8_t* buffer, uint32_t length);
 
-// Inflates the whole stream through zlib (raw DEFLATE) in 2,048-byte reads,
+// Inflates the whole stream through zlib (raw DEFLATE) in 8,192-byte reads,
 // handing every 32,768-byte chunk to RecordParser; a nonzero chunk result is
 // also stored in RestoreError. Returns 0, the first
 // nonzero parser result, or an inflate failure code (BadImage for corrupt
 // data, StreamTruncated when the input ends early, NotEnoughMemory).
 // A stream that ends before its sector data or inside a track gives BadImage.
 uint16_t InflateImage(uint8_t* inputBuffer);
+
+// The same for a record stream already inflated whole: RecordParser sees the
+// same 32,768-byte chunks and the results are those of InflateImage.
+uint16_t ParseRecordStream(const uint8_t* records, std::size_t size);
 
 }  // namespace image

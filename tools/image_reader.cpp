@@ -20,6 +20,7 @@
 #include "image/result_codes.h"
 #include "image/stub_slot.h"
 #include "tools/tool_error.h"
+#include "tools/whole_stream.h"
 
 namespace tools {
 namespace {
@@ -213,6 +214,19 @@ const char* TextRecordAtStop() {
     }
 }
 
+// The records through the parser: inflated whole when the stream fits the
+// geometry's bound, else (or when it does not decode) streamed from the
+// file's position after the header, which gives the exact diagnosis.
+uint16_t InflateRecords(int fd, uint64_t streamOffset) {
+    const uint64_t sectorBytes = uint64_t{image::CylinderCount} * image::HeadCount *
+                                 image::SectorsPerTrack * image::BytesPerSector;
+    if (const auto records = InflateWholeStream(fd, streamOffset, image::StreamLength,
+                                                RecordStreamBound(sectorBytes)))
+        return image::ParseRecordStream(records->Bytes.get(), records->Size);
+    std::vector<uint8_t> input(image::InputBufferSize);
+    return image::InflateImage(input.data());
+}
+
 [[noreturn]] void Damaged(const std::string& path, const std::string& what) {
     throw ToolError(ExitDamaged, path + ": " + what);
 }
@@ -284,9 +298,8 @@ ImageReport ReadSelfRestoringFile(const ReadRequest& request) {
             report.TrailerFields = UnpackTrailer(trailer);
     }
 
-    std::vector<uint8_t> input(image::InputBufferSize);
     image::ComputedChecksum = 0;
-    const uint16_t result = image::InflateImage(input.data());
+    const uint16_t result = InflateRecords(file.Fd(), report.ImageOffset + image::ImageHeaderSize);
 
     // A text record the parser stopped inside has pointers still unset: only
     // completed tables are copied.
