@@ -1,0 +1,148 @@
+#!/usr/bin/env bash
+# The benchmark: kova extract, the text restorer's /D restore and a bare
+# libdeflate decompress, each against a bare zlib raw inflate of the same
+# stream (bench/zlib_inflate.c, 2 KB reads and 32 KB writes) in the same run,
+# on diskettes of mixed content (40 % text, 45 % programs, 9 % numbers, the
+# rest free), of random content and nearly empty, at 1.44 and 2.88 MB. Every
+# program runs as a whole process, pinned to one processor, the programs in
+# turn; a figure is the median of the per-round ratios with the quartiles
+# [q1-q3] beside it, for CPU time (user + system) and wall time. Then the
+# peak heap and the heap blocks allocated per track (valgrind's DHAT; the
+# per-track figure is the difference between a full diskette and the same
+# geometry with half its cylinders), the stream's size against zlib -9, and
+# the builder's time against gzip -9.
+#   bench/run.sh [ROUNDS]    (default 21; KOVA_BUILD: build folder,
+#                             KOVA_BENCH_CPU: processor to pin to, -1 none)
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${KOVA_BUILD:-$root/build}
+rounds=${1:-21}
+cpu=${KOVA_BENCH_CPU:-$(($(nproc) - 1))}
+
+for program in tools/kova stub/kova-stub bench/kova-bench-zlib bench/kova-bench-libdeflate \
+               bench/kova-bench-time bench/kova-bench-deflate9 bench/kova-bench-empty; do
+  [ -x "$build/$program" ] || { "$root/scripts/build.sh"; break; }
+done
+kova=$build/tools/kova
+stub=$build/stub/kova-stub
+bench=$build/bench
+command -v valgrind >/dev/null || { echo "bench/run.sh: valgrind is needed (scripts/setup.sh)" >&2; exit 1; }
+
+work=$(mktemp -d "${TMPDIR:-/dev/shm}/kova-bench.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+cd "$work"
+export KOVA_SYSTEM=dos KOVA_TONES=/dev/null
+
+# Text: the project's sources, then the system's C headers; programs: the
+# project's own binaries.
+find "$root" -path "$build" -prune -o -path "$root/.git" -prune -o -type f \
+  \( -name '*.cpp' -o -name '*.h' -o -name '*.md' -o -name '*.1' -o -name '*.txt' \) -print0 |
+  sort -z | xargs -0 cat > text.pool
+find /usr/include -name '*.h' -print0 | sort -z | xargs -0 cat >> text.pool
+cat "$kova" "$stub" "$build"/stub/*.so "$build"/tests/*/*_tests > program.pool 2>/dev/null || true
+
+# make_diskette CONTENT KB IMAGE
+make_diskette() {
+  local content=$1 kb=$2 image=$3 bytes=$(($2 * 1024))
+  mformat -C -f "$kb" -v KOVABENCH -i "$image" ::
+  case $content in
+    mixed)
+      head -c $((bytes * 40 / 100)) text.pool > text.txt
+      head -c $((bytes * 45 / 100)) program.pool > program.bin
+      seq 1 $((bytes * 9 / 100 / 7)) > numbers.txt
+      mcopy -i "$image" text.txt program.bin numbers.txt :: ;;
+    random)
+      local free
+      free=$(mdir -i "$image" :: | sed -n 's/ *\([0-9 ]*\) bytes free/\1/p' | tr -d ' ')
+      head -c "$free" /dev/urandom > random.bin
+      mcopy -i "$image" random.bin :: ;;
+    empty)
+      echo "A nearly empty diskette." > readme.txt
+      mcopy -i "$image" readme.txt :: ;;
+  esac
+}
+
+field() { "$kova" info "$1" | sed -n "s/^Stream: *\([0-9]*\) bytes at 0x\([0-9A-F]*\).*/$2/p"; }
+
+# stats: reads one ratio a line, prints "median [q1-q3]".
+stats() {
+  sort -g | awk '{ v[NR] = $1 }
+    function q(p,  i) { i = 1 + (NR - 1) * p; return v[int(i)] + (i - int(i)) * (v[int(i) + 1] - v[int(i)]) }
+    END { printf "%.2f [%.2f-%.2f]", q(0.5), q(0.25), q(0.75) }'
+}
+
+# dhat PROGRAM ARG...: prints "PEAK_BYTES TOTAL_BLOCKS" of the heap.
+dhat() {
+  local synonyms=()
+  readelf -d "$1" 2>/dev/null | grep -q NEEDED || synonyms=(--soname-synonyms=somalloc=NONE)
+  valgrind --tool=dhat "${synonyms[@]}" --dhat-out-file=/dev/null "$@" </dev/null 2>&1 >/dev/null |
+    tr -d ',' | awk '/ Total: / { blocks = $(NF - 1) } / At t-gmax: / { peak = $(NF - 4) }
+                     END { print peak, blocks }'
+}
+
+pool=$(dhat "$bench/kova-bench-empty" | cut -d' ' -f1)
+table=$work/table
+: > "$table"
+for kb in 1440 2880; do
+  for content in mixed random empty; do
+    make_diskette "$content" "$kb" disk.img
+    "$kova" build -q --stub "$stub" -o disk.exe disk.img
+    cp disk.exe restore.exe
+    offset=$((16#$(field disk.exe '\2'))); length=$(field disk.exe '\1')
+    track=$(( kb == 1440 ? 9216 : 18432 )); sectors=$(( kb == 1440 ? 18 : 36 ))
+    bound=$(( $(stat -c %s disk.img) + 2 * 65544 + 32768 ))
+
+    "$bench/kova-bench-time" "$rounds" "$cpu" \
+      -- zlib.out "$bench/kova-bench-zlib" disk.exe "$offset" "$length" zlib.out \
+      -- extract.img "$kova" extract -q disk.exe extract.img \
+      -- restore.img ./restore.exe /D=restore.img \
+      -- libdeflate.out "$bench/kova-bench-libdeflate" disk.exe "$offset" "$length" "$bound" \
+         libdeflate.out > times
+    cmp extract.img disk.img
+    cmp restore.img disk.img
+
+    # Heap: the full diskette, and its first half under the same track size.
+    head -c $(( $(stat -c %s disk.img) / 2 )) disk.img > half.img
+    "$kova" build -q --stub "$stub" --geometry "40x2x$sectors" -o half.exe half.img
+    read -r extract_peak extract_full < <(dhat "$kova" extract -q disk.exe e.img)
+    read -r _ extract_half < <(dhat "$kova" extract -q half.exe e.img)
+    read -r restore_peak restore_full < <(dhat ./restore.exe /D=r.img)
+    read -r _ restore_half < <(dhat ./half.exe /D=r.img)
+
+    name="$content $(( kb == 1440 ? 144 : 288 ))"
+    name="${name%??}.${name: -2} MB"
+    {
+      printf '| %s | extract | %s | %s | %s | %s |\n' "$name" \
+        "$(awk '{ print $4 / $2 }' times | stats)" "$(awk '{ print $3 / $1 }' times | stats)" \
+        "$extract_peak" "$(( (extract_full - extract_half) / 80 ))"
+      printf '| | /D | %s | %s | %s | %s |\n' \
+        "$(awk '{ print $6 / $2 }' times | stats)" "$(awk '{ print $5 / $1 }' times | stats)" \
+        "$restore_peak" "$(( (restore_full - restore_half) / 80 ))"
+      printf '| | libdeflate | %s | %s | | |\n' \
+        "$(awk '{ print $8 / $2 }' times | stats)" "$(awk '{ print $7 / $1 }' times | stats)"
+      printf '| | zlib (us) | %s | %s | | |\n' \
+        "$(awk '{ print $2 }' times | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }')" \
+        "$(awk '{ print $1 }' times | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }')"
+    } >> "$table"
+
+    if [ "$content" = mixed ] && [ "$kb" = 2880 ]; then
+      read -r zlib9 records < <("$bench/kova-bench-deflate9" disk.exe "$offset" "$length")
+      "$bench/kova-bench-time" "$rounds" "$cpu" \
+        -- build.exe "$kova" build -q --stub "$stub" -o build.exe disk.img \
+        -- gzip.out /bin/sh -c "exec gzip -9 -c disk.img > gzip.out" > build.times
+      sizes="stream $length bytes, zlib -9 $zlib9 bytes ($(awk -v l="$length" -v z="$zlib9" \
+        'BEGIN { printf "%.4f", l / z }')x) of $records record bytes"
+      build_ratio=$(awk '{ print $4 / $2 }' build.times | stats)
+    fi
+  done
+done
+
+echo "kova benchmark: $rounds rounds on processor $cpu, $(nproc) processors, load $(cut -d' ' -f1-3 /proc/loadavg)"
+echo "Ratios to the bare zlib inflate: median [quartiles]. Heap: peak bytes; blocks per track."
+echo "The C++ runtime's fixed pool (an empty C++ program's peak heap): $pool bytes"
+echo
+echo "| diskette | program | CPU / zlib | wall / zlib | peak heap | allocs/track |"
+echo "|---|---|---|---|---|---|"
+cat "$table"
+echo
+echo "Builder, 2.88 MB mixed: $sizes; CPU time / gzip -9: $build_ratio"
