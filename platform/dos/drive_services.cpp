@@ -154,7 +154,10 @@ uint16_t DosFormatTrack(Machine& m, uint8_t drive, FVBLOCK& request) {
         return 0;
     }
     const BlockDeviceState& state = m.DeviceState(drive);
-    std::vector<media::SectorId> ids;
+    // Kept between calls: formatting a track allocates nothing once the list
+    // has grown to a track's sectors.
+    thread_local std::vector<media::SectorId> ids;
+    ids.clear();
     if (!state.Layout.empty()) {
         for (const LayoutEntry& e : state.Layout)
             ids.push_back({static_cast<uint8_t>(f.Cylinder), static_cast<uint8_t>(f.Head),

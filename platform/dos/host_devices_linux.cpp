@@ -26,15 +26,21 @@ public:
     }
 };
 
+// The sink opens at the first tone: a restore plays its tones at its end, and
+// opening a sound device costs more than the rest of a /D restore's start.
 class HostTones final : public ToneOutput {
 public:
-    explicit HostTones(std::unique_ptr<host::ToneSink> sink) : sink_(std::move(sink)) {}
     void Tone(uint32_t hertz, uint32_t milliseconds) override {
+        if (!opened_) {
+            sink_ = host::CreateToneSink(host::ProcessEnvironment());
+            opened_ = true;
+        }
         if (sink_) sink_->Play(hertz, milliseconds);
     }
 
 private:
     std::unique_ptr<host::ToneSink> sink_;
+    bool opened_ = false;
 };
 
 class HostPrinter final : public PrinterStream {
@@ -105,7 +111,7 @@ private:
 void AttachHostDevices(Machine::Parts& parts) {
     parts.Keys = std::make_unique<HostKeys>();
     parts.Display = std::make_unique<TerminalScreen>();
-    parts.Tones = std::make_unique<HostTones>(host::CreateToneSink(host::ProcessEnvironment()));
+    parts.Tones = std::make_unique<HostTones>();
     parts.Ports = std::make_unique<HostPorts>();
 }
 

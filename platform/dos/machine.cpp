@@ -44,13 +44,19 @@ Machine::~Machine() {
 void Machine::Break() { parts_.OnBreak(); }
 
 std::shared_ptr<media::Drive> Machine::DriveAt(uint8_t number) {
-    if (!parts_.Drives || number < 1 || number > 26) return nullptr;
-    return parts_.Drives->At(LetterOf(number));
+    const media::DriveTable* drives = Drives();
+    if (!drives || number < 1 || number > 26) return nullptr;
+    return drives->At(LetterOf(number));
 }
 
 char Machine::LetterOf(uint8_t number) const { return static_cast<char>('A' + number - 1); }
 
-const media::DriveTable* Machine::Drives() const {
+const media::DriveTable* Machine::Drives() {
+    if (!parts_.Drives && parts_.LoadDrives) {
+        const auto load = std::move(parts_.LoadDrives);
+        parts_.LoadDrives = nullptr;
+        parts_.Drives = load(parts_.DriveError);
+    }
     return parts_.Drives ? &*parts_.Drives : nullptr;
 }
 

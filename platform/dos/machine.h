@@ -50,6 +50,9 @@ public:
         std::unique_ptr<ToneOutput> Tones;
         std::unique_ptr<ParallelPorts> Ports;
         std::optional<media::DriveTable> Drives;
+        // Makes Drives at the first drive call when it is empty: a restore
+        // into an image file then looks for no drive at all.
+        std::function<std::optional<media::DriveTable>(std::string& error)> LoadDrives;
         std::string DriveError;  // why Drives is missing
         DosVersion Version;
         // Ctrl-C, or the end of the keyboard input, at a console read. The
@@ -76,7 +79,7 @@ public:
     // The drive at a DOS drive number (1 = A:), or null.
     std::shared_ptr<media::Drive> DriveAt(uint8_t number);
     char LetterOf(uint8_t number) const;
-    const media::DriveTable* Drives() const;
+    const media::DriveTable* Drives();
     BlockDeviceState& DeviceState(uint8_t number);
 
     // Handle table: 0 to 2 are the console.

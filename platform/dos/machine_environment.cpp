@@ -30,13 +30,13 @@ DosVersion VersionFromEnvironment() {
 std::unique_ptr<Machine> Machine::FromEnvironment() {
     Parts parts;
     AttachHostDevices(parts);
-    std::string error;
-    parts.Drives = media::LoadDriveTable(media::ProcessEnvironment(), media::LinuxHostDrives(), error);
-    if (!parts.Drives) {
+    parts.LoadDrives = [](std::string& error) {
+        auto drives =
+            media::LoadDriveTable(media::ProcessEnvironment(), media::LinuxHostDrives(), error);
         // Every drive letter then answers "invalid drive".
-        std::fprintf(stderr, "KOVA: %s\n", error.c_str());
-        parts.DriveError = error;
-    }
+        if (!drives) std::fprintf(stderr, "KOVA: %s\n", error.c_str());
+        return drives;
+    };
     parts.Version = VersionFromEnvironment();
     return std::make_unique<Machine>(std::move(parts));
 }

@@ -9,14 +9,42 @@
 
 namespace host {
 
-bool WriteCp850(int fd, std::string_view cp850Text) {
-    const std::string utf8 = cp850::ToUtf8(cp850Text);
+namespace {
+
+bool WriteAll(int fd, const char* data, std::size_t size) {
     std::size_t done = 0;
-    while (done < utf8.size()) {
-        const ssize_t n = ::write(fd, utf8.data() + done, utf8.size() - done);
+    while (done < size) {
+        const ssize_t n = ::write(fd, data + done, size - done);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) return false;
         done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+}  // namespace
+
+// Converted piece by piece on the stack: the percent line is written after
+// every track, and writing it allocates nothing.
+bool WriteCp850(int fd, std::string_view cp850Text) {
+    constexpr std::size_t Piece = 256;  // code page 850 bytes, at most 3 UTF-8 bytes each
+    for (std::size_t at = 0; at < cp850Text.size(); at += Piece) {
+        char utf8[Piece * 3];
+        std::size_t size = 0;
+        for (const char ch : cp850Text.substr(at, Piece)) {
+            const char32_t c = cp850::ToUnicode(static_cast<std::uint8_t>(ch));
+            if (c < 0x80) {
+                utf8[size++] = static_cast<char>(c);
+            } else if (c < 0x800) {
+                utf8[size++] = static_cast<char>(0xC0 | (c >> 6));
+                utf8[size++] = static_cast<char>(0x80 | (c & 0x3F));
+            } else {
+                utf8[size++] = static_cast<char>(0xE0 | (c >> 12));
+                utf8[size++] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+                utf8[size++] = static_cast<char>(0x80 | (c & 0x3F));
+            }
+        }
+        if (!WriteAll(fd, utf8, size)) return false;
     }
     return true;
 }

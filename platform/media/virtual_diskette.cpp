@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bitset>
 #include <mutex>
 #include <vector>
 
@@ -129,7 +130,7 @@ public:
         if (file.exists && !file.writable) return code::kWriteProtect;
         if (sectors.empty() || sectors.front().sizeCode > 3) return code::kGeneralFailure;
         const std::uint8_t sizeCode = sectors.front().sizeCode;
-        std::vector<bool> seen(sectors.size() + 1, false);
+        std::bitset<256> seen;  // sector numbers are bytes
         for (const SectorId& id : sectors) {
             // A raw image can only hold tracks whose sectors are 1..n of one size.
             if (id.sizeCode != sizeCode || id.sector == 0 || id.sector > sectors.size() ||
@@ -151,7 +152,7 @@ public:
         }
         Fd fd(::open(path_.c_str(), O_WRONLY | O_CLOEXEC));
         if (fd.get() < 0) return code::kGeneralFailure;
-        const std::vector<std::uint8_t> fill(target.TrackBytes(), kFormatFill);
+        const std::vector<std::uint8_t>& fill = FillOf(target.TrackBytes());
         if (!WriteAll(fd.get(), fill.data(), fill.size(), TrackOffset(target, cylinder, head))) {
             return code::kGeneralFailure;
         }
@@ -229,11 +230,18 @@ private:
         return code::kOk;
     }
 
+    // A formatted track's bytes, kept between tracks so that formatting one
+    // allocates nothing.
+    const std::vector<std::uint8_t>& FillOf(std::size_t trackBytes) {
+        if (fill_.size() != trackBytes) fill_.assign(trackBytes, kFormatFill);
+        return fill_;
+    }
+
     // A new format on the whole file: every track unformatted until formatted.
     bool Reformat(const Geometry& target) {
         Fd fd(::open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
         if (fd.get() < 0) return false;
-        const std::vector<std::uint8_t> fill(target.TrackBytes(), kFormatFill);
+        const std::vector<std::uint8_t>& fill = FillOf(target.TrackBytes());
         const std::size_t tracks = std::size_t{target.cylinders} * target.heads;
         for (std::size_t t = 0; t < tracks; ++t) {
             if (!WriteAll(fd.get(), fill.data(), fill.size(),
@@ -252,6 +260,7 @@ private:
     std::optional<DriveParams> override_;
     Geometry reformatted_;
     std::vector<bool> formatted_;  // per track after a reformat; empty: all tracks formatted
+    std::vector<std::uint8_t> fill_;
 };
 
 }  // namespace
