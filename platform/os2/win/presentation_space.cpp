@@ -24,6 +24,7 @@ struct PresentationSpace {
     COLOR colour = CLR_DEFAULT;
     QRect clip;           // empty: the whole surface
     bool paint = false;   // from WinBeginPaint
+    QRect drawn;          // what the calls drew, redrawn on the screen at the release
 };
 
 std::mutex spacesMutex;
@@ -62,9 +63,18 @@ HPS Open(HWND hwnd, bool paint, PRECTL update) {
     return hps;
 }
 
-void Redraw(HWND hwnd) {
-    auto redraw = [](Window& w) {
-        if (QWidget* widget = w.Widget()) widget->update();
+// Redraws `area` of the window from its surface (empty: all of it). Only the
+// part drawn is redrawn: a progress bar that grows after every track repaints
+// the bar, not the dialog's texts and buttons.
+void Redraw(HWND hwnd, QRect area = QRect()) {
+    auto redraw = [area](Window& w) {
+        if (QWidget* widget = w.Widget()) {
+            if (area.isEmpty()) {
+                widget->update();
+            } else {
+                widget->update(area);
+            }
+        }
     };
     if (IsWindowThread()) {
         if (auto w = Registry::Find(hwnd)) redraw(*w);
@@ -83,12 +93,15 @@ bool Close(HPS hps, bool redraw) {
         spaces.erase(it);
     }
     ps->lock.unlock();
-    if (redraw) Redraw(ps->hwnd);
+    if (redraw) Redraw(ps->hwnd, ps->drawn);
     return true;
 }
 
+// Draws on the surface; `area` is the rectangle the drawing stays within.
 template <typename Draw>
-bool Paint(PresentationSpace& ps, Draw draw) {
+bool Paint(PresentationSpace& ps, QRect area, Draw draw) {
+    if (!ps.clip.isEmpty()) area = area.intersected(ps.clip);
+    ps.drawn = ps.drawn.united(area);
     QPainter painter(&ps.surface->Image());
     painter.setRenderHint(QPainter::Antialiasing, false);
     if (!ps.clip.isEmpty()) painter.setClipRect(ps.clip);
@@ -137,7 +150,8 @@ BOOL WinInvalidateRect(HWND hwnd, const RECTL* prcl, BOOL) {
 BOOL WinFillRect(HPS hps, const RECTL* prcl, COLOR clr) {
     auto ps = Find(hps);
     if (!ps || prcl == nullptr || !ColourOf(clr)) return FALSE;
-    return Paint(*ps, [&](QPainter& p) { p.fillRect(ps->surface->ToQt(*prcl), Colour(clr)); });
+    const QRect r = ps->surface->ToQt(*prcl);
+    return Paint(*ps, r, [&](QPainter& p) { p.fillRect(r, Colour(clr)); });
 }
 
 BOOL WinDrawBorder(HPS hps, const RECTL* prcl, SHORT cx, SHORT cy, COLOR clrFore, COLOR clrBack,
@@ -150,7 +164,7 @@ BOOL WinDrawBorder(HPS hps, const RECTL* prcl, SHORT cx, SHORT cy, COLOR clrFore
     QColor bottomRight = Colour(clrFore);
     if ((fsCmd & DB_DEPRESSED) != 0) bottomRight = Colour(clrBack);
     if ((fsCmd & DB_RAISED) != 0) topLeft = Colour(clrBack);
-    return Paint(*ps, [&](QPainter& p) {
+    return Paint(*ps, r, [&](QPainter& p) {
         if ((fsCmd & DB_INTERIOR) != 0) p.fillRect(r.adjusted(cx, cy, -cx, -cy), Colour(clrBack));
         p.fillRect(QRect(r.left(), r.bottom() - cy + 1, r.width(), cy), bottomRight);
         p.fillRect(QRect(r.right() - cx + 1, r.top(), cx, r.height()), bottomRight);
@@ -191,7 +205,7 @@ LONG GpiLine(HPS hps, const POINTL* pptl) {
     const POINTL from = ps->position;
     const POINTL to = *pptl;
     const QColor colour = Colour(ps->colour);
-    Paint(*ps, [&](QPainter& p) {
+    Paint(*ps, Span(*ps->surface, from, to), [&](QPainter& p) {
         if (from.x == to.x || from.y == to.y) {
             p.fillRect(Span(*ps->surface, from, to), colour);
         } else {
@@ -210,7 +224,7 @@ LONG GpiBox(HPS hps, LONG lControl, const POINTL* pptl, LONG, LONG) {
         return GPI_ERROR;
     const QRect box = Span(*ps->surface, ps->position, *pptl);
     const QColor colour = Colour(ps->colour);
-    Paint(*ps, [&](QPainter& p) {
+    Paint(*ps, box, [&](QPainter& p) {
         if ((lControl & DRO_FILL) != 0) p.fillRect(box, colour);
         if ((lControl & DRO_OUTLINE) != 0) {
             p.fillRect(QRect(box.left(), box.top(), box.width(), 1), colour);
