@@ -36,9 +36,7 @@ struct Times {
     long long CpuUs;
 };
 
-long long Microseconds(const timeval& t) {
-    return t.tv_sec * 1000000LL + t.tv_usec;
-}
+long long Microseconds(const timeval& t) { return t.tv_sec * 1000000LL + t.tv_usec; }
 
 bool Run(Command& command, Times& times) {
     unlink(command.Output);

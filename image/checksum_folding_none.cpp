@@ -3,8 +3,6 @@
 
 namespace image {
 
-ChecksumKernel FoldingChecksum() {
-    return nullptr;
-}
+ChecksumKernel FoldingChecksum() { return nullptr; }
 
 }  // namespace image

@@ -14,7 +14,7 @@ namespace {
 
 // A read-only mapping of part of a file, unmapped when it goes.
 class Mapping {
-  public:
+public:
     Mapping(int fd, uint64_t offset, std::size_t length) {
         const auto page = static_cast<uint64_t>(sysconf(_SC_PAGESIZE));
         skip_ = static_cast<std::size_t>(offset % page);
@@ -31,7 +31,7 @@ class Mapping {
 
     const uint8_t* Data() const { return base_ ? base_ + skip_ : nullptr; }
 
-  private:
+private:
     uint8_t* base_ = nullptr;
     std::size_t skip_ = 0;
     std::size_t size_ = 0;
