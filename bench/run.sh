@@ -137,12 +137,36 @@ for kb in 1440 2880; do
   done
 done
 
+# Heap blocks per track on the drive paths (the same for any content): the
+# text restorer onto a virtual diskette that is already formatted and onto a
+# blank one (every track formatted), and the window restorer (Qt's offscreen
+# platform) onto a formatted one.
+make_diskette mixed 1440 disk.img
+"$kova" build -q --stub "$stub" -o disk.exe disk.img
+head -c 737280 disk.img > half.img
+"$kova" build -q --stub "$stub" --geometry 40x2x18 -o half.exe half.img
+# drive_blocks SYSTEM BLANK EXE: the heap blocks of a restore onto drive A:.
+drive_blocks() {
+  rm -f target.img
+  [ "$2" = blank ] || cp disk.img target.img
+  printf '\r' > enter
+  KOVA_SYSTEM=$1 KOVA_DRIVE_A=file:$work/target.img QT_QPA_PLATFORM=offscreen \
+    valgrind --tool=dhat --trace-children=yes --dhat-out-file=/dev/null "./$3" a: /Q /T1 \
+    <enter 2>&1 >/dev/null | tr -d ',' | awk '/ Total: / { n += $(NF - 1) } END { print n }'
+}
+per_track() { echo $(( ($(drive_blocks "$1" "$2" disk.exe) - $(drive_blocks "$1" "$2" half.exe)) / 80 )); }
+drives="text restorer $(per_track dos formatted) (formatted diskette), $(per_track dos blank) (blank"
+drives="$drives diskette); window restorer $(per_track os2 formatted) (formatted diskette)"
+
 echo "kova benchmark: $rounds rounds on processor $cpu, $(nproc) processors, load $(cut -d' ' -f1-3 /proc/loadavg)"
 echo "Ratios to the bare zlib inflate: median [quartiles]. Heap: peak bytes; blocks per track."
-echo "The C++ runtime's fixed pool (an empty C++ program's peak heap): $pool bytes"
+echo "The C++ runtime's fixed pool (an empty C++ program's peak heap): $pool bytes; the /D goal"
+echo "for the peak heap, 2 x track + 48 KB + the pool: $((2 * 9216 + 49152 + pool)) bytes at 1.44 MB,"
+echo "$((2 * 18432 + 49152 + pool)) at 2.88 MB. Tones go to a file (KOVA_TONES=/dev/null)."
 echo
 echo "| diskette | program | CPU / zlib | wall / zlib | peak heap | allocs/track |"
 echo "|---|---|---|---|---|---|"
 cat "$table"
 echo
+echo "Heap blocks per track onto drive A: (1.44 MB): $drives"
 echo "Builder, 2.88 MB mixed: $sizes; CPU time / gzip -9: $build_ratio"
