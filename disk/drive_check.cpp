@@ -10,6 +10,7 @@
 #include "image/result_codes.h"
 #include "platform/os2/device_control.h"
 #include "platform/os2/doscalls.h"
+#include "platform/os2/win/pmwin.h"
 #include "pm/message_log.h"
 
 namespace os2 {

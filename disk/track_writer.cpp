@@ -15,6 +15,7 @@
 #include "image/result_codes.h"
 #include "platform/os2/device_control.h"
 #include "platform/os2/doscalls.h"
+#include "platform/os2/win/pmwin.h"
 #include "pm/message_log.h"
 #include "pm/restorer_state.h"
 

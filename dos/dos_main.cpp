@@ -4,6 +4,7 @@
 #include "dos/dos_state.h"
 #include "dos/options.h"
 #include "dos/restore_driver.h"
+#include "dos/runtime.h"
 #include "image/record_parser.h"
 #include "image/result_codes.h"
 

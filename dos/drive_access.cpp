@@ -13,6 +13,7 @@
 #include "image/result_codes.h"
 #include "platform/dos/far_memory.h"
 #include "platform/dos/interrupts.h"
+#include "platform/dos/packets.h"
 
 namespace dos {
 

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "dos/dos_state.h"
+#include "dos/runtime.h"
 #include "image/restore_state.h"
 
 namespace dos {

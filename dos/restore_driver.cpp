@@ -12,6 +12,7 @@
 #include "dos/track_writer.h"
 #include "image/checksum.h"
 #include "image/container.h"
+#include "image/device_params.h"
 #include "image/image_problem.h"
 #include "image/message_table.h"
 #include "image/own_program.h"

@@ -9,6 +9,7 @@
 #include "encoding/byte_order.h"
 #include "image/checksum.h"
 #include "image/container.h"
+#include "image/device_params.h"
 #include "image/message_table.h"
 #include "image/outcome.h"
 #include "image/restore_state.h"

@@ -2,6 +2,7 @@
 
 #include "image/checksum.h"
 #include "image/container.h"
+#include "image/device_params.h"
 #include "image/image_problem.h"
 #include "image/password.h"
 #include "image/ports.h"

@@ -7,6 +7,7 @@
 #include "image/password.h"
 #include "image/restore/restore_worker.h"
 #include "image/restore_state.h"
+#include "platform/os2/doscalls.h"
 #include "pm/confirm_dialog.h"
 #include "pm/message_log.h"
 #include "pm/progress_display.h"

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/os2/os2_types.h"
+#include "platform/os2/win/pmwin.h"
 #include "pm/restorer_state.h"
 
 namespace os2 {

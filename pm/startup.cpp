@@ -4,6 +4,8 @@
 
 #include "image/restore/restore_worker.h"
 #include "image/restore_state.h"
+#include "platform/os2/doscalls.h"
+#include "platform/os2/win/pmwin.h"
 #include "pm/command_line.h"
 #include "pm/main_dialog.h"
 #include "pm/print_target.h"

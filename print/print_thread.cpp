@@ -6,6 +6,8 @@
 
 #include "image/message_table.h"
 #include "image/record_parser.h"
+#include "platform/os2/doscalls.h"
+#include "platform/os2/win/pmwin.h"
 #include "pm/message_log.h"
 #include "pm/restorer_state.h"
 #include "pm/start_gate.h"

@@ -7,6 +7,7 @@
 #include "encoding/byte_order.h"
 #include "image/checksum.h"
 #include "image/container.h"
+#include "image/device_params.h"
 #include "image/password.h"
 #include "image/record_parser.h"
 #include "tools/command_line.h"

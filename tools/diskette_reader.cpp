@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "image/checksum.h"
+#include "image/device_params.h"
 #include "platform/media/standard_formats.h"
 #include "tools/geometry.h"
 

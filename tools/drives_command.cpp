@@ -2,6 +2,9 @@
 // format of the diskette in it, as text or JSON.
 #include <cstdio>
 
+#include "image/device_params.h"
+#include "platform/media/drive.h"
+#include "platform/media/drive_table.h"
 #include "tools/command_line.h"
 #include "tools/commands.h"
 #include "tools/drive_target.h"

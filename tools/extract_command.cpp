@@ -2,6 +2,7 @@
 // diskette image, through the same core path the restorers take.
 #include <cstdio>
 
+#include "image/device_params.h"
 #include "tools/command_line.h"
 #include "tools/commands.h"
 #include "tools/file_io.h"

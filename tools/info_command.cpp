@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <ctime>
 
+#include "image/device_params.h"
 #include "image/restore_state.h"
 #include "tools/command_line.h"
 #include "tools/commands.h"
@@ -14,6 +15,7 @@
 #include "tools/password_option.h"
 #include "tools/terminal_text.h"
 #include "tools/tool_error.h"
+#include "tools/trailer.h"
 
 namespace tools {
 

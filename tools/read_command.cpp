@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "platform/media/drive.h"
 #include "tools/command_line.h"
 #include "tools/commands.h"
 #include "tools/diskette_reader.h"

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "image/stub_slot.h"
+#include "platform/media/drive.h"
 #include "tools/command_line.h"
 #include "tools/commands.h"
 #include "tools/drive_target.h"

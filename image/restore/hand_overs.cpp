@@ -12,6 +12,8 @@
 #include "image/record_parser.h"
 #include "image/restore_state.h"
 #include "image/result_codes.h"
+#include "platform/os2/doscalls.h"
+#include "platform/os2/win/pmwin.h"
 #include "pm/message_log.h"
 #include "pm/progress_display.h"
 #include "pm/restorer_state.h"

@@ -8,10 +8,14 @@
 #include <string>
 #include <string_view>
 
+#include "platform/dos/devices.h"
 #include "platform/dos/host_devices.h"
+#include "platform/dos/machine.h"
 #include "platform/host/console.h"
 #include "encoding/cp850.h"
+#include "platform/host/environment.h"
 #include "platform/host/key_reader.h"
+#include "platform/host/keys.h"
 #include "platform/host/parallel_port.h"
 #include "platform/host/tones.h"
 

@@ -15,6 +15,7 @@
 #include "platform/dos/devices.h"
 #include "platform/dos/packets.h"
 #include "platform/dos/timer_speaker.h"
+#include "platform/media/drive.h"
 #include "platform/media/drive_table.h"
 
 namespace dos {

@@ -9,6 +9,8 @@
 #include <deque>
 #include <vector>
 
+#include "platform/host/keys.h"
+
 namespace host {
 namespace {
 

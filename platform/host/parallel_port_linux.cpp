@@ -8,6 +8,8 @@
 
 #include <cerrno>
 
+#include "platform/host/environment.h"
+
 namespace host {
 
 std::optional<int> PrinterPortNumber(std::string_view name) {

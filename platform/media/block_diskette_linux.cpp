@@ -15,6 +15,7 @@
 // onto another diskette. Without the number (older kernels) a diskette in use gets no retry.
 #include "platform/media/aligned_buffer.h"
 #include "platform/media/device_drive.h"
+#include "platform/media/drive.h"
 #include "platform/media/standard_formats.h"
 #include "platform/media/track_location.h"
 #include "platform/media/ufi_commands.h"

@@ -3,6 +3,8 @@
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 
+#include "platform/media/drive.h"
+
 namespace media {
 
 std::unique_ptr<Drive> CreateDeviceDrive(const std::string& path,

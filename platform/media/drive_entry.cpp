@@ -4,6 +4,8 @@
 #include <charconv>
 #include <vector>
 
+#include "platform/media/drive.h"
+
 namespace media {
 namespace {
 

@@ -14,6 +14,7 @@
 // onto another diskette.
 #include "platform/media/aligned_buffer.h"
 #include "platform/media/device_drive.h"
+#include "platform/media/drive.h"
 #include "platform/media/floppy_rules.h"
 #include "platform/media/standard_formats.h"
 #include "platform/media/track_location.h"

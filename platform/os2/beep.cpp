@@ -2,6 +2,7 @@
 #include <memory>
 #include <mutex>
 
+#include "platform/host/environment.h"
 #include "platform/host/tones.h"
 #include "platform/os2/doscalls.h"
 

@@ -4,6 +4,7 @@
 
 #include "platform/media/drive.h"
 #include "platform/os2/device_control.h"
+#include "platform/os2/os2_types.h"
 
 namespace os2::detail {
 

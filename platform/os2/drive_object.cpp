@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "encoding/byte_order.h"
+#include "platform/media/drive.h"
 #include "platform/os2/device_control.h"
 #include "platform/os2/device_params_packet.h"
 #include "platform/os2/doscalls.h"

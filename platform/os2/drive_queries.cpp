@@ -5,6 +5,7 @@
 #include <string>
 
 #include "encoding/byte_order.h"
+#include "platform/media/drive.h"
 #include "platform/os2/doscalls.h"
 #include "platform/os2/drives.h"
 

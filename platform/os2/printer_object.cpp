@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "platform/host/environment.h"
 #include "platform/host/parallel_port.h"
 #include "platform/os2/doscalls.h"
 #include "platform/os2/open_object.h"

@@ -2,7 +2,15 @@
 #include <gtest/gtest.h>
 
 #include "disk/drive_check.h"
+#include "disk/drive_state.h"
+#include "image/restore_state.h"
+#include "platform/media/drive.h"
+#include "platform/os2/doscalls.h"
+#include "platform/os2/drives.h"
+#include "platform/os2/win/pmwin.h"
 #include "tests/disk/disk_fixture.h"
+#include "tests/os2/drive_table_fixture.h"
+#include "tests/os2/fake_window.h"
 
 namespace {
 

@@ -2,9 +2,18 @@
 // program passes them on and as the drive underneath receives them.
 #include <gtest/gtest.h>
 
+#include "disk/drive_state.h"
 #include "disk/track_packets.h"
+#include "disk/track_writer.h"
+#include "image/container.h"
+#include "image/device_params.h"
+#include "image/restore_state.h"
+#include "platform/media/drive.h"
 #include "platform/os2/device_control.h"
+#include "platform/os2/doscalls.h"
+#include "platform/os2/drives.h"
 #include "platform/os2/ioctl_record.h"
+#include "platform/os2/win/pmwin.h"
 #include "tests/disk/disk_fixture.h"
 
 namespace {

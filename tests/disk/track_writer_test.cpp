@@ -8,9 +8,16 @@
 #include <sstream>
 
 #include "disk/drive_check.h"
+#include "disk/track_writer.h"
+#include "image/checksum.h"
+#include "image/device_params.h"
+#include "image/restore_state.h"
 #include "platform/os2/device_control.h"
+#include "platform/os2/doscalls.h"
 #include "platform/os2/ioctl_record.h"
+#include "platform/os2/win/pmwin.h"
 #include "tests/disk/disk_fixture.h"
+#include "tests/os2/drive_table_fixture.h"
 
 namespace {
 

@@ -22,6 +22,7 @@
 #include "image/ports.h"
 #include "image/record_parser.h"
 #include "image/restore_state.h"
+#include "platform/dos/packets.h"
 #include "tests/dos/test_machine.h"
 #include "tools/default_messages.h"
 #include "tools/record_stream.h"

@@ -3,6 +3,7 @@
 #include "encoding/byte_order.h"
 #include "image/container.h"
 #include "image/device_params.h"
+#include "image/ports.h"
 #include "image/record_parser.h"
 #include "image/restore_state.h"
 #include "image/result_codes.h"

@@ -1,6 +1,7 @@
 // The block-device backend (USB floppy drives) run on a plain file named as the device.
 #include "platform/media/device_drive.h"
 
+#include "platform/media/drive.h"
 #include "platform/media/standard_formats.h"
 #include "platform/media/virtual_diskette.h"
 #include "tests/media/temp_dir.h"

@@ -1,5 +1,6 @@
 #include "platform/media/media_log.h"
 
+#include "platform/media/drive_table.h"
 #include "tests/media/fake_env.h"
 #include "tests/media/temp_dir.h"
 

@@ -10,6 +10,7 @@
 #include <ostream>
 #include <thread>
 
+#include "platform/os2/win/pmwin.h"
 #include "pm/main_dialog.h"
 #include "pm/restorer_state.h"
 #include "tests/image/record_stream_edit.h"

@@ -8,6 +8,8 @@
 #include <QTest>
 #include <cstring>
 
+#include "platform/os2/win/pm_qt.h"
+#include "platform/os2/win/pmwin.h"
 #include "tests/pmwin/pm_fixture.h"
 
 namespace pmtest {

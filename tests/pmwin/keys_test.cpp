@@ -5,6 +5,8 @@
 #include <QTest>
 #include <vector>
 
+#include "platform/os2/win/pm_qt.h"
+#include "platform/os2/win/pmwin.h"
 #include "tests/pmwin/pm_fixture.h"
 
 namespace pmtest {

@@ -6,6 +6,8 @@
 #include <QScreen>
 #include <string_view>
 
+#include "platform/os2/win/pm_qt.h"
+#include "platform/os2/win/pmwin.h"
 #include "tests/pmwin/pm_fixture.h"
 
 namespace pmtest {

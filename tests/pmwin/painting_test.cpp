@@ -3,6 +3,9 @@
 // with WM_PAINT. Coordinates have their origin at the lower left.
 #include "tests/pmwin/pm_fixture.h"
 
+#include "platform/os2/win/pm_qt.h"
+#include "platform/os2/win/pmwin.h"
+
 namespace pmtest {
 namespace {
 

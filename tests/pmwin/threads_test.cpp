@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/os2/win/pm_qt.h"
+#include "platform/os2/win/pmwin.h"
 #include "tests/pmwin/pm_fixture.h"
 
 namespace pmtest {

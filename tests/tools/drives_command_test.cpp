@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include "tests/tools/drive_process.h"
+#include "tests/tools/kova_process.h"
 #include "tools/json_writer.h"
 
 namespace kovatest {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/tools/drive_process.h"
+#include "tests/tools/kova_process.h"
 
 namespace kovatest {
 namespace {

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include "tests/tools/drive_process.h"
+#include "tests/tools/kova_process.h"
 
 namespace kovatest {
 namespace {

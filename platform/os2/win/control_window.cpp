@@ -1,5 +1,7 @@
 #include "platform/os2/win/controls.h"
 
+#include "platform/os2/win/pm_types.h"
+
 namespace pmwin {
 
 void ControlWindow::Bind(QWidget* widget) { widget_ = widget; }

@@ -5,9 +5,13 @@
 #include "platform/os2/win/controls.h"
 #include "platform/os2/win/dialog_window.h"
 #include "platform/os2/win/gui_thread.h"
+#include "platform/os2/win/pm_types.h"
+#include "platform/os2/win/pmwin.h"
 #include "platform/os2/win/resources.h"
+#include "platform/os2/win/surface.h"
 #include "platform/os2/win/system_values.h"
 #include "platform/os2/win/text_cp850.h"
+#include "platform/os2/win/window.h"
 
 namespace pmwin {
 namespace {

@@ -11,6 +11,8 @@
 #include <cstdio>
 
 #include "platform/os2/win/controls.h"
+#include "platform/os2/win/pmgpi.h"
+#include "platform/os2/win/pmwin.h"
 #include "platform/os2/win/resources.h"
 #include "platform/os2/win/system_values.h"
 #include "platform/os2/win/text_cp850.h"

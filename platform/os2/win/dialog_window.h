@@ -12,6 +12,7 @@
 #include <QMenu>
 #include <memory>
 
+#include "platform/os2/win/pm_types.h"
 #include "platform/os2/win/surface.h"
 #include "platform/os2/win/window.h"
 

@@ -8,8 +8,11 @@
 #include <cstring>
 
 #include "platform/os2/win/controls.h"
+#include "platform/os2/win/pm_types.h"
+#include "platform/os2/win/pmwin.h"
 #include "platform/os2/win/system_values.h"
 #include "platform/os2/win/text_cp850.h"
+#include "platform/os2/win/window.h"
 
 namespace pmwin {
 namespace {

@@ -3,6 +3,9 @@
 #include <cstring>
 
 #include "platform/os2/win/controls.h"
+#include "platform/os2/win/pm_types.h"
+#include "platform/os2/win/pmwin.h"
+#include "platform/os2/win/window.h"
 
 namespace pmwin {
 namespace {

@@ -1,6 +1,8 @@
 #include "platform/os2/win/pm_qt.h"
 
 #include "platform/os2/win/dialog_window.h"
+#include "platform/os2/win/surface.h"
+#include "platform/os2/win/window.h"
 
 namespace pmwin {
 

@@ -10,7 +10,12 @@
 
 #include "platform/os2/win/dialog_window.h"
 #include "platform/os2/win/gui_thread.h"
+#include "platform/os2/win/pm_types.h"
+#include "platform/os2/win/pmgpi.h"
+#include "platform/os2/win/pmwin.h"
+#include "platform/os2/win/surface.h"
 #include "platform/os2/win/system_values.h"
+#include "platform/os2/win/window.h"
 
 using namespace pmwin;
 

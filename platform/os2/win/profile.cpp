@@ -3,6 +3,7 @@
 // change it between runs.
 #include <cstring>
 
+#include "platform/host/environment.h"
 #include "platform/host/profile.h"
 #include "platform/os2/win/pmshl.h"
 

@@ -1,6 +1,9 @@
 // Push buttons: a click posts WM_COMMAND with the button's id to the owner.
 #include "platform/os2/win/controls.h"
+#include "platform/os2/win/pm_types.h"
+#include "platform/os2/win/pmwin.h"
 #include "platform/os2/win/text_cp850.h"
+#include "platform/os2/win/window.h"
 
 namespace pmwin {
 
