@@ -2,6 +2,7 @@
 
 #include "dos/conversion_file.h"
 #include "dos/dos_state.h"
+#include "dos/interruption.h"
 #include "dos/options.h"
 #include "dos/restore_driver.h"
 #include "dos/runtime.h"
@@ -15,6 +16,7 @@ int DosMain(int argc, char** argv) {
     PrinterPort = 0;
     ConversionFileName = nullptr;
     ConversionFile = nullptr;
+    SetBreakHandler(EndOnBreak);
     ParseOptions(argc, argv);
     // A /D file that cannot be created ends the run before anything else:
     // it never falls back to a drive.

@@ -11,6 +11,7 @@ enum ResultCode : uint16_t {
     StoppedByUser = 1,       // also: a checksum difference in RestoreError
     OwnFileNotOpened = 2,
     ImageFileNotCreated = 3, // the /D file cannot be created or put in place
+    InputEnded = 4,          // the keyboard input ended at a prompt
     InvalidHandle = 6,
     NotEnoughMemory = 8,
     BadImage = 13,           // malformed record stream or inflate data error

@@ -8,6 +8,7 @@
 
 #include "platform/dos/console.h"
 #include "platform/dos/services.h"
+#include "platform/host/stop_signals.h"
 
 namespace dos {
 
@@ -21,10 +22,18 @@ bool DosConsoleStatus(Machine& m) {
 
 uint8_t DosConsoleInput(Machine& m) {
     const int key = m.Keys().ReadKey();
-    // Ctrl-C ends the program through the break handler; so does the end of
-    // the keyboard input, which no answer can follow.
-    if (key < 0 || key == 0x03) {
-        m.Break();
+    // Ctrl-C ends the program through the break handler; so do a stop signal
+    // that ended the wait and the end of the keyboard input, which no answer
+    // can follow.
+    if (key < 0) {
+        if (const int signal = host::TakeStopSignal())
+            m.Break(BreakReason::Signal, signal);
+        else
+            m.Break(BreakReason::InputEnded);
+        return 0x03;
+    }
+    if (key == 0x03) {
+        m.Break(BreakReason::CtrlC);
         return 0x03;
     }
     return static_cast<uint8_t>(key);
@@ -45,7 +54,10 @@ uint16_t ConsoleRead(Machine& m, std::span<uint8_t> buffer, uint16_t& got) {
     if (m.PendingLine.empty()) {
         std::string line;
         if (!m.Keys().ReadLine(line)) {
-            m.Break();
+            if (const int signal = host::TakeStopSignal())
+                m.Break(BreakReason::Signal, signal);
+            else
+                m.Break(BreakReason::InputEnded);
             got = 0;
             return 0;
         }

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/dos/devices.h"
 #include "platform/dos/host_devices.h"
@@ -83,14 +84,24 @@ public:
 class HostKeys final : public Keyboard {
 public:
     HostKeys() : reader_(host::CreateKeyReader(0)) {}
-    bool KeyWaiting() override { return scan_ >= 0 || reader_->KeyWaiting(); }
+    bool KeyWaiting() override {
+        return scan_ >= 0 || !held_.empty() || reader_->KeyWaiting();
+    }
     int ReadKey() override {
         if (scan_ >= 0) {
             const int scan = scan_;
             scan_ = -1;
             return scan;
         }
-        const std::optional<host::Key> key = reader_->ReadKey();
+        std::optional<host::Key> key = NextKey();
+        // Enter is CR on the console: a LF (from a pipe or a terminal that
+        // sends one) is Enter too, and the LF of a CR LF is part of its Enter.
+        if (key && key->ascii == '\n' && afterCr_) key = NextKey();
+        afterCr_ = key && key->ascii == '\r';
+        if (key && key->ascii == '\n') {
+            key->ascii = '\r';
+            key->scan = 0x1C;
+        }
         if (!key) return -1;
         // An extended key from the terminal reaches the program as 0 and then
         // its scan code; from a pipe the two bytes come as they are (a 0 byte
@@ -99,15 +110,52 @@ public:
         return key->ascii;
     }
     bool ReadLine(std::string& line) override {
-        const std::optional<std::string> typed = reader_->ReadLine();
+        std::optional<std::string> typed = reader_->ReadLine();
+        // The LF of a CR LF whose CR ended the last key read ends no line.
+        if (typed && typed->empty() && afterCr_) typed = reader_->ReadLine();
+        afterCr_ = false;
         if (!typed) return false;
         line = cp850::FromUtf8(*typed);
         return true;
     }
 
 private:
+    // The console's keys are code page 850 bytes: a character a UTF-8
+    // terminal sends as several bytes is one key. Bytes that are no UTF-8
+    // pass as they are.
+    std::optional<host::Key> NextKey() {
+        std::optional<host::Key> key = Take();
+        if (!key || key->ascii < 0xC2 || key->ascii > 0xF4) return key;
+        const std::size_t length = key->ascii < 0xE0 ? 2 : key->ascii < 0xF0 ? 3 : 4;
+        std::string sequence(1, static_cast<char>(key->ascii));
+        while (sequence.size() < length) {
+            std::optional<host::Key> next = Take();
+            if (!next) break;
+            if ((next->ascii & 0xC0) != 0x80) {
+                held_.push_back(*next);
+                break;
+            }
+            sequence += static_cast<char>(next->ascii);
+        }
+        if (sequence.size() < length) {
+            for (std::size_t i = sequence.size(); i-- > 1;)
+                held_.insert(held_.begin(), host::Key{static_cast<std::uint8_t>(sequence[i]), 0});
+            return key;
+        }
+        const std::string byte = cp850::FromUtf8(sequence);
+        return host::Key{static_cast<std::uint8_t>(byte.empty() ? '?' : byte[0]), 0};
+    }
+    std::optional<host::Key> Take() {
+        if (held_.empty()) return reader_->ReadKey();
+        const host::Key key = held_.front();
+        held_.erase(held_.begin());
+        return key;
+    }
+
     std::unique_ptr<host::KeyReader> reader_;
+    std::vector<host::Key> held_;  // read ahead while decoding UTF-8
     int scan_ = -1;
+    bool afterCr_ = false;
 };
 
 }  // namespace

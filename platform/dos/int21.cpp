@@ -5,6 +5,7 @@
 #include "platform/dos/far_memory.h"
 #include "platform/dos/interrupts.h"
 #include "platform/dos/services.h"
+#include "platform/host/stop_signals.h"
 
 namespace dos {
 namespace {
@@ -134,6 +135,9 @@ void OpenOrCreate(Machine& m, Registers& r, bool create) {
 
 void Int21h(Registers& r) {
     Machine& m = ActiveMachine();
+    // A stop signal breaks at the next service call, as Ctrl-C does when
+    // break checking is on.
+    if (const int signal = host::TakeStopSignal()) m.Break(BreakReason::Signal, signal);
     switch (r.AH()) {
     case 0x08:
         r.SetAL(DosConsoleInput(m));

@@ -13,6 +13,16 @@ namespace dos {
 // function answers error 1 (invalid function) with the carry set.
 void Int21h(Registers& r);
 
+// Interrupt 23h, the program's break handler, as function 25h would set it:
+// the platform calls it at Ctrl-C, at the end of the keyboard input (a read
+// no answer can follow) and when a stop signal (interrupt, termination,
+// hang-up: `signal` is its number) reaches the process; stop signals are
+// noticed at the next service call or key read. A handler that returns lets
+// the default follow: the program ends as at Ctrl-C.
+enum class BreakReason { CtrlC, InputEnded, Signal };
+using BreakHandler = void (*)(BreakReason reason, int signal);
+void SetBreakHandler(BreakHandler handler);
+
 // BIOS printer service; AH = 02h (status of port DX) only.
 void Int17h(Registers& r);
 

@@ -9,6 +9,7 @@ namespace dos {
 namespace {
 
 Machine* Installed = nullptr;
+BreakHandler ProgramBreakHandler = nullptr;
 std::unique_ptr<Machine> FromEnvironmentMachine;
 
 // Handles the program may hold at once, the console's three included.
@@ -41,7 +42,18 @@ Machine::~Machine() {
         if (file && file->Type == OpenFile::Kind::HostFile) ::close(file->Descriptor);
 }
 
-void Machine::Break() { parts_.OnBreak(); }
+void Machine::Break(BreakReason reason, int signal) {
+    // The handler's own service calls must not break again.
+    static bool breaking = false;
+    if (ProgramBreakHandler && !breaking) {
+        breaking = true;
+        ProgramBreakHandler(reason, signal);
+        breaking = false;
+    }
+    parts_.OnBreak();
+}
+
+void SetBreakHandler(BreakHandler handler) { ProgramBreakHandler = handler; }
 
 std::shared_ptr<media::Drive> Machine::DriveAt(uint8_t number) {
     const media::DriveTable* drives = Drives();

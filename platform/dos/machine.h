@@ -13,6 +13,7 @@
 
 #include "platform/dos/clock.h"
 #include "platform/dos/devices.h"
+#include "platform/dos/interrupts.h"
 #include "platform/dos/packets.h"
 #include "platform/dos/timer_speaker.h"
 #include "platform/media/drive.h"
@@ -75,7 +76,8 @@ public:
     const DosVersion& Version() const { return parts_.Version; }
     Clock& Time() { return clock_; }
     TimerSpeaker& Speaker() { return speaker_; }
-    void Break();
+    // Calls the program's break handler, then the default of Parts.
+    void Break(BreakReason reason = BreakReason::CtrlC, int signal = 0);
 
     // The drive at a DOS drive number (1 = A:), or null.
     std::shared_ptr<media::Drive> DriveAt(uint8_t number);

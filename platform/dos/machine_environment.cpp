@@ -5,6 +5,7 @@
 
 #include "platform/dos/host_devices.h"
 #include "platform/dos/machine.h"
+#include "platform/host/stop_signals.h"
 
 namespace dos {
 namespace {
@@ -38,6 +39,8 @@ std::unique_ptr<Machine> Machine::FromEnvironment() {
         return drives;
     };
     parts.Version = VersionFromEnvironment();
+    // Stop signals become breaks the program can answer (see SetBreakHandler).
+    host::CatchStopSignals();
     return std::make_unique<Machine>(std::move(parts));
 }
 

@@ -1,4 +1,5 @@
 #include "platform/host/key_reader.h"
+#include "platform/host/stop_signals.h"
 
 #include <poll.h>
 #include <signal.h>
@@ -31,7 +32,11 @@ void RestoreTerminalAndReraise(int signal) {
 void RestoreTerminalOnSignals(int fd, const termios& saved) {
     SignalTerminal = fd;
     SignalSavedMode = saved;
-    for (int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) ::signal(s, RestoreTerminalAndReraise);
+    // Stop signals the program catches itself end it through its own path,
+    // which puts the terminal back as this reader's destructor does.
+    ::signal(SIGQUIT, RestoreTerminalAndReraise);
+    if (StopSignalsCaught()) return;
+    for (int s : {SIGINT, SIGTERM, SIGHUP}) ::signal(s, RestoreTerminalAndReraise);
 }
 
 class StreamKeys final : public KeyReader {
@@ -119,7 +124,7 @@ private:
         ssize_t n;
         do {
             n = ::read(fd_, buffer, sizeof buffer);
-        } while (n < 0 && errno == EINTR);
+        } while (n < 0 && errno == EINTR && PendingStopSignal() == 0);
         if (n <= 0) return false;
         pending_.insert(pending_.end(), buffer, buffer + n);
         return true;

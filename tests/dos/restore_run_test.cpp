@@ -91,6 +91,10 @@ protected:
         if (Shell("cd " + Quote(Dir.string()) + " && " + build +
                   " --password Secret7 -o locked.exe source.img") != 0)
             return "kova build --password failed";
+        WriteFile(Dir / "umlaut.txt", "M\xC3\xA4" "dchen7\n");  // UTF-8, as a user's editor saves it
+        if (Shell("cd " + Quote(Dir.string()) + " && " + build +
+                  " --password-file umlaut.txt -o umlaut.exe source.img") != 0)
+            return "kova build --password-file failed";
         // A copy whose header carries another checksum than its data give.
         std::string file = ReadFile(Dir / "disk.exe");
         const std::string info = Dir / "info.txt";
@@ -651,11 +655,46 @@ TEST_F(RestoreRun, ChecksumDifferenceIsAFailedRestore) {
     EXPECT_TRUE(DisketteBytes() == Source);
 }
 
-TEST_F(RestoreRun, InputEndingAtThePasswordPromptEndsLikeCtrlC) {
-    const RunResult run = Restore("/D=OUT.IMG", "wrong\r", {}, "locked.exe");
-    EXPECT_EQ(run.Exit, 128 + 2);  // ended by the interrupt signal
+// The end of the input at a prompt ends the run with a line saying so; no
+// drive is touched and no image file is left.
+TEST_F(RestoreRun, InputEndingAtAPromptSaysSoAndExitsWith4) {
+    const RunResult password = Restore("/D=OUT.IMG", "wrong\r", {}, "locked.exe");
+    EXPECT_EQ(password.Exit, 4);
+    EXPECT_EQ(password.Err.substr(password.Err.size() - 35), "\nKOVA: the input ended at a prompt\n");
     EXPECT_FALSE(fs::exists(Dir / "OUT.IMG"));
-    EXPECT_EQ(run.Tones, "");
+    EXPECT_FALSE(fs::exists(Dir / "OUT.IMG.kova-part"));
+    EXPECT_EQ(password.Tones, "");
+
+    SetUp();
+    Diskette("");
+    const RunResult diskette = Restore("", "");
+    EXPECT_EQ(diskette.Exit, 4);
+    EXPECT_EQ(diskette.Err, Prompt() + "\nKOVA: the input ended at a prompt\n");
+    EXPECT_EQ(DisketteBytes(), "");
+}
+
+// CR, LF and CR LF are each one Enter, at the diskette prompt and after a
+// password; a password typed in UTF-8 is the builder's code page 850 one.
+TEST_F(RestoreRun, EveryLineEndIsOneEnterAndUtf8PasswordsAreTaken) {
+    const struct {
+        const char* File;
+        std::string Keys;
+    } rows[] = {{"disk.exe", "\n"},
+                {"disk.exe", "\r\n"},
+                {"disk.exe", "\r"},
+                {"locked.exe", "secret7\n\n"},
+                {"locked.exe", "secret7\r\n\r\n"},
+                {"umlaut.exe", "m\xC3\xA4" "dchen7\r\n\r\n"},
+                {"umlaut.exe", "M\x84" "DCHEN7\r\r"}};  // code page 850 bytes as they are
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.Keys);
+        SetUp();
+        Diskette(std::string(1474560, '\xF6'));
+        const RunResult run = Restore("", row.Keys, {}, row.File);
+        EXPECT_EQ(run.Exit, 0) << run.Out << run.Err;
+        EXPECT_TRUE(DisketteBytes() == Source);
+        EXPECT_EQ(Count(run.Out, Texts()[43]), 0u);  // no password refused
+    }
 }
 
 TEST_F(RestoreRun, DosOfWindowsNtShowsTheFormatNoticeOnce) {

@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #include <QApplication>
+#include <QKeyEvent>
 #include <QListWidget>
 #include <QTest>
 
@@ -110,7 +111,16 @@ void TypeInto(HWND hwnd, const std::string& text, bool clearFirst) {
         QWidget* widget = window->Widget();
         if (clearFirst)
             if (auto* edit = qobject_cast<QLineEdit*>(widget)) edit->clear();
-        if (!text.empty()) QTest::keyClicks(widget, QString::fromLatin1(text.c_str()));
+        // Characters beyond ASCII have no key of QTest's: they arrive as a
+        // key event carrying the character, as an input method sends them.
+        for (const QChar c : QString::fromUtf8(text.c_str())) {
+            if (c.unicode() < 0x80) {
+                QTest::keyClicks(widget, QString(c));
+                continue;
+            }
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+            QApplication::sendEvent(widget, &press);
+        }
         return MRFROMLONG(1);
     });
 }

@@ -588,6 +588,26 @@ TEST_F(PasswordTest, AWrongPasswordIsRefusedAndTheRightOneInLowerCaseRestores) {
     EXPECT_EQ(run.Notes.at("field after success")[0], "");
 }
 
+// A password the builder took in UTF-8 is typed as the user sees it: the
+// entry field's Unicode goes through the same code page 850 table.
+TEST_F(RestoreTest, APasswordWithAnUmlautTypedInTheFieldRestores) {
+    image_ = BuildImage(dir_, "umlaut", "M\xC3\xA4" "dchen7");
+    ASSERT_TRUE(image_.Built) << image_.Output;
+    ChildSetup setup = Setup({"a:", "/Q", "/T1"});
+    setup.Script = [&](Driver& driver) {
+        driver.WaitForLog({"This file is password protected"});
+        driver.TypePassword("m\xC3\xA4" "dchen7");
+        driver.Click(Ok);
+        driver.WaitForLog(Outcomes);
+        driver.Notes["log"] = driver.LogItems();
+    };
+    const ChildRun run = RunRestorerInChild(setup);
+    ASSERT_FALSE(run.TimedOut);
+    EXPECT_EQ(run.ExitCode, 0);
+    EXPECT_LT(IndexOf(run.Notes.at("log"), "Invalid password"), 0);
+    EXPECT_EQ(ReadBytes(diskette_), image_.Diskette);
+}
+
 TEST_F(PasswordTest, AnOkBeforeTheLabelRecordIsKeptAndStillChecksThePassword) {
     ChildSetup setup = Setup({});
     setup.Script = [&](Driver& driver) {
