@@ -6,7 +6,7 @@ packages=(
   zlib1g-dev libdeflate-dev libasound2-dev
   qt6-base-dev libxkbcommon-dev fonts-dejavu-core
   libgtest-dev libgmock-dev libbenchmark-dev
-  mtools dosfstools xvfb xauth
+  mtools dosfstools xvfb xauth valgrind
   qemu-system-x86 linux-image-amd64 busybox-static cpio
 )
 missing=()
