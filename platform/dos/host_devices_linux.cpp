@@ -18,6 +18,7 @@
 #include "platform/host/key_reader.h"
 #include "platform/host/keys.h"
 #include "platform/host/parallel_port.h"
+#include "platform/host/printer_job.h"
 #include "platform/host/tones.h"
 
 namespace dos {
@@ -48,23 +49,16 @@ private:
     bool opened_ = false;
 };
 
+// A print job on the port's printer: a file, a device or a CUPS queue.
 class HostPrinter final : public PrinterStream {
 public:
-    explicit HostPrinter(int fd) : fd_(fd) {}
-    ~HostPrinter() override { ::close(fd_); }
+    explicit HostPrinter(std::unique_ptr<host::PrinterJob> job) : job_(std::move(job)) {}
     std::size_t Write(const uint8_t* bytes, std::size_t length) override {
-        std::size_t done = 0;
-        while (done < length) {
-            const ssize_t n = ::write(fd_, bytes + done, length - done);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) break;
-            done += static_cast<std::size_t>(n);
-        }
-        return done;
+        return job_->Write(bytes, length) ? length : 0;
     }
 
 private:
-    int fd_;
+    std::unique_ptr<host::PrinterJob> job_;
 };
 
 class HostPorts final : public ParallelPorts {
@@ -73,9 +67,9 @@ public:
         return host::PrinterStatus(host::PortFor(port + 1, host::ProcessEnvironment()));
     }
     std::unique_ptr<PrinterStream> Open(int port) override {
-        const int fd = host::OpenPrinter(host::PortFor(port + 1, host::ProcessEnvironment()));
-        if (fd < 0) return nullptr;
-        return std::make_unique<HostPrinter>(fd);
+        auto job = host::OpenPrinterJob(host::PortFor(port + 1, host::ProcessEnvironment()));
+        if (!job) return nullptr;
+        return std::make_unique<HostPrinter>(std::move(job));
     }
 };
 

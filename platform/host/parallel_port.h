@@ -1,4 +1,5 @@
-// Parallel ports LPT1..LPT3: KOVA_LPT1..KOVA_LPT3 name a file or device (default /dev/lp0..2).
+// Parallel ports LPT1..LPT3: KOVA_LPT1..KOVA_LPT3 name a file or device (default /dev/lp0..2),
+// or a CUPS queue: cups:QUEUE, or cups: for the CUPS default destination.
 #pragma once
 
 #include "platform/host/environment.h"
@@ -15,10 +16,13 @@ namespace host {
 std::optional<int> PrinterPortNumber(std::string_view name);
 
 // What is behind port 1..3: the path of KOVA_LPTn, a file (created when printed to) unless it
-// names an existing device; by default the device /dev/lp0..2, which is never created.
+// names an existing device, or the CUPS queue of KOVA_LPTn=cups:QUEUE; by default the device
+// /dev/lp0..2, which is never created, or the CUPS default destination when that device does
+// not exist and CUPS has a default destination.
 struct PrinterPort {
     std::string path;
     bool mayCreate = false;
+    std::optional<std::string> cupsQueue;  // "" = the CUPS default destination
 };
 PrinterPort PortFor(int port, const Environment& env);
 
@@ -41,7 +45,7 @@ std::uint8_t BiosPrinterStatus(std::uint8_t lpStatus);
 std::uint8_t PrinterStatus(const PrinterPort& port);
 
 // Opens a port for printing: a file is appended to (created when missing), a device written.
-// Returns a descriptor, or -1 with errno set.
+// Returns a descriptor, or -1 with errno set (EINVAL for a CUPS queue: see OpenPrinterJob).
 int OpenPrinter(const PrinterPort& port);
 
 }  // namespace host

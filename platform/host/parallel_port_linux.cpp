@@ -1,5 +1,8 @@
 #include "platform/host/parallel_port.h"
 
+#include "platform/host/cups_printer.h"
+#include "platform/host/printer_job.h"
+
 #include <fcntl.h>
 #include <linux/lp.h>
 #include <sys/ioctl.h>
@@ -24,8 +27,16 @@ std::optional<int> PrinterPortNumber(std::string_view name) {
 }
 
 PrinterPort PortFor(int port, const Environment& env) {
-    if (const auto path = env("KOVA_LPT" + std::to_string(port))) return {*path, true};
-    return {"/dev/lp" + std::to_string(port - 1), false};
+    if (const auto value = env("KOVA_LPT" + std::to_string(port))) {
+        constexpr std::string_view kCups = "cups:";
+        if (value->starts_with(kCups)) return {*value, false, value->substr(kCups.size())};
+        return {*value, true};
+    }
+    PrinterPort device{"/dev/lp" + std::to_string(port - 1), false};
+    struct stat st {};
+    if (::stat(device.path.c_str(), &st) != 0 && CupsHasDefaultDestination())
+        return {"cups:", false, std::string()};
+    return device;
 }
 
 std::uint8_t BiosPrinterStatus(std::uint8_t lpStatus) {
@@ -43,6 +54,7 @@ bool IsFile(const PrinterPort& port) {
 }  // namespace
 
 std::uint8_t PrinterStatus(const PrinterPort& port) {
+    if (port.cupsQueue) return CupsPrinterStatus(*port.cupsQueue);
     if (IsFile(port)) return kPrinterReady;
     const int fd = ::open(port.path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return kNoPrinter;
@@ -54,10 +66,50 @@ std::uint8_t PrinterStatus(const PrinterPort& port) {
 }
 
 int OpenPrinter(const PrinterPort& port) {
+    if (port.cupsQueue) {
+        errno = EINVAL;
+        return -1;
+    }
     if (IsFile(port)) {
         return ::open(port.path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
     }
     return ::open(port.path.c_str(), O_WRONLY | O_CLOEXEC);
+}
+
+namespace {
+
+class DescriptorJob final : public PrinterJob {
+public:
+    explicit DescriptorJob(int fd) : fd_(fd) {}
+    ~DescriptorJob() override { Finish(); }
+    bool Write(const std::uint8_t* bytes, std::size_t length) override {
+        while (length > 0) {
+            const ssize_t n = ::write(fd_, bytes, length);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) return false;
+            bytes += n;
+            length -= static_cast<std::size_t>(n);
+        }
+        return true;
+    }
+    bool Finish() override {
+        if (fd_ < 0) return true;
+        const int rc = ::close(fd_);
+        fd_ = -1;
+        return rc == 0;
+    }
+
+private:
+    int fd_;
+};
+
+}  // namespace
+
+std::unique_ptr<PrinterJob> OpenPrinterJob(const PrinterPort& port) {
+    if (port.cupsQueue) return OpenCupsJob(*port.cupsQueue);
+    const int fd = OpenPrinter(port);
+    if (fd < 0) return nullptr;
+    return std::make_unique<DescriptorJob>(fd);
 }
 
 }  // namespace host

@@ -6,6 +6,7 @@
 
 #include "platform/host/environment.h"
 #include "platform/host/parallel_port.h"
+#include "platform/host/printer_job.h"
 #include "platform/os2/doscalls.h"
 #include "platform/os2/open_object.h"
 #include "platform/os2/sharing.h"
@@ -15,33 +16,30 @@ namespace {
 
 class PrinterObject : public OpenObject {
 public:
-    PrinterObject(int fd, USHORT access, ShareHold share)
-        : fd_(fd), access_(access), share_(std::move(share)) {}
+    PrinterObject(std::unique_ptr<host::PrinterJob> job, USHORT access, ShareHold share)
+        : job_(std::move(job)), access_(access), share_(std::move(share)) {}
     ~PrinterObject() override { Close(); }
 
     USHORT Write(const void* buffer, USHORT count, USHORT& actual) override {
         actual = 0;
         if (access_ == OPEN_ACCESS_READONLY) return ERROR_ACCESS_DENIED;
-        const char* p = static_cast<const char*>(buffer);
-        while (actual < count) {
-            ssize_t n = ::write(fd_, p + actual, count - actual);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) return errno == ENOSPC ? ERROR_DISK_FULL : ERROR_WRITE_FAULT;
-            actual = static_cast<USHORT>(actual + n);
-        }
+        if (!job_) return ERROR_INVALID_HANDLE;
+        if (!job_->Write(static_cast<const std::uint8_t*>(buffer), count))
+            return errno == ENOSPC ? ERROR_DISK_FULL : ERROR_WRITE_FAULT;
+        actual = count;
         return NO_ERROR;
     }
 
     USHORT Close() override {
-        if (fd_ < 0) return NO_ERROR;
-        int rc = ::close(fd_);
-        fd_ = -1;
+        if (!job_) return NO_ERROR;
+        const bool taken = job_->Finish();
+        job_.reset();
         share_.reset();
-        return rc == 0 ? NO_ERROR : ERROR_WRITE_FAULT;
+        return taken ? NO_ERROR : ERROR_WRITE_FAULT;
     }
 
 private:
-    int fd_;
+    std::unique_ptr<host::PrinterJob> job_;
     USHORT access_;
     ShareHold share_;
 };
@@ -54,8 +52,8 @@ USHORT OpenPrinter(int port, USHORT openMode, USHORT& action, std::shared_ptr<Op
     if (!ValidShareMode(openMode)) return ERROR_INVALID_PARAMETER;
     ShareHold share = AcquireShare("lpt:" + std::to_string(port), openMode);
     if (!share) return ERROR_SHARING_VIOLATION;
-    int fd = host::OpenPrinter(host::PortFor(port, host::ProcessEnvironment()));
-    if (fd < 0) {
+    auto job = host::OpenPrinterJob(host::PortFor(port, host::ProcessEnvironment()));
+    if (!job) {
         switch (errno) {
             case EACCES:
             case EPERM: return ERROR_ACCESS_DENIED;
@@ -64,7 +62,7 @@ USHORT OpenPrinter(int port, USHORT openMode, USHORT& action, std::shared_ptr<Op
         }
     }
     action = FILE_EXISTED;
-    object = std::make_shared<PrinterObject>(fd, access, std::move(share));
+    object = std::make_shared<PrinterObject>(std::move(job), access, std::move(share));
     return NO_ERROR;
 }
 

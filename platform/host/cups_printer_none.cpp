@@ -1,0 +1,17 @@
+// A build without libcups: no CUPS destination exists.
+#include "platform/host/cups_printer.h"
+
+#include <cerrno>
+
+namespace host {
+
+bool CupsHasDefaultDestination() { return false; }
+
+std::uint8_t CupsPrinterStatus(const std::string&) { return kPrinterIoError | kPrinterTimeout; }
+
+std::unique_ptr<PrinterJob> OpenCupsJob(const std::string&) {
+    errno = ENXIO;
+    return nullptr;
+}
+
+}  // namespace host
