@@ -8,6 +8,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   mtools dosfstools xvfb xauth valgrind
   qemu-system-x86 linux-image-amd64 busybox-static cpio
+  libcups2-dev cups cups-bsd printer-driver-cups-pdf poppler-utils
 )
 missing=()
 for p in "${packages[@]}"; do

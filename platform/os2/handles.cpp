@@ -4,6 +4,8 @@
 #include <cstring>
 #include <functional>
 #include <mutex>
+#include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -137,6 +139,8 @@ USHORT OpenObjectByName(PCSZ pszFileName, PHFILE phf, PUSHORT pusAction, USHORT 
     USHORT rc;
     if (auto port = host::PrinterPortNumber(pszFileName)) {
         rc = os2::detail::OpenPrinter(*port, fsOpenMode, action, object);
+    } else if (std::string_view name = pszFileName; name.starts_with("cups:")) {
+        rc = os2::detail::OpenCupsPrinter(std::string(name.substr(5)), fsOpenMode, action, object);
     } else if (os2::SameNameNoCase(pszFileName, "CD-ROM2$")) {
         rc = os2::detail::OpenCdRomDriver(object);
         action = FILE_EXISTED;

@@ -37,6 +37,10 @@ std::shared_ptr<OpenObject> TakeHandle(HFILE handle);  // removes it from the ta
 USHORT OpenFile(PCSZ name, USHORT openFlags, USHORT openMode, USHORT attribute, USHORT& action,
                 std::shared_ptr<OpenObject>& object);
 USHORT OpenPrinter(int port, USHORT openMode, USHORT& action, std::shared_ptr<OpenObject>& object);
+// A CUPS queue named "cups:QUEUE" ("cups:" the default destination), as a profile's printer
+// port may name it.
+USHORT OpenCupsPrinter(const std::string& queue, USHORT openMode, USHORT& action,
+                       std::shared_ptr<OpenObject>& object);
 USHORT OpenDrive(char letter, USHORT openMode, std::shared_ptr<OpenObject>& object);
 USHORT OpenCdRomDriver(std::shared_ptr<OpenObject>& object);
 

@@ -46,13 +46,16 @@ private:
 
 }  // namespace
 
-USHORT OpenPrinter(int port, USHORT openMode, USHORT& action, std::shared_ptr<OpenObject>& object) {
+namespace {
+
+USHORT OpenJob(const host::PrinterPort& target, const std::string& shareName, USHORT openMode,
+               USHORT& action, std::shared_ptr<OpenObject>& object) {
     USHORT access = openMode & 0x7;
     if (access > OPEN_ACCESS_READWRITE) return ERROR_INVALID_ACCESS;
     if (!ValidShareMode(openMode)) return ERROR_INVALID_PARAMETER;
-    ShareHold share = AcquireShare("lpt:" + std::to_string(port), openMode);
+    ShareHold share = AcquireShare(shareName, openMode);
     if (!share) return ERROR_SHARING_VIOLATION;
-    auto job = host::OpenPrinterJob(host::PortFor(port, host::ProcessEnvironment()));
+    auto job = host::OpenPrinterJob(target);
     if (!job) {
         switch (errno) {
             case EACCES:
@@ -64,6 +67,19 @@ USHORT OpenPrinter(int port, USHORT openMode, USHORT& action, std::shared_ptr<Op
     action = FILE_EXISTED;
     object = std::make_shared<PrinterObject>(std::move(job), access, std::move(share));
     return NO_ERROR;
+}
+
+}  // namespace
+
+USHORT OpenPrinter(int port, USHORT openMode, USHORT& action, std::shared_ptr<OpenObject>& object) {
+    return OpenJob(host::PortFor(port, host::ProcessEnvironment()), "lpt:" + std::to_string(port),
+                   openMode, action, object);
+}
+
+USHORT OpenCupsPrinter(const std::string& queue, USHORT openMode, USHORT& action,
+                       std::shared_ptr<OpenObject>& object) {
+    return OpenJob(host::PrinterPort{"cups:" + queue, false, queue}, "cups:" + queue, openMode,
+                   action, object);
 }
 
 }  // namespace os2::detail

@@ -1,0 +1,142 @@
+// Printing through a real cupsd of the test's own: the cups-pdf queue's PDF holds the text,
+// converted from code page 850; a queue that refuses jobs or does not exist is a printer that
+// is not ready; and a whole restore prints its label through KOVA_LPT1=cups:QUEUE.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+
+#include "platform/host/parallel_port.h"
+#include "platform/host/printer_job.h"
+#include "platform/os2/doscalls.h"
+#include "tests/host/cups_server.h"
+
+namespace kovatest {
+namespace {
+
+class Cups : public testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        server_ = new CupsServer;
+        why_ = server_->Start();
+    }
+    static void TearDownTestSuite() {
+        delete server_;
+        server_ = nullptr;
+    }
+    void SetUp() override {
+        if (!why_.empty()) GTEST_SKIP() << why_;
+        server_->MarkOutput();
+    }
+    static host::PrinterPort Port(const std::string& value) {
+        return host::PortFor(1, [value](const std::string& name) -> std::optional<std::string> {
+            if (name == "KOVA_LPT1") return value;
+            return std::nullopt;
+        });
+    }
+
+    static CupsServer* server_;
+    static std::string why_;
+};
+CupsServer* Cups::server_ = nullptr;
+std::string Cups::why_;
+
+TEST_F(Cups, PrintsTheTextConvertedFromCodePage850) {
+    const host::PrinterPort port = Port(std::string("cups:") + CupsServer::kPdfQueue);
+    ASSERT_TRUE(port.cupsQueue);
+    EXPECT_EQ(host::PrinterStatus(port), host::kPrinterReady);
+    auto job = host::OpenPrinterJob(port);
+    ASSERT_TRUE(job) << std::strerror(errno) << "\n" << server_->Log();
+    // 0x82 is e acute and 0x9C the pound sign in code page 850.
+    const std::string text =
+        "KOVA CUPS TEST\r\nCaf\x82 costs \x9c"
+        "12\r\n";
+    EXPECT_TRUE(job->Write(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
+    EXPECT_TRUE(job->Finish());
+    const std::vector<std::string> pdfs = server_->NewPdfTexts(1, 60);
+    ASSERT_EQ(pdfs.size(), 1u) << server_->Log();
+    EXPECT_NE(pdfs[0].find("KOVA CUPS TEST"), std::string::npos) << pdfs[0];
+    EXPECT_NE(pdfs[0].find("Caf\xc3\xa9 costs \xc2\xa3"
+                           "12"),
+              std::string::npos)
+        << pdfs[0];
+}
+
+TEST_F(Cups, AQueueThatTakesNoJobIsAPrinterThatIsNotReady) {
+    for (const std::string& queue :
+         {std::string(CupsServer::kRefusingQueue), std::string("no-such-queue")}) {
+        const host::PrinterPort port = Port("cups:" + queue);
+        EXPECT_EQ(host::PrinterStatus(port), host::kPrinterIoError | host::kPrinterTimeout)
+            << queue;
+        errno = 0;
+        EXPECT_FALSE(host::OpenPrinterJob(port)) << queue;
+        EXPECT_EQ(errno, ENXIO) << queue;
+    }
+    EXPECT_TRUE(server_->NewPdfTexts(1, 2).empty());
+}
+
+// The window restorer prints to the port its profile names; that may be a CUPS queue.
+TEST_F(Cups, TheOs2LayerOpensACupsQueueByName) {
+    HFILE h = 0;
+    USHORT action = 0;
+    const std::string name = std::string("cups:") + CupsServer::kPdfQueue;
+    ASSERT_EQ(DosOpen(name.c_str(), &h, &action, 0, FILE_ARCHIVED, 0x0012, 0x0092, 0), NO_ERROR);
+    const char text[] = "PROFILE PRINTER\r\n";
+    USHORT written = 0;
+    EXPECT_EQ(DosWrite(h, text, sizeof text - 1, &written), NO_ERROR);
+    EXPECT_EQ(written, sizeof text - 1);
+    EXPECT_EQ(DosClose(h), NO_ERROR);
+    const std::vector<std::string> pdfs = server_->NewPdfTexts(1, 60);
+    ASSERT_EQ(pdfs.size(), 1u) << server_->Log();
+    EXPECT_NE(pdfs[0].find("PROFILE PRINTER"), std::string::npos) << pdfs[0];
+
+    const std::string refusing = std::string("cups:") + CupsServer::kRefusingQueue;
+    EXPECT_EQ(DosOpen(refusing.c_str(), &h, &action, 0, FILE_ARCHIVED, 0x0012, 0x0092, 0),
+              ERROR_OPEN_FAILED);
+}
+
+TEST_F(Cups, WithoutAParallelPortTheDefaultDestinationPrints) {
+    if (access("/dev/lp0", F_OK) == 0) GTEST_SKIP() << "/dev/lp0 exists on this machine";
+    const auto none = [](const std::string&) -> std::optional<std::string> { return std::nullopt; };
+    EXPECT_FALSE(host::PortFor(1, none).cupsQueue) << "no default destination is set yet";
+    ASSERT_EQ(
+        std::system(("lpadmin -h " + server_->Socket() + " -d " + CupsServer::kPdfQueue).c_str()),
+        0);
+    const host::PrinterPort port = host::PortFor(1, none);
+    ASSERT_TRUE(port.cupsQueue);
+    EXPECT_EQ(*port.cupsQueue, "");
+    auto job = host::OpenPrinterJob(port);
+    ASSERT_TRUE(job);
+    const std::string text = "DEFAULT DESTINATION\r\n";
+    EXPECT_TRUE(job->Write(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
+    EXPECT_TRUE(job->Finish());
+    const std::vector<std::string> pdfs = server_->NewPdfTexts(1, 60);
+    ASSERT_EQ(pdfs.size(), 1u) << server_->Log();
+    EXPECT_NE(pdfs[0].find("DEFAULT DESTINATION"), std::string::npos) << pdfs[0];
+}
+
+TEST_F(Cups, TheTextRestorerPrintsItsLabelThroughCups) {
+    const std::string dir = std::string(testing::TempDir()) + "/kova-cups-restore";
+    ASSERT_EQ(std::system(("rm -rf " + dir + " && mkdir -p " + dir).c_str()), 0);
+    std::ofstream(dir + "/disk.img", std::ios::binary) << std::string(1474560, '\xF6');
+    std::ofstream(dir + "/label.txt") << "LABEL THROUGH CUPS\nsecond line\n";
+    std::ofstream(dir + "/keys.txt") << "\r";
+    const std::string build = std::string(KOVA_BINARY) + " build -q -o " + dir + "/disk.exe " +
+                              dir + "/disk.img --label " + dir + "/label.txt --stub " KOVA_STUB;
+    ASSERT_EQ(std::system(build.c_str()), 0);
+    const std::string run =
+        "cd " + dir + " && timeout 60 env -i PATH=/usr/bin:/bin KOVA_SYSTEM=dos" +
+        " KOVA_DRIVE_A=file:a.img KOVA_LPT1=cups:" + CupsServer::kPdfQueue +
+        " CUPS_SERVER=" + server_->Socket() + " ./disk.exe /PL1 <keys.txt >out.txt 2>&1";
+    EXPECT_EQ(std::system(run.c_str()), 0);
+    const std::vector<std::string> pdfs = server_->NewPdfTexts(1, 60);
+    ASSERT_EQ(pdfs.size(), 1u) << server_->Log();
+    EXPECT_NE(pdfs[0].find("LABEL THROUGH CUPS"), std::string::npos) << pdfs[0];
+    EXPECT_NE(pdfs[0].find("second line"), std::string::npos) << pdfs[0];
+}
+
+}  // namespace
+}  // namespace kovatest
