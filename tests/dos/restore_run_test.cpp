@@ -4,9 +4,13 @@
 // and the exit code are checked.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -694,6 +698,91 @@ TEST_F(RestoreRun, EveryLineEndIsOneEnterAndUtf8PasswordsAreTaken) {
         EXPECT_EQ(run.Exit, 0) << run.Out << run.Err;
         EXPECT_TRUE(DisketteBytes() == Source);
         EXPECT_EQ(Count(run.Out, Texts()[43]), 0u);  // no password refused
+    }
+}
+
+// A stop signal while the diskette is written: the drive gets its parameters
+// back as at the normal end, the user is told the diskette is incomplete, and
+// the exit code is the shell's for the signal. The media log is a pipe the
+// test reads, so the restore is stopped at a known track.
+TEST_F(RestoreRun, AStopSignalWhileWritingPutsTheDriveBackAndSaysTheDisketteIsIncomplete) {
+    Diskette("");
+    const RunResult whole = Restore("", "\r");
+    ASSERT_EQ(whole.Exit, 0);
+    const std::vector<std::string> wholeLog = [&] {
+        std::vector<std::string> lines;
+        std::istringstream in(whole.Log);
+        for (std::string line; std::getline(in, line);) lines.push_back(line);
+        return lines;
+    }();
+    ASSERT_GE(wholeLog.size(), 2u);
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(signal);
+        SetUp();
+        Diskette("");
+        WriteFile(Dir / "keys.txt", "\r");
+        ASSERT_EQ(::mkfifo((Dir / "media.log").c_str(), 0600), 0);
+        const int log = ::open((Dir / "media.log").c_str(), O_RDONLY | O_NONBLOCK);
+        ASSERT_GE(log, 0);
+        ::fcntl(log, F_SETPIPE_SZ, 4096);  // the restore waits for the test soon
+        const pid_t child = ::fork();
+        if (child == 0) {
+            if (::chdir(Dir.c_str()) != 0) _exit(126);
+            const int in = ::open("keys.txt", O_RDONLY);
+            const int out = ::open("out.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            const int err = ::open("err.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            ::dup2(in, 0);
+            ::dup2(out, 1);
+            ::dup2(err, 2);
+            char* const argv[] = {const_cast<char*>("./disk.exe"), nullptr};
+            char* const envp[] = {const_cast<char*>("PATH=/usr/bin:/bin"),
+                                  const_cast<char*>("KOVA_SYSTEM=dos"),
+                                  const_cast<char*>("KOVA_DRIVE_A=file:a.img"),
+                                  const_cast<char*>("KOVA_MEDIA_LOG=media.log"),
+                                  const_cast<char*>("KOVA_TONES=tones.txt"), nullptr};
+            ::execve("./disk.exe", argv, envp);
+            _exit(127);
+        }
+        ASSERT_GT(child, 0);
+        std::string lines;
+        bool signalled = false;
+        for (int idle = 0; idle < 3000;) {
+            pollfd p{log, POLLIN, 0};
+            if (::poll(&p, 1, 10) <= 0) {
+                ++idle;
+                continue;
+            }
+            char buffer[512];
+            const ssize_t n = ::read(log, buffer, sizeof buffer);
+            if (n == 0 && signalled) break;  // the restorer has ended
+            if (n <= 0) {
+                ++idle;
+                continue;
+            }
+            lines.append(buffer, static_cast<std::size_t>(n));
+            if (!signalled && lines.find("write A: 10 0") != std::string::npos) {
+                ::kill(child, signal);
+                signalled = true;
+            }
+        }
+        ::close(log);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        ASSERT_TRUE(signalled);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 128 + signal);
+        const std::string err = ReadFile(Dir / "err.txt");
+        EXPECT_NE(err.find("\nKOVA: stopped; the diskette in drive A: is incomplete\n"),
+                  std::string::npos)
+            << err;
+        EXPECT_LT(Count(lines, "write A:"), 160u);
+        EXPECT_FALSE(DisketteBytes() == Source);
+        // The drive's parameters are put back as the normal end puts them.
+        const std::string tail = wholeLog[wholeLog.size() - 2] + "\n" + wholeLog.back() + "\n";
+        ASSERT_GE(lines.size(), tail.size());
+        EXPECT_EQ(lines.substr(lines.size() - tail.size()), tail);
+        EXPECT_EQ(ReadFile(Dir / "tones.txt"), "");
+        fs::remove(Dir / "media.log");
     }
 }
 
