@@ -177,6 +177,15 @@ MRESULT MainDialogProc(HWND dialog, USHORT message, MPARAM mp1, MPARAM mp2) {
             return MRFROMSHORT(0);
         case WM_COMMAND:
             return Command(dialog, message, mp1, mp2);
+        case WM_CLOSE:
+            // Closed by the desktop while writing: there is no one to ask.
+            // The restore stops as after a confirmed Cancel, puts the drive
+            // back, and the window quits once the worker has ended.
+            if (!RestoreRunning) break;
+            CloseRequested = 1;
+            CancelRequested = 1;
+            WinEnableWindow(Control(IdCancel), FALSE);
+            return MRFROMSHORT(0);
         case WM_CONTROL:
             DriveChosen(dialog, mp1);
             return MRFROMSHORT(0);

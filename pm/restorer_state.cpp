@@ -17,6 +17,7 @@ int ArgumentCount = 0;
 char** Arguments = nullptr;
 volatile uint16_t CancelRequested = 0;
 volatile uint16_t RestoreRunning = 0;
+volatile uint16_t CloseRequested = 0;
 ULONG StartSemaphoreWord = 0;
 HWND DialogWindow = 0;
 HPOINTER AppIcon = 0;
@@ -36,6 +37,7 @@ void ResetRestorerState() {
     Arguments = nullptr;
     CancelRequested = 0;
     RestoreRunning = 0;
+    CloseRequested = 0;
     StartSemaphoreWord = 0;
     DialogWindow = 0;
     AppIcon = 0;

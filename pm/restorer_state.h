@@ -32,6 +32,7 @@ extern char** Arguments;
 // Flags shared between the dialog and the worker.
 extern volatile uint16_t CancelRequested;  // the user confirmed stopping
 extern volatile uint16_t RestoreRunning;   // OK accepted and the worker not ended
+extern volatile uint16_t CloseRequested;   // the window was closed during the restore
 
 // The RAM semaphore that releases the worker after OK; StartSemaphore is its
 // handle.

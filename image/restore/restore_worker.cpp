@@ -93,6 +93,13 @@ void EndOfRestore() {
     ImageFileHandle.Close();
     image::ImageFile = nullptr;
 
+    if (CloseRequested) {
+        std::fprintf(stderr, "KOVA: stopped; the diskette in drive %c: is incomplete\n",
+                     DriveName[0] & ~0x20);
+        WinPostMsg(DialogWindow, WM_COMMAND, MPFROMSHORT(IdQuit), MPVOID());
+        return;
+    }
+
     // A negative delay is taken as no quitting by itself.
     if (DriveGivenOnCommandLine && QuickStart && QuitDelay > 0 && verdict == 0) {
         DosSleep(static_cast<ULONG>(QuitDelay) * 1000u);

@@ -419,6 +419,50 @@ TEST_F(RestoreTest, ADamagedFileSaysWhatIsWrong) {
     }
 }
 
+// The window closed by the desktop while writing: no question, the writing
+// stops, the drive gets its parameters back, and the window quits itself.
+TEST_F(RestoreTest, AWindowClosedWhileWritingStopsPutsTheDriveBackAndQuits) {
+    ChildSetup setup = Setup({"a:", "/Q", "/T0"});
+    const std::string mediaLog = dir_.File("media.log"), lastLine = dir_.File("last-line.txt");
+    setup.Environment["KOVA_MEDIA_LOG"] = mediaLog;
+    std::atomic<bool> closed{false};
+    setup.OnBar = [&](unsigned current, unsigned, char kind) {
+        if (kind == 'E') {
+            // The red bar follows the outcome's line; the window quits soon after.
+            const USHORT count = SHORT1FROMMR(WinSendDlgItemMsg(
+                os2::DialogWindow, 101, LM_QUERYITEMCOUNT, MPVOID(), MPVOID()));
+            char text[256] = {};
+            WinSendDlgItemMsg(os2::DialogWindow, 101, LM_QUERYITEMTEXT,
+                              MPFROM2SHORT(static_cast<USHORT>(count - 1), sizeof text),
+                              MPFROMP(text));
+            WriteText(lastLine, text);
+        }
+        if (kind != 'W' || current != 10 || closed.exchange(true)) return;
+        WinPostMsg(os2::DialogWindow, WM_CLOSE, MPVOID(), MPVOID());
+        for (int i = 0; i < 500 && !os2::CancelRequested; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    };
+    // No script: the window must quit by itself, or the child times out.
+    setup.TimeoutSeconds = 30;
+    const ChildRun run = RunRestorerInChild(setup);
+    ASSERT_FALSE(run.TimedOut);
+    EXPECT_EQ(run.ExitCode, 1);
+    EXPECT_EQ(ReadText(lastLine), Interrupted);
+    ASSERT_FALSE(run.Bars.empty());
+    EXPECT_EQ(run.Bars.back(), "50 100 E");
+    EXPECT_LT(run.Bars.size(), 40u);
+    EXPECT_NE(ReadBytes(diskette_), image_.Diskette);
+    // After the last track written come the drive's parameters, put back.
+    const std::vector<std::string> log = Lines(ReadText(mediaLog));
+    const auto lastWrite = std::find_if(log.rbegin(), log.rend(), [](const std::string& line) {
+        return line.rfind("write A:", 0) == 0;
+    });
+    ASSERT_NE(lastWrite, log.rend());
+    EXPECT_GE(std::count_if(log.rbegin(), lastWrite,
+                            [](const std::string& line) { return line.rfind("setparams", 0) == 0; }),
+              2);
+}
+
 TEST_F(RestoreTest, CancelBeforeOkDoesNothingAndConfirmedCancelStopsTheWriting) {
     ChildSetup setup = Setup({});
     const std::string screenshot = dir_.File("cancelled.png"),
