@@ -30,7 +30,9 @@ PrinterPort PortFor(int port, const Environment& env) {
     if (const auto value = env("KOVA_LPT" + std::to_string(port))) {
         constexpr std::string_view kCups = "cups:";
         if (value->starts_with(kCups)) return {*value, false, value->substr(kCups.size())};
-        return {*value, true};
+        // A name under /dev is a device: when it is missing the printer is
+        // not ready, and no file is made in /dev.
+        return {*value, !value->starts_with("/dev/")};
     }
     PrinterPort device{"/dev/lp" + std::to_string(port - 1), false};
     struct stat st {};

@@ -1,4 +1,5 @@
 #include "platform/host/parallel_port.h"
+#include "platform/host/printer_job.h"
 
 #include "tests/host/env_map.h"
 
@@ -64,12 +65,18 @@ TEST(ParallelPort, FileIsAlwaysReadyAndAppendedTo) {
 }
 
 TEST(ParallelPort, MissingDeviceIsNotReadyAndNotCreated) {
-    const PrinterPort port{"/dev/kova-no-such-lp", false};
-    const std::uint8_t status = PrinterStatus(port);
-    EXPECT_NE(status, 0x90);
-    EXPECT_NE(status, 0x10);
-    EXPECT_LT(OpenPrinter(port), 0);
-    EXPECT_NE(::access(port.path.c_str(), F_OK), 0);
+    // Also when KOVA_LPTn names it: a name under /dev is never made a file.
+    for (const PrinterPort& port :
+         {PrinterPort{"/dev/kova-no-such-lp", false},
+          PortFor(2, testing::EnvOf({{"KOVA_LPT2", "/dev/kova-no-such-lp"}}))}) {
+        const std::uint8_t status = PrinterStatus(port);
+        EXPECT_NE(status, 0x90);
+        EXPECT_NE(status, 0x10);
+        EXPECT_LT(OpenPrinter(port), 0);
+        EXPECT_NE(::access(port.path.c_str(), F_OK), 0);
+        EXPECT_EQ(OpenPrinterJob(port), nullptr);
+        EXPECT_NE(::access(port.path.c_str(), F_OK), 0);
+    }
 }
 
 TEST(ParallelPort, CharacterDeviceThatIsNotAPortTakesOutput) {
