@@ -202,6 +202,22 @@ const BadCase BadCases[] = {
          return ExtractOf(w, WithRecords(f, records));
      },
      3, "159 tracks"},
+    // One track too many is inflated whole; 64 too many overflow the bound of
+    // the whole-buffer inflation, and the stream is read piece by piece.
+    {"OneTrackTooMany",
+     [](const TempDir&, const KovaFile& f, const TempDir& w) {
+         std::vector<uint8_t> records = GoodRecords(f);
+         records.resize(records.size() + 9 * 512, 0xE5);
+         return ExtractOf(w, WithRecords(f, records));
+     },
+     3, "more than the 160 tracks"},
+    {"TracksBeyondTheWholeInflationBound",
+     [](const TempDir&, const KovaFile& f, const TempDir& w) {
+         std::vector<uint8_t> records = GoodRecords(f);
+         records.resize(records.size() + 64 * 9 * 512, 0xE5);
+         return ExtractOf(w, WithRecords(f, records));
+     },
+     3, "more than the 160 tracks"},
     {"ChangedSectorData",
      [](const TempDir&, const KovaFile& f, const TempDir& w) {
          std::vector<uint8_t> records = GoodRecords(f);
