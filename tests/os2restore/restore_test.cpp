@@ -405,6 +405,8 @@ TEST_F(RestoreTest, ADamagedFileSaysWhatIsWrong) {
         setup.Script = [&](Driver& driver) {
             driver.WaitForLog({"KOVA: the"});
             driver.Note("password visible", driver.Visible(PasswordField) ? "1" : "0");
+            // The bar and the tones follow the line.
+            for (int i = 0; i < 250 && Tones().size() < 2; ++i) driver.Sleep(20);
             driver.Finish();
         };
         const ChildRun run = RunRestorerInChild(setup);
