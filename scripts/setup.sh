@@ -9,6 +9,7 @@ packages=(
   mtools dosfstools xvfb xauth valgrind
   qemu-system-x86 linux-image-amd64 busybox-static cpio
   libcups2-dev cups cups-bsd printer-driver-cups-pdf poppler-utils
+  clang libclang-rt-14-dev libfuzzer-14-dev
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -1,0 +1,60 @@
+#include "fuzz/record_file.h"
+
+#include "encoding/byte_order.h"
+#include "image/container.h"
+#include "image/device_params.h"
+#include "image/stub_slot.h"
+#include "fuzz/fuzz_support.h"
+#include "tools/deflate_stream.h"
+#include "tools/geometry.h"
+
+namespace fuzz {
+namespace {
+
+constexpr tools::DiskGeometry Geometries[GeometryCount] = {
+    {1, 1, 1, 128},  // one track of one sector
+    {1, 2, 4, 512},
+    {2, 2, 9, 512},  // several tracks and chunks of 32,768 bytes
+};
+
+image::DeviceParams ParamsOf(std::size_t index) {
+    const tools::DiskGeometry& g = Geometries[index];
+    const std::vector<uint8_t> zeros(g.Bytes(), 0);
+    return image::MakeDeviceParams(tools::ChooseGeometry(zeros, g).Fields);
+}
+
+}  // namespace
+
+std::size_t GeometryBytes(std::size_t index) { return Geometries[index].Bytes(); }
+
+uint8_t RecordsControl(std::size_t geometry, int level) {
+    return static_cast<uint8_t>(geometry | ((level - 1) << 2));
+}
+
+std::vector<uint8_t> FileAroundRecords(const uint8_t* data, std::size_t size) {
+    static const std::vector<uint8_t> prefix = [] {
+        std::vector<uint8_t> stub = SmallStub();
+        const long slot = image::FindSlot(stub.data(), stub.size());
+        image::WriteSlot(stub.data() + slot, image::ImageOffsetFor(stub.size()),
+                         image::DefaultPasswordBaseOffset);
+        stub.resize(image::ImageOffsetFor(stub.size()), 0);
+        return stub;
+    }();
+    const uint8_t control = size > 0 ? data[0] : 0;
+    const std::size_t geometry = (control & 3) % GeometryCount;
+    const int level = 1 + ((control >> 2) % 12);
+    const std::vector<uint8_t> records(data + (size > 0 ? 1 : 0), data + size);
+    const std::vector<uint8_t> stream = tools::DeflateRaw(records, level);
+
+    std::vector<uint8_t> file = prefix;
+    uint8_t header[image::ImageHeaderSize];
+    encoding::ByteWriter w(header);
+    for (const uint8_t b : ParamsOf(geometry).Bytes) w.U8(b);
+    w.U16(0);  // the stored checksum: the reader's own is compared with the tracks
+    w.U32(static_cast<uint32_t>(stream.size()));
+    file.insert(file.end(), header, header + sizeof header);
+    file.insert(file.end(), stream.begin(), stream.end());
+    return file;
+}
+
+}  // namespace fuzz

@@ -1,0 +1,22 @@
+// A self-restoring file around a record stream: the small stub, a header for
+// one of a few small geometries, and the stream deflated as the builder does.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace fuzz {
+
+inline constexpr std::size_t GeometryCount = 3;
+
+// The diskette bytes of geometry `index`.
+std::size_t GeometryBytes(std::size_t index);
+
+// The first byte of a records harness input: geometry and DEFLATE level.
+uint8_t RecordsControl(std::size_t geometry, int level);
+
+// The file for a records harness input (control byte, then the records).
+std::vector<uint8_t> FileAroundRecords(const uint8_t* data, std::size_t size);
+
+}  // namespace fuzz
