@@ -19,7 +19,8 @@ std::string MemoryPath(const std::vector<uint8_t>& bytes) {
     if (ftruncate(fd, 0) != 0) OracleFailed("ftruncate failed");
     std::size_t done = 0;
     while (done < bytes.size()) {
-        const ssize_t n = pwrite(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
+        const ssize_t n =
+            pwrite(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
         if (n <= 0) OracleFailed("pwrite failed");
         done += static_cast<std::size_t>(n);
     }
@@ -76,7 +77,8 @@ void CheckInfoAndExtractAgree(const std::vector<uint8_t>& bytes,
     const bool refusedForPassword = !password && extract.Code == tools::ExitPassword;
     if (!refusedForPassword && (info.Code != extract.Code || info.Message != extract.Message))
         OracleFailed("info ended with " + std::to_string(info.Code) + " (" + info.Message +
-                     "), extract with " + std::to_string(extract.Code) + " (" + extract.Message + ")");
+                     "), extract with " + std::to_string(extract.Code) + " (" + extract.Message +
+                     ")");
     if (info.Code != 0 || extract.Code != 0) return;
 
     const tools::ImageReport& r = extract.Report;
@@ -91,7 +93,8 @@ void CheckInfoAndExtractAgree(const std::vector<uint8_t>& bytes,
     if (extract.Image.size() != geometryBytes ||
         r.Tracks != uint32_t{r.Fields.Cylinders} * r.Fields.Heads)
         OracleFailed("the tracks given (" + std::to_string(extract.Image.size()) +
-                     " bytes) are not the header's geometry (" + std::to_string(geometryBytes) + ")");
+                     " bytes) are not the header's geometry (" + std::to_string(geometryBytes) +
+                     ")");
 }
 
 void OracleFailed(const std::string& what) {

@@ -27,7 +27,8 @@ namespace fs = std::filesystem;
 
 void Write(const fs::path& path, const std::vector<uint8_t>& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
 }
 
 void WriteText(const fs::path& path, const std::string& text) {
@@ -42,8 +43,9 @@ std::vector<uint8_t> DiskBytes(std::size_t size, uint32_t seed) {
     for (std::size_t i = 0; i < size; ++i) {
         x = x * 1664525u + 1013904223u;
         const unsigned kind = (i / 512 + seed) % 3;
-        bytes[i] = kind == 0 ? 0 : kind == 1 ? static_cast<uint8_t>(words[i % (sizeof words - 1)])
-                                             : static_cast<uint8_t>(x >> 24);
+        bytes[i] = kind == 0   ? 0
+                   : kind == 1 ? static_cast<uint8_t>(words[i % (sizeof words - 1)])
+                               : static_cast<uint8_t>(x >> 24);
     }
     return bytes;
 }
@@ -75,9 +77,14 @@ void FileSeeds(const fs::path& dir, const fs::path& work) {
         unsigned c = 0, h = 0, n = 0, b = 0;
         std::sscanf(s.Geometry, "%ux%ux%ux%u", &c, &h, &n, &b);
         Write(work / "disk.img", DiskBytes(std::size_t{c} * h * n * b, seed++));
-        std::vector<std::string> args = {"-q", "-o", (dir / (std::string(s.Name) + ".exe")).string(),
-                                         (work / "disk.img").string(), "--stub", (work / "stub").string(),
-                                         "--geometry", s.Geometry};
+        std::vector<std::string> args = {"-q",
+                                         "-o",
+                                         (dir / (std::string(s.Name) + ".exe")).string(),
+                                         (work / "disk.img").string(),
+                                         "--stub",
+                                         (work / "stub").string(),
+                                         "--geometry",
+                                         s.Geometry};
         if (s.Protected) args.insert(args.end(), {"--password", fuzz::SeedPassword});
         if (s.Texts)
             args.insert(args.end(), {"--label", (work / "label.txt").string(), "--message",
@@ -96,7 +103,8 @@ void RecordSeeds(const fs::path& dir) {
             tools::RecordStreamWriter records;
             records.TextRecord(image::MessageTableRecord, messages, "messages");
             records.TextRecord(image::LabelRecordType, labels[l], "label");
-            const std::vector<uint8_t> disk = DiskBytes(fuzz::GeometryBytes(g), static_cast<uint32_t>(g));
+            const std::vector<uint8_t> disk =
+                DiskBytes(fuzz::GeometryBytes(g), static_cast<uint32_t>(g));
             records.SectorData(disk.data(), disk.size(), nullptr);
             std::vector<uint8_t> input = {fuzz::RecordsControl(g, l ? 12 : 6)};
             input.insert(input.end(), records.Bytes().begin(), records.Bytes().end());
@@ -138,8 +146,9 @@ void FormatSeeds(const fs::path& dir) {
                 Write(dir / ("entry-" + std::to_string(i)), input);
             }
     }
-    const std::pair<uint8_t, std::string> extra[] = {
-        {1, "%-255.255s|"}, {4, "%s %04X %04X"}, {5, "%lu bytes"}, {1, "%256s"}, {1, "%n%s"}, {2, "%*s %s"}};
+    const std::pair<uint8_t, std::string> extra[] = {{1, "%-255.255s|"}, {4, "%s %04X %04X"},
+                                                     {5, "%lu bytes"},   {1, "%256s"},
+                                                     {1, "%n%s"},        {2, "%*s %s"}};
     int n = 0;
     for (const auto& [k, text] : extra) {
         std::vector<uint8_t> input = {k};

@@ -31,7 +31,9 @@ public:
         return 0;
     }
     uint16_t Seek(int32_t distance, uint16_t method, uint32_t& position) override {
-        const int64_t base = method == 0 ? 0 : method == 1 ? int64_t(position_) : int64_t(bytes_.size());
+        const int64_t base = method == 0   ? 0
+                             : method == 1 ? int64_t(position_)
+                                           : int64_t(bytes_.size());
         const int64_t at = base + distance;
         if (at < 0) return 25;
         position_ = static_cast<std::size_t>(at);
@@ -63,8 +65,8 @@ bool CheckWithText(const std::string& password, const std::vector<uint8_t>& chec
     image::ImageOffset = stub.ImageOffset;
     image::PasswordBaseOffset = stub.BaseOffset;
     image::PasswordRequired = 1;
-    image::LabelRecord = image::TextTable{block.data(), static_cast<uint32_t>(block.size() - 1),
-                                          texts, 4, true};
+    image::LabelRecord =
+        image::TextTable{block.data(), static_cast<uint32_t>(block.size() - 1), texts, 4, true};
     const bool matches = image::CheckPassword(password.c_str());
     image::LabelRecord = image::TextTable{};
     image::ImageFile = nullptr;

@@ -1,10 +1,10 @@
 #include "fuzz/record_file.h"
 
 #include "encoding/byte_order.h"
+#include "fuzz/fuzz_support.h"
 #include "image/container.h"
 #include "image/device_params.h"
 #include "image/stub_slot.h"
-#include "fuzz/fuzz_support.h"
 #include "tools/deflate_stream.h"
 #include "tools/geometry.h"
 

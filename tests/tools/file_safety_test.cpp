@@ -117,8 +117,8 @@ TEST_F(FileSafety, OutputThatIsNoFileOrAnInputIsRefusedAndKept) {
         const std::vector<std::string> args = c.Arguments(Good("open.exe"), work);
         struct stat before {};
         ASSERT_EQ(lstat(work.Path("OUT").c_str(), &before), 0);
-        const std::vector<uint8_t> bytes = S_ISREG(before.st_mode) ? ReadBytes(work.Path("OUT"))
-                                                                   : std::vector<uint8_t>{};
+        const std::vector<uint8_t> bytes =
+            S_ISREG(before.st_mode) ? ReadBytes(work.Path("OUT")) : std::vector<uint8_t>{};
         const RunResult r = RunKova(args);
         EXPECT_EQ(r.ExitCode, 5) << r.Err;
         EXPECT_NE(r.Err.find(c.Message), std::string::npos) << r.Err;
@@ -166,8 +166,8 @@ TEST_F(FileSafety, DashIsStandardInputOrOutput) {
     EXPECT_EQ(ReadBytes(work.Path("b.img")), Disk());
 
     // extract - OUT and info -: the self-restoring file from a file or a pipe.
-    const RunResult fromFile = RunKova({"extract", "-q", "-", work.Path("c.img")},
-                                       {.InputPath = Good("open.exe")});
+    const RunResult fromFile =
+        RunKova({"extract", "-q", "-", work.Path("c.img")}, {.InputPath = Good("open.exe")});
     EXPECT_EQ(fromFile.ExitCode, 0) << fromFile.Err;
     EXPECT_EQ(ReadBytes(work.Path("c.img")), Disk());
     const RunResult fromPipe =
