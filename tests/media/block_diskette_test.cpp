@@ -4,7 +4,9 @@
 #include "platform/media/drive.h"
 #include "platform/media/standard_formats.h"
 #include "platform/media/virtual_diskette.h"
-#include "tests/media/temp_dir.h"
+#include "tests/media/pattern.h"
+#include "tests/support/files.h"
+#include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -13,9 +15,9 @@ namespace media {
 namespace {
 
 using testing::Pattern;
-using testing::ReadFile;
-using testing::TempDir;
-using testing::WriteFile;
+using kovatest::ReadBytes;
+using kovatest::TempDir;
+using kovatest::WriteBytes;
 
 const Geometry k1440{512, 18, 2, 80};
 
@@ -29,8 +31,8 @@ std::vector<SectorId> Ids(std::uint16_t c, std::uint16_t h, std::uint8_t n) {
 
 TEST(BlockDiskette, GeometryFromCapacityAndWholeTrackRoundTrip) {
     TempDir dir;
-    const std::string path = dir.File("sdx");
-    WriteFile(path, std::vector<std::uint8_t>(k1440.TotalBytes(), 0));
+    const std::string path = dir.Path("sdx");
+    WriteBytes(path, std::vector<std::uint8_t>(k1440.TotalBytes(), 0));
     auto drive = CreateDeviceDrive(path, std::nullopt);
     ASSERT_EQ(drive->Open(), 0);
     DriveParams medium;
@@ -48,14 +50,14 @@ TEST(BlockDiskette, GeometryFromCapacityAndWholeTrackRoundTrip) {
             all.insert(all.end(), track.begin(), track.end());
         }
     }
-    EXPECT_EQ(ReadFile(path), all);
+    EXPECT_EQ(ReadBytes(path), all);
     EXPECT_EQ(drive->ReadTrack(80, 0, 1, 18, back), code::kSectorNotFound);
 }
 
 TEST(BlockDiskette, FormatRewritesTheTrackOnlyInTheMediumsOwnFormat) {
     TempDir dir;
-    const std::string path = dir.File("sdx");
-    WriteFile(path, Pattern(k1440.TotalBytes(), 5));
+    const std::string path = dir.Path("sdx");
+    WriteBytes(path, Pattern(k1440.TotalBytes(), 5));
     auto drive = CreateDeviceDrive(path, std::nullopt);
     ASSERT_EQ(drive->SetParams(SetCommand::kReplaceMedium, ParamsFor(k1440, DeviceType::k1440K)), 0);
     ASSERT_EQ(drive->FormatTrack(1, 1, Ids(1, 1, 18)), 0);
@@ -71,21 +73,21 @@ TEST(BlockDiskette, FormatRewritesTheTrackOnlyInTheMediumsOwnFormat) {
 
 TEST(BlockDiskette, WriteProtectedMissingAndBlank) {
     TempDir dir;
-    const std::string ro = dir.File("ro");
+    const std::string ro = dir.Path("ro");
     const auto data = Pattern(k1440.TotalBytes(), 8);
-    WriteFile(ro, data);
+    WriteBytes(ro, data);
     ASSERT_EQ(::chmod(ro.c_str(), 0444), 0);
     auto protectedDrive = CreateDeviceDrive(ro, std::nullopt);
     const auto track = Pattern(k1440.TrackBytes(), 1);
     EXPECT_EQ(protectedDrive->WriteTrack(0, 0, 1, 18, track), code::kWriteProtect);
     EXPECT_EQ(protectedDrive->FormatTrack(0, 0, Ids(0, 0, 18)), code::kWriteProtect);
-    EXPECT_EQ(ReadFile(ro), data);
+    EXPECT_EQ(ReadBytes(ro), data);
 
-    auto missing = CreateDeviceDrive(dir.File("nothing"), std::nullopt);
+    auto missing = CreateDeviceDrive(dir.Path("nothing"), std::nullopt);
     EXPECT_EQ(missing->Open(), code::kInvalidDrive);
 
-    const std::string blank = dir.File("blank");
-    WriteFile(blank, {});
+    const std::string blank = dir.Path("blank");
+    WriteBytes(blank, {});
     auto blankDrive = CreateDeviceDrive(blank, std::nullopt);
     DriveParams medium;
     EXPECT_EQ(blankDrive->GetMediumParams(medium), code::kGeneralFailure);

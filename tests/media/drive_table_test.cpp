@@ -1,7 +1,8 @@
 #include "platform/media/drive_table.h"
 
 #include "tests/media/fake_env.h"
-#include "tests/media/temp_dir.h"
+#include "tests/support/files.h"
+#include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -109,9 +110,9 @@ TEST(DriveTable, ErrorsNameTheVariable) {
 }
 
 TEST(DriveTable, BadFaultsFileNamesVariableFileAndLine) {
-    testing::TempDir dir;
-    const std::string faults = dir.File("faults");
-    testing::WriteText(faults, "write code=30\nformat c=x code=27\n");
+    kovatest::TempDir dir;
+    const std::string faults = dir.Path("faults");
+    kovatest::WriteText(faults, "write code=30\nformat c=x code=27\n");
     std::string error;
     EXPECT_FALSE(LoadDriveTable(testing::EnvOf({{"KOVA_DRIVE_A", "file:a.img,faults=" + faults}}),
                                 testing::NoHostDrives(), error));
@@ -186,9 +187,9 @@ TEST(DriveTable, LogicalMapAndCdRomLetters) {
 }
 
 TEST(DriveTable, AliasSharesItsDrivesMediumAndSettings) {
-    testing::TempDir dir;
+    kovatest::TempDir dir;
     std::string error;
-    auto table = LoadDriveTable(testing::EnvOf({{"KOVA_DRIVE_A", "file:" + dir.File("a.img")},
+    auto table = LoadDriveTable(testing::EnvOf({{"KOVA_DRIVE_A", "file:" + dir.Path("a.img")},
                                                 {"KOVA_DRIVE_B", "alias:A"}}),
                                 testing::NoHostDrives(), error);
     ASSERT_TRUE(table) << error;
@@ -212,9 +213,9 @@ TEST(DriveTable, KindsAnswerTheDriveChecks) {
         DeviceType type;
         bool over80;  // more than 80 cylinders
     };
-    testing::TempDir dir;
-    const std::string img = dir.File("a.img");
-    testing::WriteFile(img, std::vector<std::uint8_t>(1474560));
+    kovatest::TempDir dir;
+    const std::string img = dir.Path("a.img");
+    kovatest::WriteBytes(img, std::vector<std::uint8_t>(1474560));
     const std::string file = "file:" + img;
     const std::string empty = file + ",empty";
     const std::string cyl = file + ",cyl=83";
@@ -260,9 +261,9 @@ TEST(DriveTable, KindsAnswerTheDriveChecks) {
 }
 
 TEST(DriveTable, ReadOnlyAndEmptyFlags) {
-    testing::TempDir dir;
-    const std::string img = dir.File("a.img");
-    testing::WriteFile(img, std::vector<std::uint8_t>(1474560));
+    kovatest::TempDir dir;
+    const std::string img = dir.Path("a.img");
+    kovatest::WriteBytes(img, std::vector<std::uint8_t>(1474560));
     std::string error;
     auto table = LoadDriveTable(testing::EnvOf({{"KOVA_DRIVE_A", "file:" + img + ",ro"},
                                                 {"KOVA_DRIVE_B", "file:" + img + ",ro,empty"}}),

@@ -1,7 +1,9 @@
 #include "platform/media/faults_file.h"
 
 #include "platform/media/virtual_diskette.h"
-#include "tests/media/temp_dir.h"
+#include "tests/media/pattern.h"
+#include "tests/support/files.h"
+#include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -75,7 +77,7 @@ TEST(FaultsFile, MissingFileIsAnError) {
 class FaultInjection : public ::testing::Test {
 protected:
     void SetUp() override {
-        testing::WriteFile(path_, std::vector<std::uint8_t>(1474560, 0));
+        kovatest::WriteBytes(path_, std::vector<std::uint8_t>(1474560, 0));
     }
     std::shared_ptr<Drive> With(const char* text) {
         std::string error;
@@ -92,8 +94,8 @@ protected:
         return d.FormatTrack(c, h, ids);
     }
 
-    testing::TempDir dir_;
-    std::string path_ = dir_.File("a.img");
+    kovatest::TempDir dir_;
+    std::string path_ = dir_.Path("a.img");
     std::vector<std::uint8_t> track_ = testing::Pattern(18 * 512, 4);
 };
 
@@ -103,7 +105,7 @@ TEST_F(FaultInjection, RuleFiresAtItsTrackForItsTimes) {
     EXPECT_EQ(Write(*drive, 3, 1), 30);
     EXPECT_EQ(Write(*drive, 3, 1), 0);
     // The faulted write was not carried out: only the later one reached the file.
-    EXPECT_EQ(testing::ReadFile(path_)[(3 * 2 + 1) * 18 * 512], track_[0]);
+    EXPECT_EQ(kovatest::ReadBytes(path_)[(3 * 2 + 1) * 18 * 512], track_[0]);
 }
 
 TEST_F(FaultInjection, AnyTrackThreeTimesThenCarriedOut) {

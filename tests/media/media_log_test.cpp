@@ -2,7 +2,8 @@
 
 #include "platform/media/drive_table.h"
 #include "tests/media/fake_env.h"
-#include "tests/media/temp_dir.h"
+#include "tests/support/files.h"
+#include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -16,13 +17,13 @@ TEST(MediaLog, FormatsOneLinePerOperation) {
 }
 
 TEST(MediaLog, TableLogsEveryOperationTrackByTrackWithInjectedResults) {
-    testing::TempDir dir;
-    const std::string log = dir.File("media.log");
-    const std::string faults = dir.File("faults");
-    testing::WriteText(faults, "write c=1 code=30 times=1\n");
+    kovatest::TempDir dir;
+    const std::string log = dir.Path("media.log");
+    const std::string faults = dir.Path("faults");
+    kovatest::WriteText(faults, "write c=1 code=30 times=1\n");
     std::string error;
     auto table = LoadDriveTable(
-        testing::EnvOf({{"KOVA_DRIVE_A", "file:" + dir.File("a.img") + ",faults=" + faults},
+        testing::EnvOf({{"KOVA_DRIVE_A", "file:" + dir.Path("a.img") + ",faults=" + faults},
                         {"KOVA_DRIVE_B", "alias:A"},
                         {"KOVA_MEDIA_LOG", log}}),
         testing::NoHostDrives(), error);
@@ -41,7 +42,7 @@ TEST(MediaLog, TableLogsEveryOperationTrackByTrackWithInjectedResults) {
     EXPECT_EQ(table->At('B')->ReadTrack(1, 0, 1, 18, track), 0);
     EXPECT_EQ(table->At('C')->Open(), code::kInvalidDrive);
 
-    EXPECT_EQ(testing::ReadText(log),
+    EXPECT_EQ(kovatest::ReadText(log),
               "getdefault A: - - 0\n"
               "getmedium A: - - 31\n"
               "setparams2 A: - - 0\n"

@@ -1,7 +1,9 @@
 #include "platform/media/virtual_diskette.h"
 
 #include "platform/media/standard_formats.h"
-#include "tests/media/temp_dir.h"
+#include "tests/media/pattern.h"
+#include "tests/support/files.h"
+#include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -10,9 +12,9 @@ namespace media {
 namespace {
 
 using testing::Pattern;
-using testing::ReadFile;
-using testing::TempDir;
-using testing::WriteFile;
+using kovatest::ReadBytes;
+using kovatest::TempDir;
+using kovatest::WriteBytes;
 
 Geometry Kb(std::uint32_t kb) {
     for (const auto& f : StandardFormats()) {
@@ -55,11 +57,11 @@ TEST(VirtualDiskette, BlankDisketteTakesTheGeometrySetAndReadsBackWhatWasWritten
     for (std::uint32_t kb : {360u, 720u, 1200u, 1440u, 2880u}) {
         SCOPED_TRACE(kb);
         TempDir dir;
-        const std::string path = dir.File("a.img");
+        const std::string path = dir.Path("a.img");
         auto drive = CreateVirtualDiskette(path, std::nullopt);
         const Geometry g = Kb(kb);
         const auto written = Restore(*drive, g);
-        EXPECT_EQ(ReadFile(path), written);
+        EXPECT_EQ(ReadBytes(path), written);
 
         // A drive opened later on the file finds the new format from its size.
         auto again = CreateVirtualDiskette(path, std::nullopt);
@@ -72,11 +74,11 @@ TEST(VirtualDiskette, BlankDisketteTakesTheGeometrySetAndReadsBackWhatWasWritten
 
 TEST(VirtualDiskette, MissingOrEmptyFileIsABlankDiskette) {
     TempDir dir;
-    WriteFile(dir.File("empty.img"), {});
-    WriteFile(dir.File("odd.img"), std::vector<std::uint8_t>(1000, 1));
+    WriteBytes(dir.Path("empty.img"), {});
+    WriteBytes(dir.Path("odd.img"), std::vector<std::uint8_t>(1000, 1));
     for (const char* name : {"missing.img", "empty.img", "odd.img"}) {
         SCOPED_TRACE(name);
-        auto drive = CreateVirtualDiskette(dir.File(name), std::nullopt);
+        auto drive = CreateVirtualDiskette(dir.Path(name), std::nullopt);
         DriveParams untouched;
         untouched.cylinders = 1234;
         DriveParams out = untouched;
@@ -95,12 +97,12 @@ TEST(VirtualDiskette, MissingOrEmptyFileIsABlankDiskette) {
 
 TEST(VirtualDiskette, FirstFormatInANewGeometryLeavesTheOtherTracksUnformatted) {
     TempDir dir;
-    const std::string path = dir.File("a.img");
+    const std::string path = dir.Path("a.img");
     auto drive = CreateVirtualDiskette(path, std::nullopt);
     const Geometry g = Kb(1440);
     ASSERT_EQ(drive->SetParams(SetCommand::kReplaceMedium, ParamsFor(g, DeviceType::k1440K)), 0);
     ASSERT_EQ(drive->FormatTrack(0, 0, Ids(g, 0, 0)), 0);
-    EXPECT_EQ(ReadFile(path).size(), g.TotalBytes());
+    EXPECT_EQ(ReadBytes(path).size(), g.TotalBytes());
 
     std::vector<std::uint8_t> track(g.TrackBytes());
     ASSERT_EQ(drive->ReadTrack(0, 0, 1, 18, track), 0);
@@ -113,9 +115,9 @@ TEST(VirtualDiskette, FirstFormatInANewGeometryLeavesTheOtherTracksUnformatted) 
 
 TEST(VirtualDiskette, TracksOfAnotherFormatAreNotFoundUntilFormatted) {
     TempDir dir;
-    const std::string path = dir.File("720.img");
+    const std::string path = dir.Path("720.img");
     const auto old = Pattern(Kb(720).TotalBytes(), 7);
-    WriteFile(path, old);
+    WriteBytes(path, old);
     auto drive = CreateVirtualDiskette(path, std::nullopt);
     DriveParams medium;
     ASSERT_EQ(drive->GetMediumParams(medium), 0);
@@ -127,18 +129,18 @@ TEST(VirtualDiskette, TracksOfAnotherFormatAreNotFoundUntilFormatted) {
     EXPECT_EQ(drive->WriteTrack(0, 0, 1, 18, track), code::kSectorNotFound);
     std::vector<std::uint8_t> nine(9 * 512);
     EXPECT_EQ(drive->ReadTrack(0, 0, 1, 9, nine), 0);  // the sectors that are there
-    EXPECT_EQ(ReadFile(path), old);
+    EXPECT_EQ(ReadBytes(path), old);
 
     ASSERT_EQ(drive->FormatTrack(0, 0, Ids(g, 0, 0)), 0);
     EXPECT_EQ(drive->WriteTrack(0, 0, 1, 18, track), 0);
-    EXPECT_EQ(ReadFile(path).size(), g.TotalBytes());
+    EXPECT_EQ(ReadBytes(path).size(), g.TotalBytes());
 }
 
 TEST(VirtualDiskette, FileWithoutWritePermissionIsWriteProtected) {
     TempDir dir;
-    const std::string path = dir.File("ro.img");
+    const std::string path = dir.Path("ro.img");
     const auto data = Pattern(Kb(1440).TotalBytes(), 3);
-    WriteFile(path, data);
+    WriteBytes(path, data);
     ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
     auto drive = CreateVirtualDiskette(path, std::nullopt);
     const Geometry g = Kb(1440);
@@ -147,13 +149,13 @@ TEST(VirtualDiskette, FileWithoutWritePermissionIsWriteProtected) {
     EXPECT_EQ(drive->FormatTrack(0, 0, Ids(g, 0, 0)), code::kWriteProtect);
     std::vector<std::uint8_t> back(g.TrackBytes());
     EXPECT_EQ(drive->ReadTrack(0, 0, 1, 18, back), 0);
-    EXPECT_EQ(ReadFile(path), data);
+    EXPECT_EQ(ReadBytes(path), data);
 }
 
 TEST(VirtualDiskette, SetCommandsReplaceMediumAndDefaultParameters) {
     TempDir dir;
-    const std::string path = dir.File("a.img");
-    WriteFile(path, std::vector<std::uint8_t>(Kb(720).TotalBytes(), 0));
+    const std::string path = dir.Path("a.img");
+    WriteBytes(path, std::vector<std::uint8_t>(Kb(720).TotalBytes(), 0));
     auto drive = CreateVirtualDiskette(path, std::nullopt);
     const DriveParams p1440 = ParamsFor(Kb(1440), DeviceType::k1440K);
     const DriveParams p1200 = ParamsFor(Kb(1200), DeviceType::k1200K);
@@ -171,7 +173,7 @@ TEST(VirtualDiskette, SetCommandsReplaceMediumAndDefaultParameters) {
     ASSERT_EQ(drive->GetDefaultParams(out), 0);
     EXPECT_EQ(out, p1200);
     ASSERT_EQ(drive->FormatTrack(0, 0, Ids(Kb(1200), 0, 0)), 0);
-    EXPECT_EQ(ReadFile(path).size(), Kb(1200).TotalBytes());
+    EXPECT_EQ(ReadBytes(path).size(), Kb(1200).TotalBytes());
 }
 
 TEST(VirtualDiskette, DriveTypeFollowsTheFileSizeUnlessGiven) {
@@ -193,8 +195,8 @@ TEST(VirtualDiskette, DriveTypeFollowsTheFileSizeUnlessGiven) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.kb);
         TempDir dir;
-        const std::string path = dir.File("a.img");
-        if (row.kb != 0) WriteFile(path, std::vector<std::uint8_t>(Kb(row.kb).TotalBytes()));
+        const std::string path = dir.Path("a.img");
+        if (row.kb != 0) WriteBytes(path, std::vector<std::uint8_t>(Kb(row.kb).TotalBytes()));
         auto drive = CreateVirtualDiskette(path, row.given);
         DriveParams out;
         ASSERT_EQ(drive->GetDefaultParams(out), 0);
@@ -205,7 +207,7 @@ TEST(VirtualDiskette, DriveTypeFollowsTheFileSizeUnlessGiven) {
 
 TEST(VirtualDiskette, FormatOutsideTheSetGeometryOrWithUnusableIdsFails) {
     TempDir dir;
-    auto drive = CreateVirtualDiskette(dir.File("a.img"), std::nullopt);
+    auto drive = CreateVirtualDiskette(dir.Path("a.img"), std::nullopt);
     const Geometry g = Kb(1440);
     EXPECT_EQ(drive->FormatTrack(80, 0, Ids(g, 80, 0)), code::kSectorNotFound);
     EXPECT_EQ(drive->FormatTrack(0, 2, Ids(g, 0, 2)), code::kSectorNotFound);
@@ -220,8 +222,8 @@ TEST(VirtualDiskette, FormatOutsideTheSetGeometryOrWithUnusableIdsFails) {
 
 TEST(VirtualDiskette, TransfersOutsideTheMediumAreNotFound) {
     TempDir dir;
-    const std::string path = dir.File("a.img");
-    WriteFile(path, std::vector<std::uint8_t>(Kb(1440).TotalBytes()));
+    const std::string path = dir.Path("a.img");
+    WriteBytes(path, std::vector<std::uint8_t>(Kb(1440).TotalBytes()));
     auto drive = CreateVirtualDiskette(path, std::nullopt);
     std::vector<std::uint8_t> track(19 * 512);
     EXPECT_EQ(drive->ReadTrack(80, 0, 1, 18, track), code::kSectorNotFound);

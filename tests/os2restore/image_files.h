@@ -1,28 +1,21 @@
 // Self-restoring files for the window restorer's tests, built with the real
-// kova tool and stub, and the small file helpers the tests share.
+// kova tool and stub; the file helpers come from the tests' support library.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "tests/support/files.h"
+#include "tests/support/temp_dir.h"
+
 namespace os2test {
 
-// A scratch directory removed with its contents afterwards.
-class ScratchDir {
-  public:
-    ScratchDir();
-    ~ScratchDir();
-    std::string File(const std::string& name) const;
-
-  private:
-    std::string path_;
-};
-
-std::vector<uint8_t> ReadBytes(const std::string& path);
-void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes);
-std::string ReadText(const std::string& path);
-void WriteText(const std::string& path, const std::string& text);
+using kovatest::ReadBytes;
+using kovatest::ReadText;
+using kovatest::TempDir;
+using kovatest::WriteBytes;
+using kovatest::WriteText;
 
 // 1.44 MB of pseudo-random sector data (no boot sector, so the size decides
 // the geometry: 80 cylinders, 2 heads, 18 sectors).
@@ -43,10 +36,7 @@ inline constexpr const char* ReferencesText = "Technical data: none\n";
 
 // Builds dir/name.exe from a random diskette with the three texts, and with
 // a password when `password` is not empty.
-BuiltImage BuildImage(const ScratchDir& dir, const std::string& name,
+BuiltImage BuildImage(const TempDir& dir, const std::string& name,
                       const std::string& password = "", bool withTexts = true);
-
-// Runs a command line; its exit code.
-int Run(const std::string& command);
 
 }  // namespace os2test

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <optional>
 #include <ostream>
 #include <thread>
 
@@ -16,6 +17,7 @@
 #include "tests/image/record_stream_edit.h"
 #include "tests/os2restore/image_files.h"
 #include "tests/os2restore/restore_child.h"
+#include "tests/support/run_process.h"
 
 namespace os2test {
 namespace {
@@ -57,8 +59,8 @@ class RestoreTest : public ::testing::Test {
         if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
         image_ = BuildImage(dir_, "plain");
         ASSERT_TRUE(image_.Built) << image_.Output;
-        diskette_ = dir_.File("a.img");
-        tones_ = dir_.File("tones.txt");
+        diskette_ = dir_.Path("a.img");
+        tones_ = dir_.Path("tones.txt");
     }
 
     // A setup for drive A: as a blank virtual diskette, with the tones
@@ -70,7 +72,7 @@ class RestoreTest : public ::testing::Test {
         setup.Environment = {{"KOVA_DRIVE_A", "file:" + diskette_ + flags},
                              {"KOVA_DRIVE_B", "none"},
                              {"KOVA_TONES", tones_},
-                             {"KOVA_PROFILE", dir_.File("no-profile.ini")}};
+                             {"KOVA_PROFILE", dir_.Path("no-profile.ini")}};
         for (char letter = 'C'; letter <= 'Z'; ++letter)
             setup.Environment[std::string("KOVA_DRIVE_") + letter] = "none";
         return setup;
@@ -78,7 +80,7 @@ class RestoreTest : public ::testing::Test {
 
     std::vector<std::string> Tones() { return Lines(ReadText(tones_)); }
 
-    ScratchDir dir_;
+    TempDir dir_;
     BuiltImage image_;
     std::string diskette_;
     std::string tones_;
@@ -86,7 +88,7 @@ class RestoreTest : public ::testing::Test {
 
 TEST_F(RestoreTest, RestoresTheDisketteWithTheBarAfterEveryTrack) {
     ChildSetup setup = Setup({});
-    const std::string screenshot = dir_.File("full.png");
+    const std::string screenshot = dir_.Path("full.png");
     setup.Script = [&](Driver& driver) {
         driver.WaitForLog({"bytes diskette"});
         driver.Note("password visible", driver.Visible(PasswordField) ? "1" : "0");
@@ -310,7 +312,7 @@ TEST_P(OutcomeTest, FollowsTheOutcomeRule) {
         WriteBytes(diskette_, {});
     else
         WriteBytes(diskette_, std::vector<uint8_t>(1474560, 0xF6));
-    const std::string faults = dir_.File("faults.txt");
+    const std::string faults = dir_.Path("faults.txt");
     WriteText(faults, row.Operation + " c=" + std::to_string(row.Cylinder) +
                           " h=" + std::to_string(row.Head) + " code=" + std::to_string(row.Code) +
                           " times=" + row.Times + "\n");
@@ -425,7 +427,7 @@ TEST_F(RestoreTest, ADamagedFileSaysWhatIsWrong) {
 // stops, the drive gets its parameters back, and the window quits itself.
 TEST_F(RestoreTest, AWindowClosedWhileWritingStopsPutsTheDriveBackAndQuits) {
     ChildSetup setup = Setup({"a:", "/Q", "/T0"});
-    const std::string mediaLog = dir_.File("media.log"), lastLine = dir_.File("last-line.txt");
+    const std::string mediaLog = dir_.Path("media.log"), lastLine = dir_.Path("last-line.txt");
     setup.Environment["KOVA_MEDIA_LOG"] = mediaLog;
     std::atomic<bool> closed{false};
     setup.OnBar = [&](unsigned current, unsigned, char kind) {
@@ -467,8 +469,8 @@ TEST_F(RestoreTest, AWindowClosedWhileWritingStopsPutsTheDriveBackAndQuits) {
 
 TEST_F(RestoreTest, CancelBeforeOkDoesNothingAndConfirmedCancelStopsTheWriting) {
     ChildSetup setup = Setup({});
-    const std::string screenshot = dir_.File("cancelled.png"),
-                      repainted = dir_.File("repainted.png");
+    const std::string screenshot = dir_.Path("cancelled.png"),
+                      repainted = dir_.Path("repainted.png");
     std::atomic<bool> cancelAsked{false};
     // At the tenth cylinder the worker waits until the user has confirmed.
     setup.OnBar = [&](unsigned current, unsigned, char kind) {
@@ -697,7 +699,7 @@ TEST_F(RestoreTest, AnOkBeforeTheLabelRecordIsNotLost) {
 
 TEST_F(RestoreTest, TheDriveListShowsTheDriveKindsThatTakeADiskette) {
     ChildSetup setup = Setup({});
-    const std::string second = dir_.File("b.img"), external = dir_.File("e.img");
+    const std::string second = dir_.Path("b.img"), external = dir_.Path("e.img");
     setup.Environment["KOVA_DRIVE_B"] = "file:" + second;
     setup.Environment["KOVA_DRIVE_C"] = "fixed";
     setup.Environment["KOVA_DRIVE_D"] = "cdrom";
@@ -726,7 +728,7 @@ TEST_F(RestoreTest, TheDriveListShowsTheDriveKindsThatTakeADiskette) {
 
 TEST_F(RestoreTest, ADriveOnTheCommandLineHidesTheDriveList) {
     ChildSetup setup = Setup({"b:"});
-    const std::string second = dir_.File("b.img");
+    const std::string second = dir_.Path("b.img");
     setup.Environment["KOVA_DRIVE_B"] = "file:" + second;
     setup.Script = [&](Driver& driver) {
         driver.WaitForLog({"bytes diskette"});
@@ -747,7 +749,7 @@ TEST_F(RestoreTest, ADriveOnTheCommandLineHidesTheDriveList) {
 // Printing: to a port, appended to a command-line file, to the default
 // printer's FILE port through the two questions, three requests at once.
 TEST_F(RestoreTest, PrintsTheLabelToPortOneWhenTheLabelRecordIsComplete) {
-    const std::string port = dir_.File("lpt1.out");
+    const std::string port = dir_.Path("lpt1.out");
     ChildSetup setup = Setup({"/PL1"});
     setup.Environment["KOVA_LPT1"] = port;
     setup.Script = [&](Driver& driver) {
@@ -761,7 +763,7 @@ TEST_F(RestoreTest, PrintsTheLabelToPortOneWhenTheLabelRecordIsComplete) {
 }
 
 TEST_F(RestoreTest, AppendsTheReferencesToACommandLineFile) {
-    const std::string file = dir_.File("refs.txt");
+    const std::string file = dir_.Path("refs.txt");
     WriteText(file, "earlier\r\n");
     ChildSetup setup = Setup({"/PRF=" + file});
     setup.Script = [&](Driver& driver) {
@@ -775,7 +777,7 @@ TEST_F(RestoreTest, AppendsTheReferencesToACommandLineFile) {
 }
 
 TEST_F(RestoreTest, ThreeRequestsAtOnceAllReachTheFile) {
-    const std::string file = dir_.File("all.txt");
+    const std::string file = dir_.Path("all.txt");
     ChildSetup setup = Setup({"/PL", "/PR", "/PMF=" + file});
     setup.Script = [&](Driver& driver) {
         driver.WaitForLog({"bytes diskette"});
@@ -794,7 +796,7 @@ TEST_F(RestoreTest, ThreeRequestsAtOnceAllReachTheFile) {
 }
 
 TEST_F(RestoreTest, TheDefaultPrinterOnFileAsksForTheNameAndBeforeReplacing) {
-    const std::string profile = dir_.File("os2.ini"), target = dir_.File("printed.txt");
+    const std::string profile = dir_.Path("os2.ini"), target = dir_.Path("printed.txt");
     WriteText(profile,
               "[PM_SPOOLER]\nPRINTER=PRINTER1;\n[PM_SPOOLER_PRINTER]\nPRINTER1=FILE;IBMNULL;\n");
     WriteText(target, "old content that is replaced\r\n");
@@ -802,7 +804,7 @@ TEST_F(RestoreTest, TheDefaultPrinterOnFileAsksForTheNameAndBeforeReplacing) {
     setup.Environment["KOVA_PROFILE"] = profile;
     // The name as typed, relative to the working directory: an entry field
     // takes 32 characters unless told otherwise.
-    setup.WorkingDirectory = dir_.File("");
+    setup.WorkingDirectory = dir_.Path();
     setup.Script = [&](Driver& driver) {
         driver.WaitForLog({"bytes diskette"});
         driver.Click(PrintMessages);
@@ -821,13 +823,13 @@ TEST_F(RestoreTest, TheDefaultPrinterOnFileAsksForTheNameAndBeforeReplacing) {
 }
 
 TEST_F(RestoreTest, ARefusedReplaceOrAGivenUpNamePrintsNothing) {
-    const std::string profile = dir_.File("os2.ini"), target = dir_.File("kept.txt");
+    const std::string profile = dir_.Path("os2.ini"), target = dir_.Path("kept.txt");
     WriteText(profile,
               "[PM_SPOOLER]\nPRINTER=PRINTER1;\n[PM_SPOOLER_PRINTER]\nPRINTER1=FILE;IBMNULL;\n");
     WriteText(target, "kept\r\n");
     ChildSetup setup = Setup({});
     setup.Environment["KOVA_PROFILE"] = profile;
-    setup.WorkingDirectory = dir_.File("");
+    setup.WorkingDirectory = dir_.Path();
     setup.Script = [&](Driver& driver) {
         driver.WaitForLog({"bytes diskette"});
         driver.Click(PrintLabel);
@@ -845,7 +847,7 @@ TEST_F(RestoreTest, ARefusedReplaceOrAGivenUpNamePrintsNothing) {
     EXPECT_EQ(run.Notes.at("replace asked")[0], "1");
     EXPECT_EQ(run.Notes.at("name asked")[0], "1");
     EXPECT_EQ(ReadText(target), "kept\r\n");
-    EXPECT_FALSE(std::filesystem::exists(dir_.File("never.txt")));
+    EXPECT_FALSE(std::filesystem::exists(dir_.Path("never.txt")));
 }
 
 TEST_F(RestoreTest, ThePrintButtonsOfEmptyTextsAreDisabled) {
@@ -912,12 +914,15 @@ TEST_F(RestoreTest, FindsItsOwnFileThroughTheExeRule) {
 
 // The real self-restoring file, as a user runs it.
 TEST_F(RestoreTest, TheSelfRestoringFileRestoresAndQuitsByItself) {
-    const std::string command = "cd '" + dir_.File("") +
-                                "' && env QT_QPA_PLATFORM=offscreen KOVA_SYSTEM=os2 "
-                                "KOVA_DRIVE_A='file:" +
-                                diskette_ + "' KOVA_DRIVE_B=none KOVA_TONES='" + tones_ +
-                                "' timeout 60 '" + image_.Path + "' a: /Q /T1 >/dev/null 2>&1";
-    EXPECT_EQ(os2test::Run(command), 0);
+    const kovatest::ProcessResult run = kovatest::RunProcess(
+        {image_.Path, "a:", "/Q", "/T1"},
+        {.Set = {{"QT_QPA_PLATFORM", "offscreen"},
+                 {"KOVA_SYSTEM", "os2"},
+                 {"KOVA_DRIVE_A", "file:" + diskette_},
+                 {"KOVA_DRIVE_B", "none"},
+                 {"KOVA_TONES", tones_}}},
+        std::nullopt, std::chrono::seconds(60), {.Directory = dir_.Path()});
+    EXPECT_EQ(run.ExitCode, 0) << run.Err;
     EXPECT_EQ(ReadBytes(diskette_), image_.Diskette);
     EXPECT_EQ(Tones(), (std::vector<std::string>{"100 100", "200 100"}));
 }
@@ -925,16 +930,19 @@ TEST_F(RestoreTest, TheSelfRestoringFileRestoresAndQuitsByItself) {
 // Started as a copy without ".exe" or through a symlink, the file still finds
 // itself.
 TEST_F(RestoreTest, TheSelfRestoringFileFindsItselfWhateverItsName) {
-    ASSERT_EQ(os2test::Run("cd '" + dir_.File("") + "' && cp plain.exe DISK && ln -s plain.exe restore-disk"), 0);
+    std::filesystem::copy_file(dir_.Path("plain.exe"), dir_.Path("DISK"));
+    std::filesystem::create_symlink("plain.exe", dir_.Path("restore-disk"));
     for (const std::string name : {"DISK", "restore-disk"}) {
         SCOPED_TRACE(name);
         WriteBytes(diskette_, {});
-        const std::string command = "cd '" + dir_.File("") +
-                                    "' && env QT_QPA_PLATFORM=offscreen KOVA_SYSTEM=os2 "
-                                    "KOVA_DRIVE_A='file:" +
-                                    diskette_ + "' KOVA_DRIVE_B=none timeout 60 ./" + name +
-                                    " a: /Q /T1 >/dev/null 2>&1";
-        EXPECT_EQ(os2test::Run(command), 0);
+        const kovatest::ProcessResult run = kovatest::RunProcess(
+            {"./" + name, "a:", "/Q", "/T1"},
+            {.Set = {{"QT_QPA_PLATFORM", "offscreen"},
+                     {"KOVA_SYSTEM", "os2"},
+                     {"KOVA_DRIVE_A", "file:" + diskette_},
+                     {"KOVA_DRIVE_B", "none"}}},
+            std::nullopt, std::chrono::seconds(60), {.Directory = dir_.Path()});
+        EXPECT_EQ(run.ExitCode, 0) << run.Err;
         EXPECT_EQ(ReadBytes(diskette_), image_.Diskette);
     }
 }

@@ -1,25 +1,13 @@
 #include "tests/tools/kova_process.h"
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <stdexcept>
-
-extern char** environ;
+#include <chrono>
+#include <optional>
 
 namespace kovatest {
 namespace {
 
-std::string Slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
+// Long enough for the slowest build or extraction under the sanitizers.
+constexpr std::chrono::minutes kTimeLimit{5};
 
 }  // namespace
 
@@ -29,75 +17,19 @@ RunResult RunProgram(const std::string& program, const std::vector<std::string>&
 
 RunResult RunProgram(const std::string& program, const std::vector<std::string>& args,
                      const RunOptions& options) {
-    char outTemplate[] = "/tmp/kova-test-out-XXXXXX";
-    char errTemplate[] = "/tmp/kova-test-err-XXXXXX";
-    const int outFd = mkstemp(outTemplate);
-    const int errFd = mkstemp(errTemplate);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, options.InputPath.c_str(), O_RDONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, options.OutputFd >= 0 ? options.OutputFd : outFd, 1);
-    posix_spawn_file_actions_adddup2(&actions, errFd, 2);
-    std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(program.c_str()));
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    RunResult result;
-    if (posix_spawnp(&pid, program.c_str(), &actions, nullptr, argv.data(), environ) == 0) {
-        int status = 0;
-        waitpid(pid, &status, 0);
-        result.ExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
-    }
-    posix_spawn_file_actions_destroy(&actions);
-    close(outFd);
-    close(errFd);
-    result.Out = Slurp(outTemplate);
-    result.Err = Slurp(errTemplate);
-    unlink(outTemplate);
-    unlink(errTemplate);
-    return result;
+    std::vector<std::string> argv{program};
+    argv.insert(argv.end(), args.begin(), args.end());
+    std::optional<std::string> input;
+    if (options.InputPath != "/dev/null") input = ReadText(options.InputPath);
+    const ProcessResult run =
+        RunProcess(argv, {}, input, kTimeLimit, {.OutputFd = options.OutputFd});
+    return {run.ExitCode, run.Out, run.Err};
 }
 
 RunResult RunKova(const std::vector<std::string>& args) { return RunProgram(KOVA_BINARY, args); }
 
 RunResult RunKova(const std::vector<std::string>& args, const RunOptions& options) {
     return RunProgram(KOVA_BINARY, args, options);
-}
-
-TempDir::TempDir() {
-    char name[] = "/tmp/kova-test-XXXXXX";
-    if (!mkdtemp(name)) throw std::runtime_error("mkdtemp failed");
-    path_ = name;
-}
-
-TempDir::~TempDir() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-}
-
-std::vector<uint8_t> ReadBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
-}
-
-void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
-
-void WriteText(const std::string& path, const std::string& text) {
-    WriteBytes(path, std::vector<uint8_t>(text.begin(), text.end()));
-}
-
-bool Exists(const std::string& path) { return std::filesystem::exists(path); }
-
-std::string FindTool(const std::string& name) {
-    for (const char* dir : {"/usr/sbin", "/sbin", "/usr/bin", "/bin", "/usr/local/bin"}) {
-        const std::string candidate = std::string(dir) + "/" + name;
-        if (access(candidate.c_str(), X_OK) == 0) return candidate;
-    }
-    return "";
 }
 
 std::vector<uint8_t> SampleBytes(std::size_t size, uint32_t seed) {

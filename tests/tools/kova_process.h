@@ -6,6 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/files.h"
+#include "tests/support/run_process.h"
+#include "tests/support/temp_dir.h"
+
 namespace kovatest {
 
 struct RunResult {
@@ -25,28 +29,6 @@ struct RunOptions {
 RunResult RunProgram(const std::string& program, const std::vector<std::string>& args,
                      const RunOptions& options);
 RunResult RunKova(const std::vector<std::string>& args, const RunOptions& options);
-
-// A directory removed with everything in it at the end of the scope.
-class TempDir {
-public:
-    TempDir();
-    ~TempDir();
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    std::string Path(const std::string& name) const { return path_ + "/" + name; }
-
-private:
-    std::string path_;
-};
-
-std::vector<uint8_t> ReadBytes(const std::string& path);
-void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes);
-void WriteText(const std::string& path, const std::string& text);
-bool Exists(const std::string& path);
-
-// Path of a disk tool (mkfs.fat, mformat, mcopy, fsck.fat), or "" when this
-// machine lacks it.
-std::string FindTool(const std::string& name);
 
 // Deterministic bytes that compress like real files: text-like runs mixed
 // with noise.

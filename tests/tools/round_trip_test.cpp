@@ -5,12 +5,21 @@
 
 #include <algorithm>
 
-#include "tests/tools/disk_images.h"
+#include "tests/support/fat_image.h"
 #include "tests/tools/image_file_reader.h"
 #include "tests/tools/kova_process.h"
 
 namespace kovatest {
 namespace {
+
+// Files of about a third of the diskette, so that the data run through many
+// 32,768-byte chunks and tracks.
+std::vector<FatFile> DisketteFiles(int kilobytes) {
+    const std::size_t size = static_cast<std::size_t>(kilobytes) * 1024 / 3;
+    const std::string readme = "A diskette made for the kova tests.\r\n";
+    return {{"DATA.BIN", SampleBytes(size, static_cast<uint32_t>(kilobytes))},
+            {"README.TXT", std::vector<uint8_t>(readme.begin(), readme.end())}};
+}
 
 TEST(IndependentChecksum, MatchesTheCatalogueCheckValues) {
     const std::string digits = "123456789";
@@ -38,8 +47,9 @@ TEST_P(RoundTrip, ExtractGivesBackTheDiskette) {
     const RoundTripCase& c = GetParam();
     TempDir dir;
     const std::string disk = dir.Path("disk.img");
-    if (const std::string why = MakeFatImage(disk, c.Kilobytes, c.Maker, dir.Path("")); !why.empty())
-        GTEST_SKIP() << why;
+    const std::string unmade =
+        MakeFatImage(disk, c.Kilobytes, c.Maker, DisketteFiles(c.Kilobytes), dir.Path());
+    if (!unmade.empty()) GTEST_SKIP() << unmade;
     const std::string fsck = FindTool("fsck.fat");
     if (fsck.empty()) GTEST_SKIP() << "fsck.fat is not installed";
     ASSERT_EQ(RunProgram(fsck, {"-n", disk}).ExitCode, 0) << "the test's own image is not clean";
