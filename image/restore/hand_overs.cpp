@@ -120,6 +120,15 @@ uint16_t RestoreHandOvers::RestoreHandOver() {
         case image::NotReady:
             image::FirstError = image::NotReady;
             return image::NotReady;
+        case ERROR_ACCESS_DENIED:
+            // The device exists but this user may not write it.
+            image::FirstError = opened;
+            std::snprintf(TextBuffer, TextBufferSize,
+                          "KOVA: no permission to write drive %c:; join the floppy group (the "
+                          "disk group for a USB floppy drive) and log in again",
+                          DriveName[0] & ~0x20);
+            AppendLogLine(TextBuffer);
+            return opened;
         case image::InvalidDrive:
         case image::DiskChange:
         case image::NotRemovable:

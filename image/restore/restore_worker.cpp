@@ -75,6 +75,11 @@ void EndOfRestore() {
         DrawProgressBar(50, 100, 'E');
         DosBeep(100, 100);
         DosBeep(50, 300);
+    } else if (image::FirstError == ERROR_ACCESS_DENIED) {
+        // The refused open has said what to do; no diskette text applies.
+        DrawProgressBar(50, 100, 'E');
+        DosBeep(100, 100);
+        DosBeep(50, 300);
     } else {
         uint16_t message = image::MsgWriteError;
         if (CancelRequested)

@@ -245,9 +245,18 @@ class DriveFailureTest : public RestoreTest, public ::testing::WithParamInterfac
 
 TEST_P(DriveFailureTest, ReportsTheFailure) {
     const FailureRow& row = GetParam();
-    ChildSetup setup = Setup({"a:", "/Q"}, row.Flags);
+    std::string flags = row.Flags;
+    if (const auto at = flags.find("OPEN-DENIED"); at != std::string::npos) {
+        WriteText(dir_.Path("denied.txt"), "open code=5\n");
+        flags.replace(at, 11, dir_.Path("denied.txt"));
+    }
+    ChildSetup setup = Setup({"a:", "/Q"}, flags);
     setup.Script = [&](Driver& driver) {
-        driver.WaitForLog(Outcomes);
+        std::vector<std::string> awaited = Outcomes;
+        awaited.push_back(row.Message);
+        driver.WaitForLog(awaited);
+        // The bar and the tones follow the line.
+        for (int i = 0; i < 250 && Tones().size() < 2; ++i) driver.Sleep(20);
         driver.Finish();
     };
     const ChildRun run = RunRestorerInChild(setup);
@@ -255,15 +264,21 @@ TEST_P(DriveFailureTest, ReportsTheFailure) {
     EXPECT_EQ(run.ExitCode, row.ExitCode);
     const auto& log = run.Notes.at("log");
     EXPECT_EQ(log.back(), row.Message);
+    EXPECT_EQ(std::count(log.begin(), log.end(), row.Message), 1);
     EXPECT_LT(IndexOf(log, "Expected/Actual CheckSum"), 0);
     ASSERT_FALSE(run.Bars.empty());
     EXPECT_EQ(run.Bars.back(), "50 100 E");
     EXPECT_EQ(Tones(), (std::vector<std::string>{"100 100", "50 300"}));
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, DriveFailureTest,
-                         ::testing::Values(FailureRow{",ro", WriteProtected, 19},
-                                           FailureRow{",empty", NotReady, 21}));
+INSTANTIATE_TEST_SUITE_P(
+    Rows, DriveFailureTest,
+    ::testing::Values(FailureRow{",ro", WriteProtected, 19}, FailureRow{",empty", NotReady, 21},
+                      // An open refused for lack of permission says what to do, once.
+                      FailureRow{",faults=OPEN-DENIED",
+                                 "KOVA: no permission to write drive A:; join the floppy group "
+                                 "(the disk group for a USB floppy drive) and log in again",
+                                 5}));
 
 // The outcome rule: a restore succeeds exactly when every track was finally
 // written; a failure a later pass overcame is none, a track given up after
