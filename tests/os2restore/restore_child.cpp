@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QListWidget>
+#include <QScrollBar>
 #include <QTest>
 
 #include <atomic>
@@ -20,6 +21,7 @@
 #include "image/stub_slot.h"
 #include "platform/os2/win/controls.h"
 #include "platform/os2/win/dialog_window.h"
+#include "platform/os2/win/pm_qt.h"
 #include "platform/os2/win/gui_thread.h"
 #include "platform/os2/win/pmwin.h"
 #include "platform/os2/win/window.h"
@@ -147,6 +149,22 @@ std::vector<std::string> Driver::ListItems(unsigned short id) {
         items.push_back(text);
     }
     return items;
+}
+
+std::pair<int, int> Driver::LogWidths() {
+    std::pair<int, int> widths;
+    const HWND log = WinWindowFromID(os2::DialogWindow, 101);
+    pmwin::CallOnWindowThread([&]() -> MRESULT {
+        auto* list = qobject_cast<QListWidget*>(pmwin::WidgetOf(log));
+        if (!list) return MRFROMLONG(0);
+        QApplication::processEvents();
+        widths.first = list->horizontalScrollBar()->maximum() + list->viewport()->width();
+        for (int i = 0; i < list->count(); ++i)
+            widths.second =
+                std::max(widths.second, list->fontMetrics().horizontalAdvance(list->item(i)->text()));
+        return MRFROMLONG(1);
+    });
+    return widths;
 }
 
 bool Driver::LogContains(const std::string& text) {

@@ -6,6 +6,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace os2test {
@@ -20,6 +21,9 @@ class Driver {
     bool LogContains(const std::string& text);
     // Items of a list box of the main dialog.
     std::vector<std::string> ListItems(unsigned short id);
+    // How far the log scrolls sideways against what its widest line needs:
+    // the scroll range plus the visible width, and the widest line's width.
+    std::pair<int, int> LogWidths();
 
     void PostCommand(unsigned short command);
     // A real mouse click on a control of the main dialog, or of the dialog

@@ -368,6 +368,29 @@ TEST_P(OutcomeTest, FollowsTheOutcomeRule) {
 
 INSTANTIATE_TEST_SUITE_P(Table, OutcomeTest, ::testing::ValuesIn(OutcomeRows()));
 
+// The log scrolls sideways as far as its widest line reaches, after lines of
+// every length have come in.
+TEST_F(RestoreTest, TheLogScrollsSidewaysToItsWidestLine) {
+    ChildSetup setup = Setup({"a:", "/Q", "/T0"});
+    setup.Script = [&](Driver& driver) {
+        driver.WaitForLog(Outcomes);
+        // A label line longer than the box, as a user's texts may have.
+        const std::string longLine(300, 'W');
+        WinSendDlgItemMsg(os2::DialogWindow, 101, LM_INSERTITEM,
+                          MPFROMSHORT(static_cast<USHORT>(LIT_END)), MPFROMP(longLine.c_str()));
+        WinSendDlgItemMsg(os2::DialogWindow, 101, LM_INSERTITEM,
+                          MPFROMSHORT(static_cast<USHORT>(LIT_END)), MPFROMP("short"));
+        driver.Sleep(300);
+        const auto [reach, widest] = driver.LogWidths();
+        driver.Note("log reach", std::to_string(reach));
+        driver.Note("widest line", std::to_string(widest));
+        driver.Finish();
+    };
+    const ChildRun run = RunRestorerInChild(setup);
+    ASSERT_FALSE(run.TimedOut);
+    EXPECT_GE(std::stoi(run.Notes.at("log reach")[0]), std::stoi(run.Notes.at("widest line")[0]));
+}
+
 TEST_F(RestoreTest, ADamagedChecksumGivesTheWriteErrorAfterTheChecksumLine) {
     // The stored checksum no longer fits the data: the stream inflates, the
     // data differ from what the header promises.

@@ -78,7 +78,8 @@ TEST_F(LayoutTest, ControlsSitWhereTheTemplatePutsThem) {
         EXPECT_EQ(banner->text(), QStringLiteral("Banner text"));
         EXPECT_TRUE(banner->alignment() & Qt::AlignHCenter);
         auto* log = qobject_cast<QListWidget*>(pmwin::WidgetOf(WinWindowFromID(dlg, kLogId)));
-        EXPECT_TRUE(log->uniformItemSizes());
+        // A log that scrolls sideways measures every line, not only the first.
+        EXPECT_FALSE(log->uniformItemSizes());
         EXPECT_TRUE(log->font().fixedPitch() || QFontInfo(log->font()).fixedPitch());
         WinDismissDlg(dlg, 7);
         return MRFROMSHORT(FALSE);

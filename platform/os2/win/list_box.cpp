@@ -66,7 +66,9 @@ USHORT CopyOut(const QString& text, USHORT capacity, char* buffer) {
 
 void ListBoxWindow::Create(QWidget* parent, ULONG style, const char* font) {
     auto* list = new ListWidget(Handle(), parent);
-    list->setUniformItemSizes(true);
+    // Uniform sizes would take every line's width from the first one: a list
+    // that scrolls sideways must measure each line to reach the widest.
+    list->setUniformItemSizes((style & LS_HORZSCROLL) == 0);
     list->setSelectionMode((style & LS_MULTIPLESEL) != 0 ? QAbstractItemView::MultiSelection
                                                           : QAbstractItemView::SingleSelection);
     list->setHorizontalScrollBarPolicy((style & LS_HORZSCROLL) != 0 ? Qt::ScrollBarAsNeeded
