@@ -3,7 +3,7 @@
 set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config clang-format
-  zlib1g-dev libdeflate-dev libasound2-dev
+  zlib1g-dev libdeflate-dev libasound2-dev libdsk4-dev libdsk-utils
   qt6-base-dev libxkbcommon-dev fonts-dejavu-core
   libgtest-dev libgmock-dev libbenchmark-dev
   mtools dosfstools xvfb xauth valgrind

@@ -1,4 +1,5 @@
-// kova build: a self-restoring file from a raw diskette image.
+// kova build: a self-restoring file from a diskette image: a raw one or an
+// archive file (ImageDisk, TeleDisk, CopyQM...).
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -13,6 +14,7 @@
 #include "tools/command_line.h"
 #include "tools/commands.h"
 #include "tools/deflate_stream.h"
+#include "tools/disk_image.h"
 #include "tools/default_messages.h"
 #include "tools/file_io.h"
 #include "tools/geometry.h"
@@ -28,8 +30,9 @@ namespace tools {
 
 const char* const BuildHelp =
     "Usage: kova build -o OUT DISK.img [options]\n"
-    "Makes the self-restoring file OUT from the raw diskette image DISK.img\n"
-    "(- reads it from standard input).\n"
+    "Makes the self-restoring file OUT from the diskette image DISK.img (- reads it\n"
+    "from standard input): a raw image, or an ImageDisk, TeleDisk, CopyQM, APRIDISK,\n"
+    "CFI or LDBS archive (known by its content, not its name).\n"
     "\n"
     "  -o, --output OUT       the file to write (made executable)\n"
     "  --label FILE           label text (UTF-8)\n"
@@ -43,7 +46,10 @@ const char* const BuildHelp =
     "  --stub FILE            the restorer program to embed (default: kova-stub\n"
     "                         beside kova)\n"
     "  --geometry CxHxS[xB]   cylinders, heads, sectors per track [, bytes per sector];\n"
-    "                         default: from the FAT boot sector, else from the size\n"
+    "                         default: from the FAT boot sector, else from the size;\n"
+    "                         raw images only (an archive gives its own)\n"
+    "  --allow-bad-sectors    fill the sectors an archive marks as unreadable or\n"
+    "                         missing with \"BAD SECTOR\" instead of refusing it\n"
     "  -q, --quiet            print nothing on success\n";
 
 namespace {
@@ -80,13 +86,22 @@ std::string Thousands(uint64_t n) {
     return out;
 }
 
+// The note the technical references get when sectors were filled, so that
+// whoever restores the diskette learns it too (ASCII, the same in code page
+// 850).
+std::string FilledSectorsNote(const DiskImage& image) {
+    return "Sectors unreadable or missing in the " + image.Format +
+           " archive, filled with \"BAD SECTOR\" when this file was made: " +
+           BadSectorList(image.FilledSectors, 32) + ".";
+}
+
 }  // namespace
 
 int RunBuild(const std::vector<std::string>& args) {
     OptionRules rules;
     rules.WithValue = {"output", "label", "message", "references", "password",
                       "password-file", "messages", "stub", "geometry"};
-    rules.Flags = {"quiet", "help"};
+    rules.Flags = {"quiet", "help", "allow-bad-sectors"};
     rules.Short = {{'o', "output"}, {'q', "quiet"}, {'h', "help"}};
     const ParsedOptions options = ParseOptions("kova build", args, rules);
     if (options.Flag("help")) {
@@ -115,9 +130,12 @@ int RunBuild(const std::vector<std::string>& args) {
     std::vector<std::string> inputs = {diskPath};
     for (const char* name : {"label", "message", "references", "password-file", "messages"})
         if (const auto path = options.Value(name)) inputs.push_back(*path);
-    const std::vector<uint8_t> disk =
-        ReadWholeFile(diskPath, LargestImageBytes, "any diskette this tool knows");
-    const GeometryChoice choice = ChooseGeometry(disk, geometry);
+    DiskImageOptions imageOptions;
+    imageOptions.Geometry = geometry;
+    imageOptions.AllowBadSectors = options.Flag("allow-bad-sectors");
+    const DiskImage image = ReadDiskImage(diskPath, imageOptions);
+    const std::vector<uint8_t>& disk = image.Bytes;
+    const GeometryChoice& choice = image.Geometry;
     std::vector<std::string> messages;
     std::string messagesOrigin = "the default message set";
     if (const auto path = options.Value("messages")) {
@@ -133,7 +151,9 @@ int RunBuild(const std::vector<std::string>& args) {
     };
     const std::string label = textOf("label");
     const std::string message = textOf("message");
-    const std::string references = textOf("references");
+    std::string references = textOf("references");
+    if (!image.FilledSectors.empty())
+        references += (references.empty() ? "" : "\r\n\r\n") + FilledSectorsNote(image);
     const auto stubOption = options.Value("stub");
     const std::string stubPath = stubOption ? *stubOption : DefaultStubPath();
     const PreparedStub stub = PrepareStub(stubPath);
@@ -189,6 +209,16 @@ int RunBuild(const std::vector<std::string>& args) {
                     Thousands(stream.size()).c_str(), password ? ", password protected" : "");
         if (!choice.Note.empty())
             std::printf("kova: geometry from the image's size: %s\n", choice.Note.c_str());
+        if (image.IsArchive)
+            std::printf("kova: %s is a %s archive; geometry from its tracks\n", diskPath.c_str(),
+                        image.Format.c_str());
+    }
+    if (!image.FilledSectors.empty()) {
+        // Said even with --quiet: the diskette is not the one archived.
+        std::fprintf(stderr, "kova: warning: %zu sector%s filled with \"BAD SECTOR\" (the archive "
+                             "holds no good data for them): %s; the technical references say so\n",
+                     image.FilledSectors.size(), image.FilledSectors.size() == 1 ? "" : "s",
+                     BadSectorList(image.FilledSectors).c_str());
     }
     return ExitOk;
 }

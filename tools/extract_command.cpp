@@ -1,8 +1,10 @@
 // kova extract: the restored sector data of a self-restoring file, as a raw
-// diskette image, through the same core path the restorers take.
+// diskette image or an ImageDisk archive, through the same core path the
+// restorers take.
 #include <cstdio>
 
 #include "image/device_params.h"
+#include "tools/archive_image.h"
 #include "tools/command_line.h"
 #include "tools/commands.h"
 #include "tools/file_io.h"
@@ -13,20 +15,21 @@
 namespace tools {
 
 const char* const ExtractHelp =
-    "Usage: kova extract FILE OUT.img [--password PW | --password-file F]\n"
+    "Usage: kova extract FILE OUT.img [--password PW | --password-file F] [--format F]\n"
     "Writes the diskette image that the self-restoring FILE carries to OUT.img,\n"
     "after checking it against the file's checksum. FILE is never run. On any\n"
     "failure OUT.img is not created (an existing one is left as it was).\n"
     "FILE - reads standard input; OUT.img - writes standard output (not a\n"
     "terminal). A drive is written with kova write, never here.\n"
     "\n"
+    "  --format raw|imd       a raw sector image (the default) or an ImageDisk file\n"
     "  --password PW          the password of a protected file\n"
     "  --password-file FILE   the password is the first line of FILE (- for stdin)\n"
     "  -q, --quiet            print nothing on success\n";
 
 int RunExtract(const std::vector<std::string>& args) {
     OptionRules rules;
-    rules.WithValue = {"password", "password-file"};
+    rules.WithValue = {"password", "password-file", "format"};
     rules.Flags = {"quiet", "help"};
     rules.Short = {{'q', "quiet"}, {'h', "help"}};
     const ParsedOptions options = ParseOptions("kova extract", args, rules);
@@ -37,19 +40,35 @@ int RunExtract(const std::vector<std::string>& args) {
     if (options.Operands().size() != 2)
         throw ToolError(ExitUsage, "kova extract: give FILE and OUT.img (see kova extract --help)");
     const std::string& outPath = options.Operands()[1];
+    const std::string format = options.Value("format").value_or("raw");
+    if (format != "raw" && format != "imd")
+        throw ToolError(ExitUsage, "kova extract: --format " + format +
+                                       ": expected raw or imd (see kova extract --help)");
 
     ReadRequest request;
     request.Path = options.Operands()[0];
     RefuseStandardInputTwice(options, request.Path, "kova extract");
     request.Password = PasswordFromOptions(options, "kova extract");
     OutputFile out(outPath, {.Inputs = InputIdentities({request.Path})});
-    request.Sink = [&out](const uint8_t* track, std::size_t size) { out.Write(track, size); };
+    std::vector<uint8_t> disk;  // for an ImageDisk file, made once all tracks are checked
+    if (format == "raw")
+        request.Sink = [&out](const uint8_t* track, std::size_t size) { out.Write(track, size); };
+    else
+        request.Sink = [&disk](const uint8_t* track, std::size_t size) {
+            disk.insert(disk.end(), track, track + size);
+        };
     const ImageReport report = ReadSelfRestoringFile(request);
     if (report.ComputedChecksum != report.StoredChecksum) {
         char text[96];
         std::snprintf(text, sizeof text, ": damaged: checksum differs (stored 0x%04X, restored data 0x%04X)",
                       report.StoredChecksum, report.ComputedChecksum);
         throw ToolError(ExitDamaged, request.Path + text);
+    }
+    if (format == "imd") {
+        const auto& f = report.Fields;
+        const DiskGeometry geometry{f.Cylinders, f.Heads, f.SectorsPerTrack, f.BytesPerSector};
+        const std::vector<uint8_t> file = MakeImageDiskFile(disk, geometry);
+        out.Write(file.data(), file.size());
     }
     out.Commit();
     if (!options.Flag("quiet") && outPath != "-")

@@ -156,13 +156,19 @@ std::optional<DiskGeometry> ParseGeometry(const std::string& text) {
         start = end + 1;
     }
     if (parts.size() != 3 && parts.size() != 4) return std::nullopt;
-    const unsigned c = parts[0], h = parts[1], s = parts[2];
     const unsigned b = parts.size() == 4 ? parts[3] : 512;
-    if (c < 1 || c > 255 || h < 1 || h > 2 || s < 1 || s > 63) return std::nullopt;
-    if (b < 128 || b > 4096 || !PowerOfTwo(b) || uint32_t{s} * b > 65535) return std::nullopt;
-    if (uint32_t{c} * h * s > 65535) return std::nullopt;
-    return DiskGeometry{static_cast<uint16_t>(c), static_cast<uint16_t>(h),
-                        static_cast<uint16_t>(s), static_cast<uint16_t>(b)};
+    if (parts[0] > 65535 || parts[1] > 65535 || parts[2] > 65535 || b > 65535) return std::nullopt;
+    const DiskGeometry geometry{static_cast<uint16_t>(parts[0]), static_cast<uint16_t>(parts[1]),
+                                static_cast<uint16_t>(parts[2]), static_cast<uint16_t>(b)};
+    if (!HoldableGeometry(geometry)) return std::nullopt;
+    return geometry;
+}
+
+bool HoldableGeometry(const DiskGeometry& g) {
+    const unsigned c = g.Cylinders, h = g.Heads, s = g.SectorsPerTrack, b = g.BytesPerSector;
+    if (c < 1 || c > 255 || h < 1 || h > 2 || s < 1 || s > 63) return false;
+    if (b < 128 || b > 4096 || !PowerOfTwo(b) || uint32_t{s} * b > 65535) return false;
+    return uint32_t{c} * h * s <= 65535;
 }
 
 uint8_t DeviceTypeFor(uint16_t cylinders, uint16_t sectorsPerTrack) {

@@ -32,8 +32,18 @@ inline constexpr uint64_t LargestImageBytes = 255ull * 2 * 63 * 1024;
 // diskette cannot have.
 std::optional<DiskGeometry> ParseGeometry(const std::string& text);
 
+// Whether a self-restoring file can hold a diskette of this geometry: 1-255
+// cylinders, 1-2 heads, 1-63 sectors of 128-4096 bytes (a power of two), at
+// most 65535 bytes a track and 65535 sectors in all.
+bool HoldableGeometry(const DiskGeometry& geometry);
+
 // Where the geometry of an image came from; kept in the trailer's flags.
-enum class GeometrySource : uint8_t { BootSector = 0, StandardSize = 1, CommandLine = 2 };
+enum class GeometrySource : uint8_t {
+    BootSector = 0,
+    StandardSize = 1,
+    CommandLine = 2,
+    Archive = 3,  // the track layout an archive file (ImageDisk, TeleDisk...) records
+};
 
 struct GeometryChoice {
     image::DeviceParamsFields Fields;

@@ -233,6 +233,13 @@ uint16_t InflateRecords(int fd, uint64_t streamOffset) {
 
 }  // namespace
 
+bool HoldsSlotMarker(const std::string& path) {
+    FileHandle file(path);
+    struct stat st {};
+    if (file.Fd() < 0 || fstat(file.Fd(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    return FindSlotMarker(file.Fd(), static_cast<uint64_t>(st.st_size)).has_value();
+}
+
 ImageReport ReadSelfRestoringFile(const ReadRequest& request) {
     const std::string& path = request.Path;
     FileHandle file(path);

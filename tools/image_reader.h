@@ -51,6 +51,10 @@ struct ImageReport {
     uint32_t Tracks = 0;
 };
 
+// Whether `path` is a regular file holding a stub's slot marker, that is a
+// self-restoring file (perhaps a damaged one) rather than a diskette image.
+bool HoldsSlotMarker(const std::string& path);
+
 // Throws ToolError: ExitInput when the file cannot be read, ExitDamaged for a
 // malformed file, a damaged stream or a checksum that differs, ExitPassword for
 // a wrong password or a protected image given a sink without a password. The

@@ -9,6 +9,7 @@
 #include "tools/commands.h"
 #include "tools/code_page.h"
 #include "tools/geometry.h"
+#include "tools/image_file_info.h"
 #include "tools/image_reader.h"
 #include "tools/json_writer.h"
 #include "tools/messages_file.h"
@@ -24,7 +25,9 @@ const char* const InfoHelp =
     "Shows the geometry, sizes, checksum, texts and protection of the self-restoring\n"
     "FILE and checks its whole image (the checksum of a protected file needs its\n"
     "password). FILE is never run; - reads it from standard input. Control\n"
-    "characters of the file's texts are shown escaped (\\x1B).\n"
+    "characters of the file's texts are shown escaped (\\x1B). For a diskette\n"
+    "image (raw, ImageDisk, TeleDisk, CopyQM...) it shows the format, the geometry\n"
+    "and the sectors marked bad.\n"
     "\n"
     "  --password PW          the password of a protected file\n"
     "  --password-file FILE   the password is the first line of FILE (- for stdin)\n"
@@ -40,6 +43,7 @@ const char* GeometrySourceName(uint8_t source) {
     case 0: return "boot sector";
     case 1: return "size of a standard format";
     case 2: return "--geometry";
+    case 3: return "archive's tracks";
     default: return "unknown";
     }
 }
@@ -164,6 +168,13 @@ int RunInfo(const std::vector<std::string>& args) {
     request.Path = options.Operands()[0];
     RefuseStandardInputTwice(options, request.Path, "kova info");
     request.Password = PasswordFromOptions(options, "kova info");
+    // Standard input is read once, as a self-restoring file.
+    if (request.Path != "-" && !HoldsSlotMarker(request.Path)) {
+        if (options.Flag("messages"))
+            throw ToolError(ExitInput, request.Path + " is not a kova self-restoring file: it "
+                                                      "holds no message set");
+        return ShowDiskImageInfo(request.Path, options.Flag("json"));
+    }
     const ImageReport r = ReadSelfRestoringFile(request);
     const bool matches = r.ComputedChecksum == r.StoredChecksum;
 

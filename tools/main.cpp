@@ -7,6 +7,10 @@
 #include "tools/commands.h"
 #include "tools/tool_error.h"
 
+// libdsk leaks what some of its drivers allocate while they reject a file
+// (imd_open, ldbs_new); the leak checker of the sanitizer build is told so.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libdsk.so\n"; }
+
 namespace {
 
 const char* const Usage =
@@ -16,7 +20,9 @@ const char* const Usage =
     "\n"
     "Commands:\n"
     "  build -o OUT DISK.img [options]   make a self-restoring file from a diskette image\n"
+    "                                    (raw, or an ImageDisk, TeleDisk, CopyQM... archive)\n"
     "  info FILE [--password PW]         show and check what a self-restoring file holds\n"
+    "                                    (or a diskette image: format, geometry, bad sectors)\n"
     "  extract FILE OUT.img [--password PW]\n"
     "                                    write the diskette image a file carries\n"
     "  write SOURCE DRIVE [options]      write an image onto a diskette, verified\n"

@@ -5,7 +5,8 @@
 //    0      u8     TrailerVersion, 1
 //    1      u8     flags: bit 0 password protected; bits 1-2 where the
 //                  geometry came from (0 boot sector, 1 size of a standard
-//                  format, 2 --geometry); other bits 0
+//                  format, 2 --geometry, 3 the tracks of an archive file);
+//                  other bits 0
 //    2      u32    length of the inflated record stream in bytes
 //    6      u32    build time, seconds since 1970-01-01 UTC (SOURCE_DATE_EPOCH
 //                  when it is set, for reproducible files)

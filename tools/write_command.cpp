@@ -1,5 +1,6 @@
-// kova write SOURCE DRIVE: a raw image or the image of a self-restoring file,
-// written onto a real or virtual diskette with the restorers' care.
+// kova write SOURCE DRIVE: a diskette image (raw or an archive such as
+// ImageDisk or TeleDisk) or the image of a self-restoring file, written onto a
+// real or virtual diskette with the restorers' care.
 #include "tools/write_command.h"
 
 #include <cstdio>
@@ -8,6 +9,7 @@
 #include "platform/media/drive.h"
 #include "tools/command_line.h"
 #include "tools/commands.h"
+#include "tools/disk_image.h"
 #include "tools/drive_target.h"
 #include "tools/file_io.h"
 #include "tools/geometry.h"
@@ -21,16 +23,20 @@ namespace tools {
 
 const char* const WriteHelp =
     "Usage: kova write SOURCE DRIVE [--format] [--no-verify] [--geometry CxHxS[xB]]\n"
-    "                  [--password PW | --password-file F] [-q]\n"
+    "                  [--allow-bad-sectors] [--password PW | --password-file F] [-q]\n"
     "Writes a diskette image onto a diskette as the restorers do: the drive is checked,\n"
     "tracks are formatted where the diskette's format does not fit the image or a track\n"
     "fails, every track is written, read back and compared, with three passes a track.\n"
-    "SOURCE is a raw image or a self-restoring file (its image is written). DRIVE is a\n"
-    "letter (a:) under the KOVA_DRIVE_* rules, or a device path such as /dev/fd0.\n"
+    "SOURCE is a self-restoring file (its image is written), or any diskette image\n"
+    "kova build takes: raw, ImageDisk, TeleDisk, CopyQM, APRIDISK, CFI, LDBS (known by\n"
+    "its content). DRIVE is a letter (a:) under the KOVA_DRIVE_* rules, or a device\n"
+    "path such as /dev/fd0.\n"
     "\n"
     "  --format               format every track\n"
     "  --no-verify            do not read the tracks back (at your own risk)\n"
     "  --geometry CxHxS[xB]   the geometry of a raw image, instead of its boot sector\n"
+    "  --allow-bad-sectors    write the sectors an archive marks as unreadable or\n"
+    "                         missing filled with \"BAD SECTOR\" instead of refusing it\n"
     "  --password PW          the password of a protected self-restoring file\n"
     "  --password-file FILE   the password is the first line of FILE (- for stdin)\n"
     "  -q, --quiet            no progress and no summary\n"
@@ -108,7 +114,7 @@ int WriteImageToDrive(const WriteRequest& request) {
 int RunWrite(const std::vector<std::string>& args) {
     OptionRules rules;
     rules.WithValue = {"password", "password-file", "geometry"};
-    rules.Flags = {"format", "no-verify", "quiet", "help"};
+    rules.Flags = {"format", "no-verify", "quiet", "help", "allow-bad-sectors"};
     rules.Short = {{'q', "quiet"}, {'h', "help"}};
     const ParsedOptions options = ParseOptions("kova write", args, rules);
     if (options.Flag("help")) {
@@ -150,8 +156,17 @@ int RunWrite(const std::vector<std::string>& args) {
         request.Fields = report.Fields;
         request.StoredChecksum = report.StoredChecksum;
     } else {
-        request.Fields = ChooseGeometry(bytes, geometry).Fields;
-        request.Image = std::move(bytes);
+        DiskImageOptions imageOptions;
+        imageOptions.Geometry = geometry;
+        imageOptions.AllowBadSectors = options.Flag("allow-bad-sectors");
+        DiskImage image = DiskImageFromBytes(std::move(bytes), request.SourceName, imageOptions);
+        if (!image.FilledSectors.empty())
+            std::fprintf(stderr, "kova: warning: %zu sector%s written filled with \"BAD SECTOR\" (the "
+                                 "archive holds no good data for them): %s\n",
+                         image.FilledSectors.size(), image.FilledSectors.size() == 1 ? "" : "s",
+                         BadSectorList(image.FilledSectors).c_str());
+        request.Fields = image.Geometry.Fields;
+        request.Image = std::move(image.Bytes);
     }
     return WriteImageToDrive(request);
 }

@@ -230,11 +230,12 @@ const BadCase BadCases[] = {
          return std::vector<std::string>{"info", g.Path("disk.img"), w.Path("out.img")};
      },
      1, "exactly one FILE"},
-    {"PlainDisketteImage",
-     [](const TempDir& g, const KovaFile&, const TempDir&) {
-         return std::vector<std::string>{"info", g.Path("disk.img")};
+    {"NeitherSelfRestoringNorADisketteImage",
+     [](const TempDir&, const KovaFile&, const TempDir& w) {
+         WriteBytes(w.Path("odd.bin"), SampleBytes(1000, 3));
+         return std::vector<std::string>{"info", w.Path("odd.bin")};
      },
-     2, "not a kova self-restoring file"},
+     2, "not a kova self-restoring file, nor a diskette image"},
     {"WrongPassword",
      [](const TempDir& g, const KovaFile&, const TempDir& w) {
          return std::vector<std::string>{"extract", g.Path("locked.exe"), w.Path("out.img"),
