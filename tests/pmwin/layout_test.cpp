@@ -1,5 +1,7 @@
 // A dialog from a template: its frame and controls where the template puts them, in dialog
 // units turned into pixels with the origin at the lower left.
+#include <QApplication>
+#include <QFontInfo>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -77,6 +79,9 @@ TEST_F(LayoutTest, ControlsSitWhereTheTemplatePutsThem) {
         auto* banner = qobject_cast<QLabel*>(pmwin::WidgetOf(WinWindowFromID(dlg, kBannerId)));
         EXPECT_EQ(banner->text(), QStringLiteral("Banner text"));
         EXPECT_TRUE(banner->alignment() & Qt::AlignHCenter);
+        // The tests' fonts are pinned (tests/pmwin/fonts.conf.in): dialog units
+        // are the same on every machine.
+        EXPECT_EQ(QFontInfo(QApplication::font()).family(), QStringLiteral("DejaVu Sans"));
         auto* log = qobject_cast<QListWidget*>(pmwin::WidgetOf(WinWindowFromID(dlg, kLogId)));
         // A log that scrolls sideways measures every line, not only the first.
         EXPECT_FALSE(log->uniformItemSizes());
