@@ -38,7 +38,7 @@ class HostTones final : public ToneOutput {
 public:
     void Tone(uint32_t hertz, uint32_t milliseconds) override {
         if (!opened_) {
-            sink_ = host::CreateToneSink(host::ProcessEnvironment());
+            sink_ = host::CreateToneSink(host::ProcessEnvironment(), host::CreateSpeakerTones);
             opened_ = true;
         }
         if (sink_) sink_->Play(hertz, milliseconds);

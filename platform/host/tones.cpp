@@ -66,9 +66,12 @@ std::unique_ptr<ToneSink> CreateToneRecorder(const std::string& path) {
 
 std::unique_ptr<ToneSink> CreateSilentTones() { return std::make_unique<SilentTones>(); }
 
-std::unique_ptr<ToneSink> CreateToneSink(const Environment& env) {
-    if (const auto path = env("KOVA_TONES")) return CreateToneRecorder(*path);
-    if (auto alsa = CreateAlsaTones()) return alsa;
+std::unique_ptr<ToneSink> CreateToneSink(const Environment& env, ToneDevice device) {
+    if (const auto value = env("KOVA_TONES")) {
+        if (*value == "off") return CreateSilentTones();
+        return CreateToneRecorder(*value);
+    }
+    if (auto audible = device ? device() : nullptr) return audible;
     return CreateSilentTones();
 }
 

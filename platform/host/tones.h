@@ -1,5 +1,6 @@
-// Tones: played through the sound card (ALSA) where a device opens, or recorded to the file
-// named by KOVA_TONES, one line "FREQUENCY DURATION" (Hz and ms) per tone, e.g. "100 100".
+// Tones: played on a sound device where one can be used, or recorded to the file named by
+// KOVA_TONES, one line "FREQUENCY DURATION" (Hz and ms) per tone, e.g. "100 100";
+// KOVA_TONES=off keeps them silent.
 #pragma once
 
 #include "platform/host/environment.h"
@@ -20,17 +21,28 @@ public:
     virtual void Stop() = 0;
 };
 
+// A way to make tones audible; null when this machine does not let us.
+using ToneDevice = std::unique_ptr<ToneSink> (*)();
+
 // The frequency that the PC timer's channel 2 produces with this divisor (0 counts as 65536):
 // 1,193,182 Hz / divisor, rounded.
 std::uint32_t TimerFrequency(std::uint16_t divisor);
 
 // Records tones to a file; Play returns at once, Stop records the time since Start in ms.
 std::unique_ptr<ToneSink> CreateToneRecorder(const std::string& path);
-// Plays through ALSA's default device; nothing when no device opens (or ALSA is not built in).
-std::unique_ptr<ToneSink> CreateAlsaTones();
 // Keeps the time of each tone without a sound.
 std::unique_ptr<ToneSink> CreateSilentTones();
-// KOVA_TONES set: the recorder; else ALSA; else silence.
-std::unique_ptr<ToneSink> CreateToneSink(const Environment& env);
+// The PC speaker: the console's KIOCSOUND, else an input device with SND_TONE (the pcspkr
+// driver); else the terminal bell once per tone; null when there is no terminal either.
+std::unique_ptr<ToneSink> CreateSpeakerTones();
+// The pieces CreateSpeakerTones tries in turn, each null when it cannot sound here: the
+// speaker of the virtual console at `path`, the first input device in `folder` that takes
+// SND_TONE, and the bell of the terminal on `fd` (which stays open).
+std::unique_ptr<ToneSink> CreateConsoleSpeaker(const std::string& path);
+std::unique_ptr<ToneSink> CreateInputSpeaker(const std::string& folder);
+std::unique_ptr<ToneSink> CreateTerminalBell(int fd);
+// KOVA_TONES=PATH: the recorder; KOVA_TONES=off: silence; else the device when it gives a
+// sink, else silence.
+std::unique_ptr<ToneSink> CreateToneSink(const Environment& env, ToneDevice device);
 
 }  // namespace host

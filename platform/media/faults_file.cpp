@@ -1,12 +1,12 @@
 #include "platform/media/faults_file.h"
 
 #include "platform/media/forwarding_drive.h"
+#include "platform/media/small_file.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
-#include <fstream>
 #include <mutex>
-#include <sstream>
 
 namespace media {
 namespace {
@@ -27,10 +27,21 @@ bool ParseNumber(std::string_view text, T& out) {
     return ec == std::errc() && p == end;
 }
 
+// Takes the next word off the front of `line`; false when none is left.
+bool NextWord(std::string_view& line, std::string& word) {
+    constexpr std::string_view kBlanks = " \t\r\v\f";
+    const auto start = line.find_first_not_of(kBlanks);
+    if (start == std::string_view::npos) return false;
+    line.remove_prefix(start);
+    const auto end = std::min(line.find_first_of(kBlanks), line.size());
+    word.assign(line.substr(0, end));
+    line.remove_prefix(end);
+    return true;
+}
+
 std::optional<FaultRule> ParseRule(std::string_view line, std::string& error) {
-    std::istringstream words{std::string(line)};
     std::string word;
-    words >> word;
+    NextWord(line, word);
     FaultRule rule;
     bool known = false;
     for (std::string_view name : kOperations) known = known || (!name.empty() && name == word);
@@ -40,7 +51,7 @@ std::optional<FaultRule> ParseRule(std::string_view line, std::string& error) {
     }
     rule.operation = word;
     bool haveCode = false;
-    while (words >> word) {
+    while (NextWord(line, word)) {
         const auto eq = word.find('=');
         if (eq == std::string::npos) {
             error = "expected KEY=VALUE, got '" + word + "'";
@@ -201,15 +212,13 @@ std::optional<std::vector<FaultRule>> ParseFaultRules(std::string_view text, std
 }
 
 std::optional<std::vector<FaultRule>> LoadFaultsFile(const std::string& path, std::string& error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    const std::optional<std::string> text = ReadSmallFile(path);
+    if (!text) {
         error = "cannot read faults file " + path;
         return std::nullopt;
     }
-    std::ostringstream text;
-    text << in.rdbuf();
     std::string why;
-    auto rules = ParseFaultRules(text.str(), why);
+    auto rules = ParseFaultRules(*text, why);
     if (!rules) error = path + ": " + why;
     return rules;
 }

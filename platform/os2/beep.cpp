@@ -3,7 +3,7 @@
 #include <mutex>
 
 #include "platform/host/environment.h"
-#include "platform/host/tones.h"
+#include "platform/host/tones_alsa.h"
 #include "platform/os2/doscalls.h"
 
 namespace {
@@ -18,7 +18,8 @@ USHORT DosBeep(USHORT usFrequency, USHORT usDuration) {
     // One sink for the process, chosen at the first tone; never destroyed, so
     // a tone on another thread at exit still finds it.
     static std::mutex& mutex = *new std::mutex;
-    static host::ToneSink& sink = *host::CreateToneSink(host::ProcessEnvironment()).release();
+    static host::ToneSink& sink =
+        *host::CreateToneSink(host::ProcessEnvironment(), host::CreateAlsaTones).release();
     std::lock_guard lock(mutex);
     sink.Play(usFrequency, usDuration);
     return NO_ERROR;

@@ -8,8 +8,8 @@
 # the modules it depends on, in /lib/modules/ with the order to load them in
 # /lib/modules/load-order (dependencies first); the guest loads them when asked.
 # SRC is copied to DEST inside the guest (DEST relative to its root, e.g.
-# kova/image.exe). A dynamically linked program takes the shared libraries
-# ldd names along, at the same paths, so that it runs in the library-free guest.
+# kova/image.exe). No library comes along: the guest has none, and the programs
+# it runs are linked statically.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 out="" kernel="" adds=() modules=()
@@ -73,12 +73,5 @@ for add in "${adds[@]}"; do
   src=${add%%:*} dest=${add#*:}
   mkdir -p "$root/$(dirname "$dest")"
   cp "$src" "$root/$dest"
-  if libraries=$(ldd "$src" 2>/dev/null); then
-    for library in $(awk '{ for (i = 1; i <= NF; i++) if ($i ~ /^\//) print $i }' <<<"$libraries"); do
-      [ -e "$root$library" ] && continue
-      mkdir -p "$root$(dirname "$library")"
-      cp -L "$library" "$root$library"
-    done
-  fi
 done
 (cd "$root" && find . | LC_ALL=C sort | cpio -o -H newc --quiet) | gzip -1 >"$out"

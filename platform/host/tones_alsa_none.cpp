@@ -1,0 +1,10 @@
+// Builds without ALSA have no sound card.
+#include "platform/host/tones_alsa.h"
+
+namespace host {
+
+std::unique_ptr<ToneSink> CreateAlsaTones() {
+    return nullptr;
+}
+
+}  // namespace host

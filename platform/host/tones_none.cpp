@@ -1,8 +1,0 @@
-// Builds without ALSA have no sound device.
-#include "platform/host/tones.h"
-
-namespace host {
-
-std::unique_ptr<ToneSink> CreateAlsaTones() { return nullptr; }
-
-}  // namespace host
