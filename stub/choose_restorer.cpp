@@ -4,15 +4,16 @@
 
 namespace stub {
 
-std::optional<Restorer> ChooseRestorer(const char* system, bool windowRestorerBuilt,
-                                       bool displayAvailable) {
+std::optional<RestorerChoice> ChooseRestorer(const char* system, bool windowRestorerBuilt,
+                                             bool displaySet) {
     if (system && *system) {
         const std::string_view s(system);
-        if (s == "dos" || s == "DOS") return Restorer::Dos;
-        if ((s == "os2" || s == "OS2") && windowRestorerBuilt) return Restorer::Os2;
+        if (s == "dos" || s == "DOS") return RestorerChoice{Restorer::Dos, false};
+        if (s == "os2" || s == "OS2") return RestorerChoice{Restorer::Os2, true};
         return std::nullopt;
     }
-    return windowRestorerBuilt && displayAvailable ? Restorer::Os2 : Restorer::Dos;
+    if (windowRestorerBuilt && displaySet) return RestorerChoice{Restorer::Os2, false};
+    return RestorerChoice{Restorer::Dos, false};
 }
 
 }  // namespace stub

@@ -6,32 +6,22 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <string>
 
 #include "image/restore_state.h"
 #include "stub/choose_restorer.h"
 #include "stub/restorers.h"
 #include "stub/slot.h"
-#include "stub/window_module.h"
-
-#ifndef KOVA_WITH_OS2_RESTORER
-#define KOVA_WITH_OS2_RESTORER 0
-#endif
-#ifndef KOVA_WITH_DOS_RESTORER
-#define KOVA_WITH_DOS_RESTORER 0
-#endif
+#include "stub/window_launcher.h"
 
 namespace {
 
-bool DisplayAvailable() {
-    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
-        const char* value = std::getenv(name);
-        if (value && *value) return true;
-    }
-    // Qt's offscreen platform needs no display server.
-    const char* platform = std::getenv("QT_QPA_PLATFORM");
-    return platform && *platform;
+bool Set(const char* name) {
+    const char* value = std::getenv(name);
+    return value && *value;
 }
+
+// A display the window restorer may reach (Qt's offscreen platform needs none).
+bool DisplaySet() { return Set("DISPLAY") || Set("WAYLAND_DISPLAY") || Set("QT_QPA_PLATFORM"); }
 
 // The restorers open their own file by the name they were started under, as
 // the systems they come from pass the full path. A name found through PATH has
@@ -45,33 +35,48 @@ void UseFullProgramPath(char** argv) {
     argv[0] = path;
 }
 
+// Runs the window restorer when it can start; else says why and returns -1
+// so that the text restorer runs, or fails when the window was asked for.
+int RunWindow(char** argv, bool required) {
+    if (!stub::CarriesWindowRestorer()) {
+        std::fprintf(stderr, "KOVA: this file carries no window restorer (KOVA_SYSTEM=os2)\n");
+        return stub::WindowCannotStartExit;
+    }
+    if (required && !DisplaySet()) {
+        std::fprintf(stderr,
+                     "KOVA: the window restorer cannot start: no display (DISPLAY and "
+                     "WAYLAND_DISPLAY are not set)\n");
+        return stub::WindowCannotStartExit;
+    }
+    const stub::WindowRun run =
+        stub::RunWindowRestorer(argv, image::ImageOffset, image::PasswordBaseOffset);
+    if (run.Started) return run.ExitCode & 0xFF;
+    if (required) {
+        std::fprintf(stderr, "KOVA: the window restorer cannot start: %s\n", run.WhyNot.c_str());
+        return stub::WindowCannotStartExit;
+    }
+    std::fprintf(stderr, "KOVA: the window restorer cannot start (%s); the text restorer runs\n",
+                 run.WhyNot.c_str());
+    return -1;
+}
+
 }  // namespace
 
-int main([[maybe_unused]] int argc, char** argv) {
+int main(int argc, char** argv) {
     UseFullProgramPath(argv);
     image::ImageOffset = stub::SlotImageOffset();
     image::PasswordBaseOffset = stub::SlotPasswordBaseOffset();
 
-    const auto restorer =
-        stub::ChooseRestorer(std::getenv("KOVA_SYSTEM"), KOVA_WITH_OS2_RESTORER, DisplayAvailable());
-    if (!restorer) {
-        std::fprintf(stderr, "KOVA: KOVA_SYSTEM must be \"os2\" or \"dos\"%s\n",
-                     KOVA_WITH_OS2_RESTORER ? "" : " (this file carries only the text restorer)");
-        return 2;
+    // Decided before anything is read or any drive touched.
+    const auto choice = stub::ChooseRestorer(std::getenv("KOVA_SYSTEM"),
+                                             stub::CarriesWindowRestorer(), DisplaySet());
+    if (!choice) {
+        std::fprintf(stderr, "KOVA: KOVA_SYSTEM must be \"os2\" or \"dos\"\n");
+        return stub::UnknownSystemExit;
     }
-#if KOVA_WITH_OS2_RESTORER
-    if (*restorer == stub::Restorer::Os2) {
-        std::string why;
-        if (const stub::WindowMain window = stub::LoadWindowRestorer(why))
-            return window(argc, argv, image::ImageOffset, image::PasswordBaseOffset) & 0xFF;
-        std::fprintf(stderr, "KOVA: the window restorer cannot start (%s); the text restorer runs\n",
-                     why.c_str());
+    if (choice->Which == stub::Restorer::Os2) {
+        const int code = RunWindow(argv, choice->Required);
+        if (code >= 0) return code;
     }
-#endif
-#if KOVA_WITH_DOS_RESTORER
     return DosMain(argc, argv) & 0xFF;
-#else
-    std::fprintf(stderr, "KOVA: this file carries no text restorer\n");
-    return 2;
-#endif
 }

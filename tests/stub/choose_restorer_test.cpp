@@ -11,24 +11,32 @@ TEST(ChooseRestorer, SystemVariableThenDisplay) {
         const char* system;
         bool windowBuilt;
         bool display;
-        std::optional<Restorer> expected;
+        bool answered;
+        Restorer which;
+        bool required;
     };
     const Row rows[] = {
-        {nullptr, true, true, Restorer::Os2},
-        {nullptr, true, false, Restorer::Dos},
-        {nullptr, false, true, Restorer::Dos},
-        {"", true, true, Restorer::Os2},
-        {"dos", true, true, Restorer::Dos},
-        {"DOS", true, false, Restorer::Dos},
-        {"os2", true, false, Restorer::Os2},
-        {"OS2", true, true, Restorer::Os2},
-        {"os2", false, true, std::nullopt},  // asked for a window this file does not carry
-        {"windows", true, true, std::nullopt},
+        {nullptr, true, true, true, Restorer::Os2, false},
+        {nullptr, true, false, true, Restorer::Dos, false},
+        {nullptr, false, true, true, Restorer::Dos, false},
+        {"", true, true, true, Restorer::Os2, false},
+        {"dos", true, true, true, Restorer::Dos, false},
+        {"DOS", true, false, true, Restorer::Dos, false},
+        {"os2", true, false, true, Restorer::Os2, true},
+        {"OS2", true, true, true, Restorer::Os2, true},
+        {"os2", false, true, true, Restorer::Os2, true},  // asked for: the caller refuses
+        {"windows", true, true, false, Restorer::Dos, false},
     };
-    for (const Row& r : rows)
-        EXPECT_EQ(stub::ChooseRestorer(r.system, r.windowBuilt, r.display), r.expected)
-            << (r.system ? r.system : "(unset)") << " built=" << r.windowBuilt
-            << " display=" << r.display;
+    for (const Row& r : rows) {
+        const auto choice = stub::ChooseRestorer(r.system, r.windowBuilt, r.display);
+        const std::string row = std::string(r.system ? r.system : "(unset)") +
+                                " built=" + std::to_string(r.windowBuilt) +
+                                " display=" + std::to_string(r.display);
+        ASSERT_EQ(choice.has_value(), r.answered) << row;
+        if (!choice) continue;
+        EXPECT_EQ(choice->Which, r.which) << row;
+        EXPECT_EQ(choice->Required, r.required) << row;
+    }
 }
 
 }  // namespace

@@ -1,0 +1,235 @@
+// Runs the window program from memory: unpacked into an anonymous memory
+// file and executed from it (memfd_create + fexecve), so that nothing is
+// written to disk and the stub itself stays a static program that loads no
+// library. The program's report and its early standard error come back
+// through pipes; until it reports that its window system is up, the stub can
+// still run the text restorer instead.
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/mman.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <string>
+
+#include "image/byte_order.h"
+#include "image/window_program.h"
+#include "stub/window_launcher.h"
+#include "stub/window_problem.h"
+#include "stub/window_start.h"
+
+// The packed window program (header and zlib data), put into the stub by window_program.S.
+extern "C" const unsigned char kova_window_program[];
+
+namespace stub {
+namespace {
+
+constexpr unsigned kMemfdExec = 0x0010;  // MFD_EXEC (Linux 6.3): the memory file may be run
+// Fonts and caches may be built at the first start: be patient before giving up.
+constexpr auto kStartTimeout = std::chrono::seconds(30);
+// Where the x86-64 ABI puts the dynamic loader that every dynamic program names.
+constexpr char kLoader[] = "/lib64/ld-linux-x86-64.so.2";
+constexpr std::size_t kMaxErrors = 16384;
+
+bool WriteAll(int fd, const void* data, std::size_t size) {
+    auto p = static_cast<const unsigned char*>(data);
+    while (size > 0) {
+        const ssize_t n = ::write(fd, p, size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        p += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+// A memory file holding the unpacked program; -1 with the reason in `why`.
+int UnpackWindowProgram(std::string& why) {
+    int fd = ::memfd_create("kova-window", MFD_CLOEXEC | kMemfdExec);
+    if (fd < 0 && errno == EINVAL) fd = ::memfd_create("kova-window", MFD_CLOEXEC);
+    if (fd < 0) {
+        why = std::string("no memory file: ") + std::strerror(errno);
+        return -1;
+    }
+    z_stream z{};
+    if (inflateInit(&z) != Z_OK) {
+        why = "not enough memory to unpack it";
+        ::close(fd);
+        return -1;
+    }
+    z.next_in = const_cast<Bytef*>(kova_window_program + image::WindowProgramHeaderSize);
+    z.avail_in = image::GetU32(kova_window_program + image::WindowProgramPackedField);
+    unsigned char buffer[65536];
+    int result = Z_OK;
+    bool written = true;
+    while (result == Z_OK && written) {
+        z.next_out = buffer;
+        z.avail_out = sizeof buffer;
+        result = inflate(&z, Z_NO_FLUSH);
+        written = WriteAll(fd, buffer, sizeof buffer - z.avail_out);
+    }
+    const uLong size = z.total_out;
+    inflateEnd(&z);
+    if (!written) {
+        why = std::string("cannot fill the memory file: ") + std::strerror(errno);
+    } else if (result != Z_STREAM_END ||
+               size != image::GetU32(kova_window_program + image::WindowProgramSizeField)) {
+        why = "its packed copy in this file is damaged";
+    } else {
+        return fd;
+    }
+    ::close(fd);
+    return -1;
+}
+
+volatile sig_atomic_t programPid = 0;
+volatile sig_atomic_t stopSignal = 0;
+
+// A signal sent to the stub alone (kill) is passed on to the program; one from
+// the terminal reaches the program by itself.
+void PassOn(int signal, siginfo_t* info, void*) {
+    stopSignal = signal;
+    if (info->si_code <= 0 && programPid > 0) ::kill(programPid, signal);
+}
+
+void PassSignalsOn() {
+    struct sigaction action {};
+    action.sa_sigaction = PassOn;
+    action.sa_flags = SA_SIGINFO | SA_RESTART;
+    sigemptyset(&action.sa_mask);
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT})
+        ::sigaction(signal, &action, nullptr);
+}
+
+// In the child: becomes the window program, or reports why it cannot.
+[[noreturn]] void ExecWindowProgram(int program, char** argv, int reportPipe, int errorsPipe,
+                                    int savedStderr, uint32_t imageOffset, uint32_t baseOffset) {
+    WindowStart start;
+    start.ReportFd = ::fcntl(reportPipe, F_DUPFD, 3);  // without close-on-exec
+    start.StderrFd = ::fcntl(savedStderr, F_DUPFD, 3);
+    start.ImageOffset = imageOffset;
+    start.PasswordBaseOffset = baseOffset;
+    ::dup2(errorsPipe, STDERR_FILENO);
+    ::setenv(WindowStartVariable, FormatWindowStart(start).c_str(), 1);
+    ::fexecve(program, argv, environ);
+    const int error = errno;
+    std::string why = std::string(FailedReport);
+    if (error == ENOENT) why += std::string("no dynamic loader (") + kLoader + ")";
+    else if (error == EACCES || error == EPERM)
+        why += std::string("memory files may not be run here (") + std::strerror(error) + ")";
+    else why += std::strerror(error);
+    why += "\n";
+    WriteAll(start.ReportFd, why.data(), why.size());
+    ::_exit(127);
+}
+
+int ExitCodeOf(int status) {
+    if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
+}
+
+int WaitFor(pid_t pid) {
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return status;
+}
+
+// Reads what is there; false at the end of the pipe.
+bool ReadSome(int fd, std::string& into) {
+    char buffer[4096];
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0) return errno == EINTR || errno == EAGAIN;
+    if (n == 0) return false;
+    if (into.size() < kMaxErrors) into.append(buffer, static_cast<std::size_t>(n));
+    return true;
+}
+
+}  // namespace
+
+bool CarriesWindowRestorer() { return true; }
+
+WindowRun RunWindowRestorer(char** argv, uint32_t imageOffset, uint32_t baseOffset) {
+    WindowRun run;
+    const int program = UnpackWindowProgram(run.WhyNot);
+    if (program < 0) return run;
+    int report[2], errors[2];
+    if (::pipe2(report, O_CLOEXEC) != 0) {
+        run.WhyNot = std::string("no pipe: ") + std::strerror(errno);
+        ::close(program);
+        return run;
+    }
+    if (::pipe2(errors, O_CLOEXEC | O_NONBLOCK) != 0) {
+        run.WhyNot = std::string("no pipe: ") + std::strerror(errno);
+        for (const int fd : {program, report[0], report[1]}) ::close(fd);
+        return run;
+    }
+    const int savedStderr = ::fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
+    PassSignalsOn();
+    const pid_t pid = ::fork();
+    if (pid == 0)
+        ExecWindowProgram(program, argv, report[1], errors[1], savedStderr, imageOffset,
+                          baseOffset);
+    for (const int fd : {program, report[1], errors[1], savedStderr}) ::close(fd);
+    if (pid < 0) {
+        run.WhyNot = std::string("cannot start a process: ") + std::strerror(errno);
+        ::close(report[0]);
+        ::close(errors[0]);
+        return run;
+    }
+    programPid = pid;
+
+    // Until the report: the program's words and its standard error.
+    std::string said, early;
+    bool reportOpen = true, errorsOpen = true;
+    const auto deadline = std::chrono::steady_clock::now() + kStartTimeout;
+    bool timedOut = false;
+    while (reportOpen && !run.Started) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) {
+            timedOut = true;
+            break;
+        }
+        pollfd fds[2] = {{report[0], POLLIN, 0}, {errors[0], POLLIN, 0}};
+        const int ready = ::poll(fds, errorsOpen ? 2 : 1, static_cast<int>(left.count()));
+        if (ready < 0 && errno != EINTR) break;
+        if (ready <= 0) continue;
+        if (errorsOpen && fds[1].revents) errorsOpen = ReadSome(errors[0], early);
+        if (fds[0].revents) {
+            reportOpen = ReadSome(report[0], said);
+            run.Started = said.find(StartedReport) != std::string::npos;
+        }
+    }
+    if (errorsOpen) ReadSome(errors[0], early);
+    ::close(report[0]);
+    ::close(errors[0]);
+
+    if (run.Started) {
+        // What the program said before it took its standard error back.
+        WriteAll(STDERR_FILENO, early.data(), early.size());
+        run.ExitCode = ExitCodeOf(WaitFor(pid));
+        return run;
+    }
+    if (timedOut) ::kill(pid, SIGKILL);
+    const int status = WaitFor(pid);
+    programPid = 0;
+    if (stopSignal != 0 ||
+        (WIFSIGNALED(status) && (WTERMSIG(status) == SIGINT || WTERMSIG(status) == SIGTERM ||
+                                 WTERMSIG(status) == SIGHUP))) {
+        // Stopped before its window came up: the user wants no restore at all.
+        run.Started = true;
+        run.ExitCode = stopSignal != 0 ? 128 + stopSignal : ExitCodeOf(status);
+        return run;
+    }
+    run.WhyNot =
+        timedOut ? "it did not start within 30 seconds" : WhyWindowDidNotStart(said, early, status);
+    return run;
+}
+
+}  // namespace stub

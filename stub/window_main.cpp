@@ -1,0 +1,78 @@
+// The window restorer as a program of its own. The stub carries it packed,
+// runs it from memory where a display may answer, and waits for its report:
+// "started" once the Qt application exists (nothing read, no drive touched),
+// or "failed" with the reason when no window can be shown, so that the stub
+// can run the text restorer instead.
+#include <unistd.h>
+
+#include <QApplication>
+#include <QString>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "image/restore_state.h"
+#include "stub/restorers.h"
+#include "stub/window_start.h"
+
+namespace {
+
+int reportFd = -1;
+QtMessageHandler qtHandler = nullptr;
+// The first complaint of Qt's platform layer ("could not connect to display
+// :93"): it says why more plainly than the fatal message that follows.
+QString firstPlatformProblem;
+
+void Report(std::string_view text) {
+    while (!text.empty()) {
+        const ssize_t n = ::write(reportFd, text.data(), text.size());
+        if (n <= 0) return;
+        text.remove_prefix(static_cast<std::size_t>(n));
+    }
+}
+
+void StartupMessages(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    if (type != QtFatalMsg) {
+        const bool platform = context.category && QString(context.category).startsWith("qt.qpa");
+        if (platform && (type == QtWarningMsg || type == QtCriticalMsg) &&
+            firstPlatformProblem.isEmpty())
+            firstPlatformProblem = message;
+        if (qtHandler) qtHandler(type, context, message);
+        return;
+    }
+    // Qt would abort; the stub is told why and the program ends quietly.
+    QString why =
+        firstPlatformProblem.isEmpty() ? message.section('\n', 0, 0) : firstPlatformProblem;
+    why.replace('\n', ' ');
+    Report(std::string(stub::FailedReport) + why.toStdString() + "\n");
+    std::_Exit(126);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const char* variable = std::getenv(stub::WindowStartVariable);
+    const auto start = variable ? stub::ParseWindowStart(variable) : std::nullopt;
+    if (!start) {
+        std::fprintf(stderr, "kova-window: only a self-restoring file starts this program\n");
+        return 126;
+    }
+    ::unsetenv(stub::WindowStartVariable);
+    reportFd = start->ReportFd;
+    image::ImageOffset = start->ImageOffset;
+    image::PasswordBaseOffset = start->PasswordBaseOffset;
+
+    qtHandler = qInstallMessageHandler(StartupMessages);
+    // Qt gets no restorer option to interpret.
+    static int qtArgc = 1;
+    static char qtName[] = "kova";
+    static char* qtArgv[] = {qtName, nullptr};
+    new QApplication(qtArgc, qtArgv);
+    qInstallMessageHandler(qtHandler);
+
+    ::dup2(start->StderrFd, STDERR_FILENO);
+    ::close(start->StderrFd);
+    Report(stub::StartedReport);
+    ::close(reportFd);
+    return Os2Main(argc, argv);
+}

@@ -1,0 +1,210 @@
+// Which restorer a self-restoring file starts, run as a user runs it: a file
+// made by `kova build` with the real stub, in a subprocess with a controlled
+// environment. Nothing may be read from standard input, and no drive touched,
+// before the choice: the keys a run leaves unread are printed after it.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadFile(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), {});
+}
+
+void WriteFile(const fs::path& p, const std::string& bytes) {
+    std::ofstream(p, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+std::string Quote(const std::string& s) {
+    std::string q = "'";
+    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+
+int Shell(const std::string& command) {
+    const int status = std::system(command.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+constexpr char kKeys[] = "\r";
+constexpr char kTextPrompt[] = "Insert a diskette in drive A:";
+
+struct FileRun {
+    int Exit = -1;
+    bool Signalled = false;
+    std::string Out, Err, Unread;
+};
+
+class Startup : public ::testing::Test {
+protected:
+    static fs::path Dir;
+    static std::string Source;
+
+    static void SetUpTestSuite() {
+        Dir = fs::temp_directory_path() / ("kova-startup-" + std::to_string(::getpid()));
+        fs::remove_all(Dir);
+        fs::create_directories(Dir);
+        Source.resize(1474560);
+        for (std::size_t i = 0; i < Source.size(); ++i)
+            Source[i] = static_cast<char>((i * 131 + i / 512) & 0xFF);
+        WriteFile(Dir / "source.img", Source);
+        Shell("cd " + Quote(Dir.string()) + " && " + KOVA_TOOL + " build -q --stub " + KOVA_STUB +
+              " -o disk.exe source.img");
+    }
+    static void TearDownTestSuite() { fs::remove_all(Dir); }
+
+    void SetUp() override {
+        ASSERT_TRUE(fs::exists(Dir / "disk.exe")) << "kova build failed";
+        for (const char* f : {"a.img", "out.txt", "err.txt", "unread.txt", "keys.txt"})
+            fs::remove(Dir / f);
+        WriteFile(Dir / "keys.txt", kKeys);
+    }
+
+    // Runs disk.exe with only `env` (and PATH) in its environment and the keys on standard
+    // input; what it leaves of them is kept.
+    static FileRun Start(const std::string& env, const std::string& args = "a:") {
+        const std::string command =
+            "cd " + Quote(Dir.string()) +
+            " && { env -i PATH=/usr/bin:/bin KOVA_TONES=off KOVA_DRIVE_A=file:a.img " + env +
+            " ./disk.exe " + args +
+            " >out.txt 2>err.txt; echo $? >status.txt; cat >unread.txt; }"
+            " <keys.txt";
+        FileRun run;
+        Shell("timeout 60 sh -c " + Quote(command));
+        const std::string status = ReadFile(Dir / "status.txt");
+        run.Exit = status.empty() ? -1 : std::stoi(status);
+        run.Signalled = run.Exit > 128;
+        run.Out = ReadFile(Dir / "out.txt");
+        run.Err = ReadFile(Dir / "err.txt");
+        run.Unread = ReadFile(Dir / "unread.txt");
+        return run;
+    }
+};
+
+fs::path Startup::Dir;
+std::string Startup::Source;
+
+TEST_F(Startup, AWindowThatCannotOpenWhenAskedForIsAClearError) {
+    struct Row {
+        const char* env;
+        int exit;
+        const char* error;
+    };
+    const Row rows[] = {
+        {"KOVA_SYSTEM=os2", 126,
+         "KOVA: the window restorer cannot start: no display (DISPLAY and WAYLAND_DISPLAY "
+         "are not set)\n"},
+        {"KOVA_SYSTEM=os2 DISPLAY=:93", 126,
+         "KOVA: the window restorer cannot start: could not connect to display :93\n"},
+        {"KOVA_SYSTEM=windows", 125, "KOVA: KOVA_SYSTEM must be \"os2\" or \"dos\"\n"},
+    };
+    for (const Row& r : rows) {
+        const FileRun run = Start(r.env);
+        EXPECT_EQ(run.Exit, r.exit) << r.env;
+        EXPECT_EQ(run.Err, r.error) << r.env;
+        EXPECT_EQ(run.Out, "") << r.env;
+        EXPECT_EQ(run.Unread, kKeys) << r.env << ": input was read";
+        EXPECT_FALSE(fs::exists(Dir / "a.img")) << r.env << ": the drive was touched";
+    }
+}
+
+TEST_F(Startup, WithoutAWindowTheTextRestorerRestores) {
+    struct Row {
+        const char* env;
+        const char* note;
+    };
+    const Row rows[] = {
+        // No display: the text restorer, and nothing to explain.
+        {"", ""},
+        // A display that does not answer: one line says why.
+        {"DISPLAY=:93",
+         "KOVA: the window restorer cannot start (could not connect to display :93); the text "
+         "restorer runs\n"},
+    };
+    for (const Row& r : rows) {
+        fs::remove(Dir / "a.img");
+        const FileRun run = Start(r.env);
+        EXPECT_EQ(run.Exit, 0) << r.env << "\n" << run.Err;
+        // The note comes first, once; the text restorer's prompt is on standard error too.
+        EXPECT_EQ(run.Err.substr(0, std::string(r.note).size()), r.note) << r.env;
+        EXPECT_EQ(run.Err.find("window restorer", std::string(r.note).size()), std::string::npos)
+            << r.env;
+        EXPECT_NE(run.Err.find(kTextPrompt), std::string::npos) << r.env;
+        EXPECT_EQ(run.Unread, "") << r.env;
+        EXPECT_TRUE(ReadFile(Dir / "a.img") == Source) << r.env << ": diskette differs";
+    }
+}
+
+TEST_F(Startup, WhereADisplayAnswersTheWindowRestorerRestores) {
+    const FileRun run =
+        Start("QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR=" + Dir.string(), "a: /Q /T1");
+    EXPECT_EQ(run.Exit, 0) << run.Err;
+    EXPECT_EQ(run.Err.find(kTextPrompt), std::string::npos) << "the text restorer ran";
+    EXPECT_EQ(run.Unread, kKeys);
+    EXPECT_TRUE(ReadFile(Dir / "a.img") == Source) << "diskette differs";
+}
+
+// The pid of the one child of `parent`, or 0.
+pid_t ChildOf(pid_t parent) {
+    const std::string children = ReadFile("/proc/" + std::to_string(parent) + "/task/" +
+                                          std::to_string(parent) + "/children");
+    return children.empty() ? 0 : static_cast<pid_t>(std::stol(children));
+}
+
+TEST_F(Startup, ATerminationSentToTheFileReachesTheWindowRestorer) {
+    // The window restorer waits at its dialog (no /Q); the signal goes to the stub's pid.
+    const pid_t stub = ::fork();
+    if (stub == 0) {
+        ::chdir(Dir.c_str());
+        ::execle("./disk.exe", "./disk.exe", "a:", nullptr,
+                 (char* const[]){const_cast<char*>("QT_QPA_PLATFORM=offscreen"),
+                                 const_cast<char*>("KOVA_TONES=off"),
+                                 const_cast<char*>("KOVA_DRIVE_A=file:a.img"), nullptr});
+        ::_exit(127);
+    }
+    ASSERT_GT(stub, 0);
+    pid_t window = 0;
+    for (int i = 0; i < 100 && window == 0; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        window = ChildOf(stub);
+    }
+    ASSERT_NE(window, 0) << "the window program did not start";
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));  // its dialog is up
+    ASSERT_EQ(::kill(stub, SIGTERM), 0);
+
+    int status = 0;
+    pid_t ended = 0;
+    for (int i = 0; i < 500 && ended == 0; ++i) {
+        ended = ::waitpid(stub, &status, WNOHANG);
+        if (ended == 0) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    if (ended == 0) {
+        ::kill(window, SIGKILL);
+        ::kill(stub, SIGKILL);
+        ::waitpid(stub, &status, 0);
+        FAIL() << "the file did not end after SIGTERM";
+    }
+    // The stub outlived the signal and ended when the window restorer did.
+    EXPECT_TRUE(WIFEXITED(status)) << "the stub itself was killed";
+    bool windowGone = false;
+    for (int i = 0; i < 100 && !windowGone; ++i) {
+        windowGone = ::kill(window, 0) != 0;
+        if (!windowGone) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_TRUE(windowGone) << "the window restorer is still running";
+    if (!windowGone) ::kill(window, SIGKILL);
+}
+
+}  // namespace
