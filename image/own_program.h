@@ -11,4 +11,8 @@ namespace image {
 // A file name that opens the running program's file.
 const char* RunningProgramFile();
 
+// Names the self-restoring file for RunningProgramFile: the window program,
+// which runs from memory, is told the file's real path by the stub.
+void SetRunningProgramFile(const char* path);
+
 }  // namespace image

@@ -2,6 +2,14 @@
 
 namespace image {
 
-const char* RunningProgramFile() { return "/proc/self/exe"; }
+namespace {
+
+const char* namedFile = nullptr;
+
+}  // namespace
+
+const char* RunningProgramFile() { return namedFile ? namedFile : "/proc/self/exe"; }
+
+void SetRunningProgramFile(const char* path) { namedFile = path; }
 
 }  // namespace image

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "image/byte_order.h"
+#include "encoding/byte_order.h"
 
 namespace image {
 
@@ -18,8 +18,8 @@ void WindowProgramMarker(uint8_t out[WindowProgramMarkerSize]) {
 void WriteWindowProgramHeader(uint8_t out[WindowProgramHeaderSize], uint32_t packed,
                               uint32_t programSize) {
     WindowProgramMarker(out);
-    PutU32(out + WindowProgramPackedField, packed);
-    PutU32(out + WindowProgramSizeField, programSize);
+    encoding::PutU32(out + WindowProgramPackedField, packed);
+    encoding::PutU32(out + WindowProgramSizeField, programSize);
 }
 
 std::optional<WindowProgramPart> FindWindowProgram(const uint8_t* data, std::size_t size) {
@@ -33,8 +33,8 @@ std::optional<WindowProgramPart> FindWindowProgram(const uint8_t* data, std::siz
         return std::nullopt;
     WindowProgramPart part;
     part.Offset = static_cast<std::size_t>(found - data);
-    part.Packed = GetU32(found + WindowProgramPackedField);
-    part.ProgramSize = GetU32(found + WindowProgramSizeField);
+    part.Packed = encoding::GetU32(found + WindowProgramPackedField);
+    part.ProgramSize = encoding::GetU32(found + WindowProgramSizeField);
     if (part.Packed > size - part.Offset - WindowProgramHeaderSize) return std::nullopt;
     return part;
 }

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "image/restore_state.h"
 #include "stub/choose_restorer.h"
@@ -35,6 +36,15 @@ void UseFullProgramPath(char** argv) {
     argv[0] = path;
 }
 
+// The self-restoring file's real path, for the window program (whose own
+// file is the memory file it runs from); the name as given when /proc is missing.
+std::string ProgramFile(const char* given) {
+    char path[PATH_MAX];
+    const ssize_t n = ::readlink("/proc/self/exe", path, sizeof path - 1);
+    if (n <= 0) return given ? given : "";
+    return std::string(path, static_cast<std::size_t>(n));
+}
+
 // Runs the window restorer when it can start; else says why and returns -1
 // so that the text restorer runs, or fails when the window was asked for.
 int RunWindow(char** argv, bool required) {
@@ -48,8 +58,8 @@ int RunWindow(char** argv, bool required) {
                      "WAYLAND_DISPLAY are not set)\n");
         return stub::WindowCannotStartExit;
     }
-    const stub::WindowRun run =
-        stub::RunWindowRestorer(argv, image::ImageOffset, image::PasswordBaseOffset);
+    const stub::WindowRun run = stub::RunWindowRestorer(
+        argv, image::ImageOffset, image::PasswordBaseOffset, ProgramFile(argv[0]));
     if (run.Started) return run.ExitCode & 0xFF;
     if (required) {
         std::fprintf(stderr, "KOVA: the window restorer cannot start: %s\n", run.WhyNot.c_str());

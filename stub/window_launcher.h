@@ -17,9 +17,11 @@ struct WindowRun {
 // Whether this stub carries the window restorer (a build without Qt does not).
 bool CarriesWindowRestorer();
 
-// Unpacks the window program into a memory file and runs it with `argv` (argv[0] the
-// self-restoring file's path) and this environment. Returns once it has ended, or once it is
-// known that it did not start (no input read and no drive touched then).
-WindowRun RunWindowRestorer(char** argv, uint32_t imageOffset, uint32_t baseOffset);
+// Unpacks the window program into a memory file and runs it with `argv` and this
+// environment, telling it the slot's constants and `programFile`, the self-restoring file's
+// real path. Returns once it has ended, or once it is known that it did not start (no input
+// read and no drive touched then).
+WindowRun RunWindowRestorer(char** argv, uint32_t imageOffset, uint32_t baseOffset,
+                            const std::string& programFile);
 
 }  // namespace stub

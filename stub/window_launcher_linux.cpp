@@ -17,7 +17,7 @@
 #include <cstring>
 #include <string>
 
-#include "image/byte_order.h"
+#include "encoding/byte_order.h"
 #include "image/window_program.h"
 #include "stub/window_launcher.h"
 #include "stub/window_problem.h"
@@ -63,7 +63,7 @@ int UnpackWindowProgram(std::string& why) {
         return -1;
     }
     z.next_in = const_cast<Bytef*>(kova_window_program + image::WindowProgramHeaderSize);
-    z.avail_in = image::GetU32(kova_window_program + image::WindowProgramPackedField);
+    z.avail_in = encoding::GetU32(kova_window_program + image::WindowProgramPackedField);
     unsigned char buffer[65536];
     int result = Z_OK;
     bool written = true;
@@ -78,7 +78,7 @@ int UnpackWindowProgram(std::string& why) {
     if (!written) {
         why = std::string("cannot fill the memory file: ") + std::strerror(errno);
     } else if (result != Z_STREAM_END ||
-               size != image::GetU32(kova_window_program + image::WindowProgramSizeField)) {
+               size != encoding::GetU32(kova_window_program + image::WindowProgramSizeField)) {
         why = "its packed copy in this file is damaged";
     } else {
         return fd;
@@ -108,12 +108,9 @@ void PassSignalsOn() {
 
 // In the child: becomes the window program, or reports why it cannot.
 [[noreturn]] void ExecWindowProgram(int program, char** argv, int reportPipe, int errorsPipe,
-                                    int savedStderr, uint32_t imageOffset, uint32_t baseOffset) {
-    WindowStart start;
+                                    int savedStderr, WindowStart start) {
     start.ReportFd = ::fcntl(reportPipe, F_DUPFD, 3);  // without close-on-exec
     start.StderrFd = ::fcntl(savedStderr, F_DUPFD, 3);
-    start.ImageOffset = imageOffset;
-    start.PasswordBaseOffset = baseOffset;
     ::dup2(errorsPipe, STDERR_FILENO);
     ::setenv(WindowStartVariable, FormatWindowStart(start).c_str(), 1);
     ::fexecve(program, argv, environ);
@@ -154,8 +151,13 @@ bool ReadSome(int fd, std::string& into) {
 
 bool CarriesWindowRestorer() { return true; }
 
-WindowRun RunWindowRestorer(char** argv, uint32_t imageOffset, uint32_t baseOffset) {
+WindowRun RunWindowRestorer(char** argv, uint32_t imageOffset, uint32_t baseOffset,
+                            const std::string& programFile) {
     WindowRun run;
+    WindowStart start;
+    start.ImageOffset = imageOffset;
+    start.PasswordBaseOffset = baseOffset;
+    start.ProgramFile = programFile;
     const int program = UnpackWindowProgram(run.WhyNot);
     if (program < 0) return run;
     int report[2], errors[2];
@@ -173,8 +175,7 @@ WindowRun RunWindowRestorer(char** argv, uint32_t imageOffset, uint32_t baseOffs
     PassSignalsOn();
     const pid_t pid = ::fork();
     if (pid == 0)
-        ExecWindowProgram(program, argv, report[1], errors[1], savedStderr, imageOffset,
-                          baseOffset);
+        ExecWindowProgram(program, argv, report[1], errors[1], savedStderr, start);
     for (const int fd : {program, report[1], errors[1], savedStderr}) ::close(fd);
     if (pid < 0) {
         run.WhyNot = std::string("cannot start a process: ") + std::strerror(errno);

@@ -5,7 +5,7 @@ namespace stub {
 
 bool CarriesWindowRestorer() { return false; }
 
-WindowRun RunWindowRestorer(char**, uint32_t, uint32_t) {
+WindowRun RunWindowRestorer(char**, uint32_t, uint32_t, const std::string&) {
     WindowRun run;
     run.WhyNot = "this file carries no window restorer";
     return run;

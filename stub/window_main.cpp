@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "image/own_program.h"
 #include "image/restore_state.h"
 #include "stub/restorers.h"
 #include "stub/window_start.h"
@@ -61,6 +62,8 @@ int main(int argc, char** argv) {
     reportFd = start->ReportFd;
     image::ImageOffset = start->ImageOffset;
     image::PasswordBaseOffset = start->PasswordBaseOffset;
+    static const std::string programFile = start->ProgramFile;
+    image::SetRunningProgramFile(programFile.c_str());
 
     qtHandler = qInstallMessageHandler(StartupMessages);
     // Qt gets no restorer option to interpret.

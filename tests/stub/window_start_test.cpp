@@ -15,16 +15,18 @@ TEST(WindowStart, VariableRoundTripsAndRefusesWhatIsNotOurs) {
     start.StderrFd = 6;
     start.ImageOffset = 1385472;
     start.PasswordBaseOffset = 0x400;
+    start.ProgramFile = "/home/a user/disks,old/DISK";
     const std::string text = stub::FormatWindowStart(start);
-    EXPECT_EQ(text, "5,6,1385472,1024");
+    EXPECT_EQ(text, "5,6,1385472,1024,/home/a user/disks,old/DISK");
     const auto back = stub::ParseWindowStart(text);
     ASSERT_TRUE(back);
     EXPECT_EQ(back->ReportFd, 5);
     EXPECT_EQ(back->StderrFd, 6);
     EXPECT_EQ(back->ImageOffset, 1385472u);
     EXPECT_EQ(back->PasswordBaseOffset, 0x400u);
+    EXPECT_EQ(back->ProgramFile, "/home/a user/disks,old/DISK");
 
-    for (const char* bad : {"", "5,6,1", "5,6,1,2,3", "5;6;1;2", "-1,6,1,2", "5,6,x,2", "5,6,1,2 "})
+    for (const char* bad : {"", "5,6,1", "5,6,1,2", "5,6,1,2,", "5;6;1;2;F", "-1,6,1,2,F", "5,6,x,2,F", "5,6,1,2 ,F"})
         EXPECT_FALSE(stub::ParseWindowStart(bad)) << bad;
 }
 
