@@ -38,7 +38,9 @@ while [ $# -gt 0 ]; do
   esac
 done
 
-append="console=ttyS0 panic=-1 kova.run=$run"
+# no_timer_check: on a busy host the emulated timer can miss the kernel's boot-time check
+# ("IO-APIC + timer doesn't work"), which then panics.
+append="console=ttyS0 panic=-1 no_timer_check kova.run=$run"
 [ -n "$args" ] && append+=" kova.args=$args"
 [ -n "$drive" ] && append+=" kova.drive=$drive"
 [ -n "$usb$usb_empty" ] && append+=" kova.usb=on"
