@@ -91,11 +91,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     }();
     file.back() = data[1];
 
-    // Any check text: a check that succeeds decodes to the password.
+    // Any check text: a check that succeeds decodes, all its characters, to
+    // the password.
     if (CheckWithText(password, check, file)) {
         std::string upper = password;
         image::UpperCasePassword(upper.data());
-        if (check.empty() || check[0] != upper.size())
+        if (check.empty() || check[0] != upper.size() || check.size() < 1 + upper.size())
             fuzz::OracleFailed("a check text of another length matched");
         for (std::size_t i = 0; i < upper.size(); ++i)
             if (image::SubstitutionTable[check[1 + i]] != static_cast<uint8_t>(upper[i]))

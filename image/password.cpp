@@ -143,6 +143,10 @@ bool CheckPassword(const char* typed) {
     if (length > MaxPasswordLength || check + 1 + length > blockEnd) return false;
     for (unsigned i = 0; i < length; ++i) DecodedCheck[i] = static_cast<char>(SubstitutionTable[check[i + 1]]);
     DecodedCheck[length] = '\0';
+    // A character that decodes to NUL would end the decoded text early and
+    // let a shorter password (even the empty one) match: every one of the L
+    // characters must count.
+    if (std::strlen(DecodedCheck) != length) return false;
     return std::strcmp(PasswordText, DecodedCheck) == 0;
 }
 

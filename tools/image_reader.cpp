@@ -241,8 +241,9 @@ bool HoldsSlotMarker(const std::string& path) {
 }
 
 ImageReport ReadSelfRestoringFile(const ReadRequest& request) {
-    const std::string& path = request.Path;
-    FileHandle file(path);
+    // The name the messages give the file.
+    const std::string path = request.Path == "-" ? "standard input" : request.Path;
+    FileHandle file(request.Path);
     if (file.Fd() < 0)
         throw ToolError(ExitInput, "cannot open " + path + ": " + std::strerror(errno));
     struct stat st {};

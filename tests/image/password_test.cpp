@@ -103,6 +103,26 @@ TEST_F(PasswordTest, CheckAcceptsEitherCaseAndRejectsOthers) {
     ForgetLabel();
 }
 
+// A check text of length 3 whose characters decode, under the table of a
+// shorter password, to that password and then a NUL: the decoded text must
+// not end at the NUL and match the shorter (or the empty) password.
+TEST_F(PasswordTest, DecodedNulDoesNotShortenTheCheck) {
+    for (const std::string shorter : {"AB", ""}) {
+        SCOPED_TRACE("\"" + shorter + "\"");
+        ProtectWith("ABC");
+        uint8_t table[256], inverse[256];
+        const Bytes bytes = ProgramBytes();
+        ASSERT_TRUE(image::DeriveSubstitutionTable(
+            image::DerivationStart(shorter.c_str(), 0x400), Offset,
+            [&](uint32_t p) { return bytes[p]; }, table));
+        image::InvertTable(table, inverse);
+        for (size_t i = 0; i < 3; ++i)
+            block[7 + i] = static_cast<char>(inverse[i < shorter.size() ? static_cast<uint8_t>(shorter[i]) : 0]);
+        EXPECT_FALSE(image::CheckPassword(shorter.c_str()));
+        ForgetLabel();
+    }
+}
+
 TEST_F(PasswordTest, LettersOutsideAToZStayAsTyped) {
     char text[] = "a\x82z9\xe9";
     image::UpperCasePassword(text);
