@@ -1,8 +1,10 @@
 #include "pm/main_dialog.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "disk/drive_list.h"
+#include "image/image_problem.h"
 #include "image/message_table.h"
 #include "image/password.h"
 #include "image/restore/restore_worker.h"
@@ -10,6 +12,7 @@
 #include "platform/os2/doscalls.h"
 #include "pm/confirm_dialog.h"
 #include "pm/message_log.h"
+#include "pm/problem_box.h"
 #include "pm/progress_display.h"
 #include "pm/resources.h"
 #include "pm/restorer_state.h"
@@ -31,6 +34,13 @@ HWND Control(USHORT id) {
 // (a posted OK and a click) must not run the password step again while the
 // worker reads the program's own file.
 bool WorkerReleased = false;
+
+// The image problem's line as the log shows it.
+const char* ProblemLine() {
+    static char line[160];
+    std::snprintf(line, sizeof line, "KOVA: %s", image::ProblemText(image::Problem));
+    return line;
+}
 
 void InitDialog(HWND dialog) {
     DialogWindow = dialog;
@@ -134,6 +144,9 @@ MRESULT Command(HWND dialog, USHORT message, MPARAM mp1, MPARAM mp2) {
             break;
         case IdHelp:
             ShowHelp();
+            break;
+        case ShowProblemCommand:
+            ShowProblem(dialog, ProblemLine());
             break;
         default:
             return WinDefDlgProc(dialog, message, mp1, mp2);

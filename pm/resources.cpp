@@ -88,6 +88,22 @@ DlgTemplate ConfirmDialogTemplate() {
                        }};
 }
 
+DlgTemplate ProblemBoxTemplate() {
+    constexpr ULONG Wrapped = SS_TEXT | DT_LEFT | DT_TOP | DT_WORDBREAK | WS_VISIBLE;
+    return DlgTemplate{.id = ProblemBoxId,
+                       .title = "KOVA",
+                       .x = 120,
+                       .y = 100,
+                       .cx = 186,
+                       .cy = 70,
+                       .style = FS_DLGBORDER,
+                       .frameFlags = FCF_TITLEBAR | FCF_DLGBORDER,
+                       .items = {
+                           {WC_STATIC, "", ProblemTextId, 10, 26, 166, 38, Wrapped},
+                           {WC_BUTTON, "OK", 1, 64, 4, 58, 16, Button | BS_DEFAULT},
+                       }};
+}
+
 // Icon 100: a diskette. Icon 116: an arrow into a tray, the image going back
 // onto the diskette.
 const char* const DisketteIcon[32] = {
@@ -133,6 +149,7 @@ void RegisterRestorerResources() {
     RegisterDialogResource(MainDialogTemplate());
     RegisterDialogResource(FileNameDialogTemplate());
     RegisterDialogResource(ConfirmDialogTemplate());
+    RegisterDialogResource(ProblemBoxTemplate());
     RegisterIconResource(DisketteIconId, 32, 32, DisketteIcon);
     RegisterIconResource(RestoreIconId, 32, 32, RestoreIcon);
 }

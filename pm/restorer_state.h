@@ -34,6 +34,10 @@ extern volatile uint16_t CancelRequested;  // the user confirmed stopping
 extern volatile uint16_t RestoreRunning;   // OK accepted and the worker not ended
 extern volatile uint16_t CloseRequested;   // the window was closed during the restore
 
+// The command the worker posts to the dialog when the image cannot be
+// restored: the dialog shows image::Problem in a box of its own.
+inline constexpr USHORT ShowProblemCommand = 130;
+
 // The RAM semaphore that releases the worker after OK; StartSemaphore is its
 // handle.
 extern ULONG StartSemaphoreWord;

@@ -75,6 +75,7 @@ void EndOfRestore() {
         DrawProgressBar(50, 100, 'E');
         DosBeep(100, 100);
         DosBeep(50, 300);
+        WinPostMsg(DialogWindow, WM_COMMAND, MPFROMSHORT(ShowProblemCommand), MPVOID());
     } else if (image::FirstError == ERROR_ACCESS_DENIED) {
         // The refused open has said what to do; no diskette text applies.
         DrawProgressBar(50, 100, 'E');

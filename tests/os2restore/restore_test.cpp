@@ -25,7 +25,8 @@ namespace {
 constexpr unsigned short Ok = 1, Cancel = 2, PrintLabel = 104, Quit = 105, PrintReferences = 110,
                          PrintMessages = 111, DriveLabel = 112, DriveList = 113,
                          PasswordPrompt = 114, PasswordField = 115;
-constexpr unsigned short ConfirmDialog = 4099, FileNameDialog = 4097, Yes = 6, FileNameField = 4098;
+constexpr unsigned short ConfirmDialog = 4099, FileNameDialog = 4097, Yes = 6, FileNameField = 4098,
+                         ProblemBox = 4103;
 
 const char* const Success = "The operation completed with no error.";
 const char* const Interrupted = "The operation was interrupted";
@@ -445,6 +446,8 @@ TEST_F(RestoreTest, ADamagedFileSaysWhatIsWrong) {
         setup.Script = [&](Driver& driver) {
             driver.WaitForLog({"KOVA: the"});
             driver.Note("password visible", driver.Visible(PasswordField) ? "1" : "0");
+            // The same line in a box of its own, which OK closes.
+            driver.Note("box", driver.ClickIn(ProblemBox, Ok, 5000) ? "1" : "0");
             // The bar and the tones follow the line.
             for (int i = 0; i < 250 && Tones().size() < 2; ++i) driver.Sleep(20);
             driver.Finish();
@@ -455,6 +458,7 @@ TEST_F(RestoreTest, ADamagedFileSaysWhatIsWrong) {
         EXPECT_EQ(run.Notes.at("log").back(), row.Line);
         EXPECT_LT(IndexOf(run.Notes.at("log"), WriteError), 0);
         EXPECT_EQ(run.Notes.at("password visible")[0], "0");
+        EXPECT_EQ(run.Notes.at("box")[0], "1");
         ASSERT_FALSE(run.Bars.empty());
         EXPECT_EQ(run.Bars.back(), "50 100 E");
         EXPECT_EQ(Tones(), (std::vector<std::string>{"100 100", "50 300"}));
