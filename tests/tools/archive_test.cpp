@@ -4,6 +4,7 @@
 // made from.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "tests/support/fat_image.h"
@@ -285,9 +286,8 @@ TEST(ArchiveOutput, ExtractWritesAnImageDiskFileThatBuildsTheSameDiskette) {
     const RunResult extracted =
         RunKova({"extract", "-q", dir.Path("a.exe"), dir.Path("copy.imd"), "--format", "imd"});
     ASSERT_EQ(extracted.ExitCode, 0) << extracted.Err;
-    EXPECT_EQ(ReadBytes(dir.Path("copy.imd")).size() > 4 &&
-                  std::memcmp(ReadBytes(dir.Path("copy.imd")).data(), "IMD ", 4) == 0,
-              true);
+    const std::vector<uint8_t> imd = ReadBytes(dir.Path("copy.imd"));
+    EXPECT_EQ(std::string(imd.begin(), imd.begin() + std::min<std::size_t>(4, imd.size())), "IMD ");
 
     const RunResult info = RunKova({"info", dir.Path("copy.imd")});
     EXPECT_NE(info.Out.find("ImageDisk archive"), std::string::npos) << info.Out;
@@ -295,6 +295,16 @@ TEST(ArchiveOutput, ExtractWritesAnImageDiskFileThatBuildsTheSameDiskette) {
     ASSERT_EQ(RunKova({"extract", "-q", dir.Path("b.exe"), dir.Path("back.img")}).ExitCode, 0);
     EXPECT_EQ(
         FirstDifferentSector(ReadBytes(raw), ReadBytes(dir.Path("back.img")), Diskettes[1].Shape),
+        "");
+
+    // The archive read from standard input, as a raw image can be.
+    RunOptions fromFile;
+    fromFile.InputPath = dir.Path("copy.imd");
+    const RunResult piped = RunKova({"build", "-q", "-o", dir.Path("c.exe"), "-"}, fromFile);
+    ASSERT_EQ(piped.ExitCode, 0) << piped.Err;
+    ASSERT_EQ(RunKova({"extract", "-q", dir.Path("c.exe"), dir.Path("piped.img")}).ExitCode, 0);
+    EXPECT_EQ(
+        FirstDifferentSector(ReadBytes(raw), ReadBytes(dir.Path("piped.img")), Diskettes[1].Shape),
         "");
 
     const RunResult wrong =
