@@ -16,14 +16,17 @@
 #include "platform/dos/interrupts.h"
 #include "platform/dos/packets.h"
 #include "tests/dos/test_machine.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
 using dos::Registers;
 namespace fs = std::filesystem;
 
+// A name in the scratch folder of this test binary, removed when it ends.
 fs::path TempPath(const std::string& name) {
-    return fs::temp_directory_path() / ("kova-dos-" + std::to_string(::getpid()) + "-" + name);
+    static const kovatest::TempDir scratch;
+    return scratch.Path(name);
 }
 
 void PointAt(Registers& r, void* buffer, std::size_t size) {
@@ -75,29 +78,51 @@ TEST(FarMemory, RefusesRangesOutsideTheLentBuffer) {
     EXPECT_EQ(dos::FarBytes(a, 1), nullptr);
 }
 
+// Calls int 21h with AX, BX and CX, and with DS:DX at `buffer` when one is
+// given.
+Registers Int21(uint16_t ax, uint16_t bx = 0, uint16_t cx = 0, void* buffer = nullptr,
+                std::size_t size = 0) {
+    Registers r;
+    r.AX = ax;
+    r.BX = bx;
+    r.CX = cx;
+    if (buffer) PointAt(r, buffer, size);
+    dos::Int21h(r);
+    return r;
+}
+
+// A track request over `buffer`, all 18 sectors from the first.
+dos::RWBLOCK TrackRequest(uint16_t head, uint16_t cylinder, std::vector<uint8_t>& buffer) {
+    return dos::MakeRwBlock({.SpecialFunctions = 0,
+                             .Head = head,
+                             .Cylinder = cylinder,
+                             .FirstSector = 0,
+                             .SectorCount = 18,
+                             .Buffer = dos::LendBuffer(buffer.data(), buffer.size())});
+}
+
+// A formatted 1.44M virtual diskette of zero bytes.
+fs::path ZeroDiskette(const std::string& name) {
+    const fs::path image = TempPath(name);
+    std::vector<char> zeros(1474560, 0);
+    std::ofstream(image, std::ios::binary).write(zeros.data(), zeros.size());
+    return image;
+}
+
 TEST(Int21, UnknownFunctionSetsCarryAndExtendedError) {
     dostest::TestMachine m;
-    Registers r;
-    r.AX = 0x7100;
-    dos::Int21h(r);
+    const Registers r = Int21(0x7100);
     EXPECT_TRUE(r.Carry);
     EXPECT_EQ(r.AX, 1);
-    Registers e;
-    e.AX = 0x5900;
-    dos::Int21h(e);
-    EXPECT_EQ(e.AX, 1);
+    EXPECT_EQ(Int21(0x5900).AX, 1);
 }
 
 TEST(Int21, VersionAndTrueVersion) {
     dostest::TestMachine m;
-    Registers v;
-    v.AX = 0x3000;
-    dos::Int21h(v);
+    const Registers v = Int21(0x3000);
     EXPECT_EQ(v.AL(), 6);
     EXPECT_EQ(v.AH(), 22);
-    Registers t;
-    t.AX = 0x3306;
-    dos::Int21h(t);
+    const Registers t = Int21(0x3306);
     EXPECT_EQ(t.BL(), 6);
     EXPECT_EQ(t.BH(), 22);
 }
@@ -108,25 +133,17 @@ TEST(Int21, FilesCreateWriteSeekReadAndFailWithDosCodes) {
     std::vector<char> name(path.begin(), path.end());
     name.push_back('\0');
 
-    Registers c;
-    c.AX = 0x3C00;
-    PointAt(c, name.data(), name.size());
-    dos::Int21h(c);
+    const Registers c = Int21(0x3C00, 0, 0, name.data(), name.size());
     ASSERT_FALSE(c.Carry);
     const uint16_t handle = c.AX;
     EXPECT_GE(handle, 3);
 
     uint8_t data[5] = {'h', 'e', 'l', 'l', 'o'};
-    Registers w;
-    w.AX = 0x4000;
-    w.BX = handle;
-    w.CX = 5;
-    PointAt(w, data, sizeof data);
-    dos::Int21h(w);
+    const Registers w = Int21(0x4000, handle, 5, data, sizeof data);
     EXPECT_FALSE(w.Carry);
     EXPECT_EQ(w.AX, 5);
 
-    Registers s;
+    Registers s;  // the offset is CX:DX
     s.AX = 0x4200;
     s.BX = handle;
     s.CX = 0;
@@ -137,31 +154,18 @@ TEST(Int21, FilesCreateWriteSeekReadAndFailWithDosCodes) {
     EXPECT_EQ(s.DX, 0);
 
     uint8_t in[8] = {};
-    Registers rd;
-    rd.AX = 0x3F00;
-    rd.BX = handle;
-    rd.CX = sizeof in;
-    PointAt(rd, in, sizeof in);
-    dos::Int21h(rd);
+    const Registers rd = Int21(0x3F00, handle, sizeof in, in, sizeof in);
     EXPECT_FALSE(rd.Carry);
     EXPECT_EQ(rd.AX, 4);
     EXPECT_EQ(std::string(reinterpret_cast<char*>(in), 4), "ello");
 
-    Registers cl;
-    cl.AX = 0x3E00;
-    cl.BX = handle;
-    dos::Int21h(cl);
-    EXPECT_FALSE(cl.Carry);
-    cl.AX = 0x3E00;
-    dos::Int21h(cl);  // closed already
-    EXPECT_TRUE(cl.Carry);
-    EXPECT_EQ(cl.AX, 6);
+    EXPECT_FALSE(Int21(0x3E00, handle).Carry);
+    const Registers again = Int21(0x3E00, handle);  // closed already
+    EXPECT_TRUE(again.Carry);
+    EXPECT_EQ(again.AX, 6);
 
     char missing[] = "/nonexistent-dir-kova/x.exe";
-    Registers o;
-    o.AX = 0x3D20;
-    PointAt(o, missing, sizeof missing);
-    dos::Int21h(o);
+    const Registers o = Int21(0x3D20, 0, 0, missing, sizeof missing);
     EXPECT_TRUE(o.Carry);
     EXPECT_EQ(o.AX, 3);  // path not found
     fs::remove(path);
@@ -170,18 +174,10 @@ TEST(Int21, FilesCreateWriteSeekReadAndFailWithDosCodes) {
 TEST(Int21, PrinterDeviceNamesOpenTheParallelPorts) {
     dostest::TestMachine m;
     char lpt2[] = "LPT2:";
-    Registers c;
-    c.AX = 0x3C00;
-    PointAt(c, lpt2, sizeof lpt2);
-    dos::Int21h(c);
+    const Registers c = Int21(0x3C00, 0, 0, lpt2, sizeof lpt2);
     ASSERT_FALSE(c.Carry);
     char text[] = "abc";
-    Registers w;
-    w.AX = 0x4000;
-    w.BX = c.AX;
-    w.CX = 3;
-    PointAt(w, text, 3);
-    dos::Int21h(w);
+    Int21(0x4000, c.AX, 3, text, 3);
     EXPECT_EQ(m.Ports.Printed[1], "abc");
 
     m.Ports.Status[2] = 0x08;
@@ -207,10 +203,7 @@ TEST_P(RemovableQuery, AnswersAsDosDoes) {
     std::string entry = row.Value;
     if (entry == "file:") entry += image;
     dostest::TestMachine m({}, {{"KOVA_DRIVE_A", entry}});
-    Registers r;
-    r.AX = 0x4408;
-    r.BX = 1;
-    dos::Int21h(r);
+    const Registers r = Int21(0x4408, 1);
     EXPECT_EQ(r.Carry, row.Carry) << row.Value;
     EXPECT_EQ(r.AL(), row.Al) << row.Value;
 }
@@ -225,69 +218,31 @@ INSTANTIATE_TEST_SUITE_P(Kinds, RemovableQuery,
 TEST(Int21, LogicalDriveMapTellsASecondLetter) {
     const std::string image = TempPath("alias.img").string();
     dostest::TestMachine m({}, {{"KOVA_DRIVE_A", "file:" + image}, {"KOVA_DRIVE_B", "alias:A"}});
-    Registers a;
-    a.AX = 0x440E;
-    a.BX = 1;
-    dos::Int21h(a);
-    EXPECT_FALSE(a.Carry);
-    Registers b;
-    b.AX = 0x440E;
-    b.BX = 2;
-    dos::Int21h(b);
-    EXPECT_NE(b.AL(), 0);
+    EXPECT_FALSE(Int21(0x440E, 1).Carry);
+    EXPECT_NE(Int21(0x440E, 2).AL(), 0);
 }
 
-// A 1.44M diskette file: get the medium's parameters, then set new ones,
-// format a track and write and read it back through the packets.
+// A 1.44M diskette file: get the medium's parameters, then write a track and
+// read it back through the packets.
 TEST(GenericIoctl, DeviceParamsAndTracksOnAVirtualDiskette) {
-    const fs::path image = TempPath("ioctl.img");
-    std::vector<char> zeros(1474560, 0);
-    std::ofstream(image, std::ios::binary).write(zeros.data(), zeros.size());
+    const fs::path image = ZeroDiskette("ioctl.img");
     dostest::TestMachine m({}, {{"KOVA_DRIVE_A", "file:" + image.string()}});
 
     dos::DEVICEPARAMS p;
     p.Bytes[0] = 1;  // the medium
-    Registers g;
-    g.AX = 0x440D;
-    g.BX = 1;
-    g.CX = 0x0860;
-    PointAt(g, p.Bytes, sizeof p.Bytes);
-    dos::Int21h(g);
-    ASSERT_FALSE(g.Carry);
+    ASSERT_FALSE(Int21(0x440D, 1, 0x0860, p.Bytes, sizeof p.Bytes).Carry);
     EXPECT_EQ(p.Bytes[dos::dpp::Bpb + encoding::bpb::kSectorsPerTrack], 18);
     EXPECT_EQ(p.Bytes[dos::dpp::Bpb + encoding::bpb::kHeads], 2);
     EXPECT_EQ(p.Bytes[dos::dpp::Cylinders], 80);
 
     std::vector<uint8_t> track(18 * 512);
     for (std::size_t i = 0; i < track.size(); ++i) track[i] = static_cast<uint8_t>(i * 7);
-    dos::RWBLOCK rw = dos::MakeRwBlock({.SpecialFunctions = 0,
-                                        .Head = 1,
-                                        .Cylinder = 2,
-                                        .FirstSector = 0,
-                                        .SectorCount = 18,
-                                        .Buffer = dos::LendBuffer(track.data(), track.size())});
-    Registers w;
-    w.AX = 0x440D;
-    w.BX = 1;
-    w.CX = 0x0841;
-    PointAt(w, rw.Bytes, sizeof rw.Bytes);
-    dos::Int21h(w);
-    ASSERT_FALSE(w.Carry);
+    dos::RWBLOCK rw = TrackRequest(1, 2, track);
+    ASSERT_FALSE(Int21(0x440D, 1, 0x0841, rw.Bytes, sizeof rw.Bytes).Carry);
 
     std::vector<uint8_t> back(track.size());
-    rw = dos::MakeRwBlock({.SpecialFunctions = 0,
-                           .Head = 1,
-                           .Cylinder = 2,
-                           .FirstSector = 0,
-                           .SectorCount = 18,
-                           .Buffer = dos::LendBuffer(back.data(), back.size())});
-    Registers rd;
-    rd.AX = 0x440D;
-    rd.BX = 1;
-    rd.CX = 0x0861;
-    PointAt(rd, rw.Bytes, sizeof rw.Bytes);
-    dos::Int21h(rd);
-    ASSERT_FALSE(rd.Carry);
+    rw = TrackRequest(1, 2, back);
+    ASSERT_FALSE(Int21(0x440D, 1, 0x0861, rw.Bytes, sizeof rw.Bytes).Carry);
     EXPECT_EQ(back, track);
 
     // The bytes landed at (cylinder 2 x 2 heads + head 1) x 18 x 512.
@@ -299,43 +254,18 @@ TEST(GenericIoctl, DeviceParamsAndTracksOnAVirtualDiskette) {
 
     // A buffer shorter than the sectors asked for is refused, not overrun.
     std::vector<uint8_t> small(512);
-    rw = dos::MakeRwBlock({.SpecialFunctions = 0,
-                           .Head = 0,
-                           .Cylinder = 0,
-                           .FirstSector = 0,
-                           .SectorCount = 18,
-                           .Buffer = dos::LendBuffer(small.data(), small.size())});
-    PointAt(rd, rw.Bytes, sizeof rw.Bytes);
-    rd.AX = 0x440D;
-    rd.CX = 0x0861;
-    dos::Int21h(rd);
-    EXPECT_TRUE(rd.Carry);
+    rw = TrackRequest(0, 0, small);
+    EXPECT_TRUE(Int21(0x440D, 1, 0x0861, rw.Bytes, sizeof rw.Bytes).Carry);
     fs::remove(image);
 }
 
 TEST(GenericIoctl, FailedCallsLeaveTheDriveCodeForFunction59) {
-    const fs::path image = TempPath("protected.img");
-    std::vector<char> zeros(1474560, 0);
-    std::ofstream(image, std::ios::binary).write(zeros.data(), zeros.size());
+    const fs::path image = ZeroDiskette("protected.img");
     dostest::TestMachine m({}, {{"KOVA_DRIVE_A", "file:" + image.string() + ",ro"}});
     std::vector<uint8_t> track(18 * 512);
-    dos::RWBLOCK rw = dos::MakeRwBlock({.SpecialFunctions = 0,
-                                        .Head = 0,
-                                        .Cylinder = 0,
-                                        .FirstSector = 0,
-                                        .SectorCount = 18,
-                                        .Buffer = dos::LendBuffer(track.data(), track.size())});
-    Registers w;
-    w.AX = 0x440D;
-    w.BX = 1;
-    w.CX = 0x0841;
-    PointAt(w, rw.Bytes, sizeof rw.Bytes);
-    dos::Int21h(w);
-    ASSERT_TRUE(w.Carry);
-    Registers e;
-    e.AX = 0x5900;
-    dos::Int21h(e);
-    EXPECT_EQ(e.AX, 19);
+    dos::RWBLOCK rw = TrackRequest(0, 0, track);
+    ASSERT_TRUE(Int21(0x440D, 1, 0x0841, rw.Bytes, sizeof rw.Bytes).Carry);
+    EXPECT_EQ(Int21(0x5900).AX, 19);
     fs::remove(image);
 }
 

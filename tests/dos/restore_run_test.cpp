@@ -10,42 +10,50 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "image/checksum.h"
 #include "tests/image/record_stream_edit.h"
+#include "tests/support/fat_image.h"
+#include "tests/support/files.h"
+#include "tests/support/run_process.h"
 #include "tools/default_messages.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string ReadFile(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), {});
+std::string ReadFile(const fs::path& p) { return kovatest::ReadText(p.string()); }
+
+void WriteFile(const fs::path& p, const std::string& bytes) { kovatest::WriteText(p.string(), bytes); }
+
+// Runs a program in the suite's folder; a death by a signal is reported as a
+// shell reports it, 128 + the signal.
+kovatest::ProcessResult RunIn(const fs::path& dir, const std::vector<std::string>& argv,
+                              const kovatest::Environment& env = {},
+                              const std::optional<std::string>& input = std::nullopt) {
+    kovatest::ProcessResult run =
+        kovatest::RunProcess(argv, env, input, std::chrono::seconds(60), {.Directory = dir.string()});
+    if (run.ExitCode < 0) run.ExitCode = 128 - run.ExitCode;
+    return run;
 }
 
-void WriteFile(const fs::path& p, const std::string& bytes) {
-    std::ofstream(p, std::ios::binary | std::ios::trunc) << bytes;
-}
-
-std::string Quote(const std::string& s) {
-    std::string q = "'";
-    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
-
-int Shell(const std::string& command) {
-    const int status = std::system(command.c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+// The words of a command line, split at blanks.
+std::vector<std::string> Words(const std::string& line) {
+    std::istringstream in(line);
+    std::vector<std::string> words;
+    for (std::string word; in >> word;) words.push_back(word);
+    return words;
 }
 
 const std::vector<std::string>& Texts() { return tools::DefaultMessagesUtf8(); }
@@ -75,37 +83,36 @@ protected:
         fs::remove_all(Dir);
         fs::create_directories(Dir);
         const fs::path src = Dir / "source.img";
-        WriteFile(Dir / "readme.txt", "A file on the diskette.\r\n");
-        WriteFile(Dir / "data.bin", std::string(40000, 'x'));
-        if (Shell("cd " + Quote(Dir.string()) +
-                  " && mkfs.fat -C -n KOVATEST source.img 1440 >/dev/null"
-                  " && mcopy -i source.img readme.txt ::README.TXT"
-                  " && mcopy -i source.img data.bin ::DATA.BIN") != 0)
-            return "mkfs.fat or mcopy failed";
+        const std::string readme = "A file on the diskette.\r\n";
+        const std::string unmade = kovatest::MakeFatImage(
+            src.string(), 1440, kovatest::Formatter::MkfsFat,
+            {{"README.TXT", std::vector<uint8_t>(readme.begin(), readme.end())},
+             {"DATA.BIN", std::vector<uint8_t>(40000, 'x')}},
+            Dir.string());
+        if (!unmade.empty()) return unmade;
         Source = ReadFile(src);
         if (Source.size() != 1474560u) return "the FAT12 diskette is not 1.44 MB";
         Checksum = image::ChecksumOf(Source.data(), Source.size());
         WriteFile(Dir / "label.txt", "LABEL ONE");
         WriteFile(Dir / "message.txt", "HELLO USER");
         WriteFile(Dir / "refs.txt", "REF TEXT");
-        const std::string build = std::string(KOVA_TOOL) + " build -q --stub " + KOVA_STUB +
-                                  " --label label.txt --message message.txt --references refs.txt";
-        if (Shell("cd " + Quote(Dir.string()) + " && " + build + " -o disk.exe source.img") != 0)
-            return "kova build failed";
-        if (Shell("cd " + Quote(Dir.string()) + " && " + build +
-                  " --password Secret7 -o locked.exe source.img") != 0)
+        const auto build = [](const std::string& more) {
+            return RunIn(Dir, Words(std::string(KOVA_TOOL) + " build -q --stub " + KOVA_STUB +
+                                    " --label label.txt --message message.txt"
+                                    " --references refs.txt " + more))
+                       .ExitCode == 0;
+        };
+        if (!build("-o disk.exe source.img")) return "kova build failed";
+        if (!build("--password Secret7 -o locked.exe source.img"))
             return "kova build --password failed";
         WriteFile(Dir / "umlaut.txt", "M\xC3\xA4" "dchen7\n");  // UTF-8, as a user's editor saves it
-        if (Shell("cd " + Quote(Dir.string()) + " && " + build +
-                  " --password-file umlaut.txt -o umlaut.exe source.img") != 0)
+        if (!build("--password-file umlaut.txt -o umlaut.exe source.img"))
             return "kova build --password-file failed";
         // A copy whose header carries another checksum than its data give.
         std::string file = ReadFile(Dir / "disk.exe");
-        const std::string info = Dir / "info.txt";
-        if (Shell(std::string(KOVA_TOOL) + " info " + Quote((Dir / "disk.exe").string()) + " >" +
-                  Quote(info)) != 0)
-            return "kova info failed";
-        const std::string text = ReadFile(info);
+        const kovatest::ProcessResult info = RunIn(Dir, {KOVA_TOOL, "info", "disk.exe"});
+        if (info.ExitCode != 0) return "kova info failed";
+        const std::string text = info.Out;
         const std::size_t at = text.find("Image offset:");
         if (at == std::string::npos) return "kova info shows no image offset";
         const std::size_t offset = std::stoul(text.substr(text.find('(', at) + 1));
@@ -129,17 +136,18 @@ protected:
 
     RunResult Restore(const std::string& args, const std::string& keys,
                 std::map<std::string, std::string> env = {}, const std::string& file = "disk.exe") {
-        WriteFile(Dir / "keys.txt", keys);
         if (!env.count("KOVA_DRIVE_A")) env["KOVA_DRIVE_A"] = "file:a.img";
-        std::string command = "cd " + Quote(Dir.string()) +
-                              " && env -i PATH=/usr/bin:/bin KOVA_SYSTEM=dos"
-                              " KOVA_TONES=tones.txt KOVA_MEDIA_LOG=media.log";
-        for (const auto& [k, v] : env) command += " " + k + "=" + Quote(v);
-        command += " ./" + file + " " + args + " <keys.txt >out.txt 2>err.txt";
+        env.insert({{"PATH", "/usr/bin:/bin"},
+                    {"KOVA_SYSTEM", "dos"},
+                    {"KOVA_TONES", "tones.txt"},
+                    {"KOVA_MEDIA_LOG", "media.log"}});
+        std::vector<std::string> argv = Words(args);
+        argv.insert(argv.begin(), "./" + file);
+        const kovatest::ProcessResult process = RunIn(Dir, argv, {.Set = env, .Inherit = false}, keys);
         RunResult run;
-        run.Exit = Shell("timeout 60 sh -c " + Quote(command));
-        run.Out = ReadFile(Dir / "out.txt");
-        run.Err = ReadFile(Dir / "err.txt");
+        run.Exit = process.ExitCode;
+        run.Out = process.Out;
+        run.Err = process.Err;
         run.Tones = ReadFile(Dir / "tones.txt");
         run.Log = ReadFile(Dir / "media.log");
         return run;
@@ -223,10 +231,11 @@ TEST_F(RestoreRun, RealFat12DisketteChecksWithFsckAndMdir) {
     Diskette("");
     const RunResult run = Restore("", "\r");
     ASSERT_EQ(run.Exit, 0);
-    const std::string dir = Quote(Dir.string());
-    EXPECT_EQ(Shell("fsck.fat -n " + dir + "/a.img >/dev/null 2>&1"), 0);
-    EXPECT_EQ(Shell("mdir -i " + dir + "/a.img ::/ 2>/dev/null | grep -q README") , 0);
-    EXPECT_EQ(Shell("mtype -i " + dir + "/a.img ::/README.TXT | grep -q 'A file on the diskette'"), 0);
+    EXPECT_EQ(RunIn(Dir, {"fsck.fat", "-n", "a.img"}).ExitCode, 0);
+    const kovatest::ProcessResult listed = RunIn(Dir, {"mdir", "-i", "a.img", "::/"});
+    EXPECT_NE(listed.Out.find("README"), std::string::npos) << listed.Out;
+    const kovatest::ProcessResult typed = RunIn(Dir, {"mtype", "-i", "a.img", "::/README.TXT"});
+    EXPECT_NE(typed.Out.find("A file on the diskette"), std::string::npos) << typed.Out;
 }
 
 TEST_F(RestoreRun, BlankDisketteIsFormattedTrackByTrack) {
@@ -522,17 +531,22 @@ TEST_F(RestoreRun, ImageFileOptionWritesTheSectorDataWithoutAPrompt) {
 // The file finds itself whatever name it was started under: a copy without
 // ".exe", a symlink, a bare name found through PATH.
 TEST_F(RestoreRun, FindsItsOwnFileWhateverItsName) {
-    const std::string dir = Quote(Dir.string());
-    ASSERT_EQ(Shell("cd " + dir + " && rm -rf DISK restore-disk bin && cp disk.exe DISK &&"
-                    " ln -s disk.exe restore-disk && mkdir bin && cp disk.exe bin/kova-disk"),
-              0);
-    for (const std::string start : {"./DISK", "./restore-disk", "kova-disk", "\"$PWD/DISK\""}) {
+    for (const char* old : {"DISK", "restore-disk", "bin"}) fs::remove_all(Dir / old);
+    fs::copy_file(Dir / "disk.exe", Dir / "DISK");
+    fs::create_symlink("disk.exe", Dir / "restore-disk");
+    fs::create_directory(Dir / "bin");
+    fs::copy_file(Dir / "disk.exe", Dir / "bin" / "kova-disk");
+    const kovatest::Environment env{.Set = {{"PATH", (Dir / "bin").string() + ":/usr/bin:/bin"},
+                                            {"KOVA_SYSTEM", "dos"},
+                                            {"KOVA_TONES", "tones.txt"}},
+                                    .Inherit = false};
+    for (const std::string start :
+         {std::string("./DISK"), std::string("./restore-disk"), std::string("kova-disk"),
+          (Dir / "DISK").string()}) {
         SCOPED_TRACE(start);
         fs::remove(Dir / "OUT.IMG");
-        const int exit = Shell("cd " + dir + " && env -i PATH=\"$PWD/bin:/usr/bin:/bin\"" +
-                               " KOVA_SYSTEM=dos KOVA_TONES=tones.txt timeout 60 " + start +
-                               " /D=OUT.IMG </dev/null >out.txt 2>err.txt");
-        EXPECT_EQ(exit, 0) << ReadFile(Dir / "err.txt");
+        const kovatest::ProcessResult run = RunIn(Dir, {start, "/D=OUT.IMG"}, env);
+        EXPECT_EQ(run.ExitCode, 0) << run.Err;
         EXPECT_TRUE(ReadFile(Dir / "OUT.IMG") == Source);
     }
 }

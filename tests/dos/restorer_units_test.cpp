@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include <array>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -24,6 +25,8 @@
 #include "image/restore_state.h"
 #include "platform/dos/packets.h"
 #include "tests/dos/test_machine.h"
+#include "tests/support/files.h"
+#include "tests/support/temp_dir.h"
 #include "tools/default_messages.h"
 #include "tools/record_stream.h"
 
@@ -31,8 +34,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// A name in the scratch folder of this test binary, removed when it ends.
 fs::path TempPath(const std::string& name) {
-    return fs::temp_directory_path() / ("kova-dosu-" + std::to_string(::getpid()) + "-" + name);
+    static const kovatest::TempDir scratch;
+    return scratch.Path(name);
 }
 
 struct NoFrontEnd final : image::ParserFrontEnd {
@@ -266,57 +271,82 @@ TEST_F(RestorerTest, PasswordLineEditsEchoesAndBeeps) {
 
 // --- printing --------------------------------------------------------------
 
-TEST_F(RestorerTest, PrinterPromptChoosesAPortOrBypasses) {
-    const std::string prompt = tools::DefaultMessages()[41];
-    {
-        dostest::TestMachine m("3\nP\n");
-        dos::PrintText(dos::PrintMessage);
-        EXPECT_EQ(m.Screen.Out, "\nMessage printing" + prompt);
-        EXPECT_EQ(m.Ports.Printed[2], "MESSAGE\r\nTWO\r\r\n");  // text mode: LF -> CR LF
+// One print: the target chosen at the printer prompt, or given as a port or a
+// file on the command line, and what ends up on the screen, in the ports and
+// in the file. A null expectation is not checked.
+struct PrintRow {
+    const char* Name;
+    const char* Keys;   // typed at the printer prompt
+    char Port;          // '1' to '3' from the command line, or 0
+    const char* File;   // a file from the command line: a name in the scratch folder, or a path
+    bool Lpt1NotReady;
+    dos::PrintKind Kind;
+    int Times;
+    const char* Heading;  // the screen: the heading, then the prompt when asked
+    bool Prompted;
+    const char* Err;
+    std::array<const char*, 3> Printed;  // what each port received
+    const char* FileText;                // what the file holds afterwards
+};
+
+void PrintTo(const PrintRow& row, std::ostream* out) { *out << row.Name; }
+
+class Printing : public RestorerTest, public ::testing::WithParamInterface<PrintRow> {};
+
+TEST_P(Printing, GoesWhereTheTargetSays) {
+    const PrintRow& row = GetParam();
+    dostest::TestMachine m(row.Keys);
+    if (row.Lpt1NotReady) m.Ports.Status[0] = 0x00;
+    dos::PrinterPort = row.Port;
+    std::string file;
+    if (row.File) {
+        file = row.File[0] == '/' ? std::string(row.File) : TempPath(row.File).string();
+        fs::remove(file);
+        dos::PrintFile = file.c_str();
     }
-    {
-        dostest::TestMachine m("B\n");
-        dos::PrintText(dos::PrintLabel);
-        EXPECT_EQ(m.Ports.Printed[0], "");
+    for (int i = 0; i < row.Times; ++i) dos::PrintText(row.Kind);
+
+    if (row.Heading) {
+        EXPECT_EQ(m.Screen.Out,
+                  row.Heading + (row.Prompted ? tools::DefaultMessages()[41] : std::string()));
     }
-    {
-        dostest::TestMachine m("p\n2\np\n");
-        m.Ports.Status[0] = 0x00;  // lpt1 not ready
-        dos::PrintText(dos::PrintReferences);
-        EXPECT_EQ(m.Screen.Err, "\nPrinter not ready\n");
-        EXPECT_EQ(m.Ports.Printed[1], "REFS\r\r\n");
+    if (row.Err) {
+        EXPECT_EQ(m.Screen.Err, row.Err);
     }
+    for (int port = 0; port < 3; ++port) {
+        if (row.Printed[port]) {
+            EXPECT_EQ(m.Ports.Printed[port], row.Printed[port]) << port;
+        }
+    }
+    if (row.FileText) {
+        EXPECT_EQ(kovatest::ReadText(file), row.FileText);
+    }
+    if (row.File && row.File[0] != '/') fs::remove(file);
 }
 
-TEST_F(RestorerTest, PrintingToAPortOrAFileWithoutAsking) {
-    {
-        dostest::TestMachine m;
-        dos::PrinterPort = '2';
-        dos::PrintText(dos::PrintLabel);
-        EXPECT_EQ(m.Screen.Out, "\nLabel printing");
-        EXPECT_EQ(m.Ports.Printed[1], "LABEL\r\r\n");
-    }
-    {
-        dostest::TestMachine m;
-        const fs::path file = TempPath("msg.txt");
-        fs::remove(file);
-        const std::string name = file.string();
-        dos::PrinterPort = 0;
-        dos::PrintFile = name.c_str();
-        dos::PrintText(dos::PrintMessage);
-        dos::PrintText(dos::PrintMessage);
-        std::ifstream in(file, std::ios::binary);
-        const std::string printed((std::istreambuf_iterator<char>(in)), {});
-        EXPECT_EQ(printed, "MESSAGE\nTWO\r\nMESSAGE\nTWO\r\n");  // appended, bytes unchanged
-        fs::remove(file);
-    }
-    {
-        dostest::TestMachine m;
-        dos::PrintFile = "/no-such-dir/x.txt";
-        dos::PrintText(dos::PrintLabel);
-        EXPECT_EQ(m.Screen.Err, "KOVA: can't open /no-such-dir/x.txt\n");
-    }
-}
+INSTANTIATE_TEST_SUITE_P(
+    Table, Printing,
+    ::testing::Values(
+        // Text mode at a port: LF becomes CR LF.
+        PrintRow{"PromptChoosesPort3", "3\nP\n", 0, nullptr, false, dos::PrintMessage, 1,
+                 "\nMessage printing", true, nullptr,
+                 {nullptr, nullptr, "MESSAGE\r\nTWO\r\r\n"}, nullptr},
+        PrintRow{"PromptBypassed", "B\n", 0, nullptr, false, dos::PrintLabel, 1, nullptr, false,
+                 nullptr, {"", nullptr, nullptr}, nullptr},
+        PrintRow{"PortNotReadyThenAnother", "p\n2\np\n", 0, nullptr, true,
+                 dos::PrintReferences, 1, nullptr, false, "\nPrinter not ready\n",
+                 {nullptr, "REFS\r\r\n", nullptr}, nullptr},
+        PrintRow{"PortFromTheCommandLine", "", '2', nullptr, false, dos::PrintLabel, 1,
+                 "\nLabel printing", false, nullptr, {nullptr, "LABEL\r\r\n", nullptr},
+                 nullptr},
+        // A file is appended to, its bytes unchanged.
+        PrintRow{"FileAppendedTo", "", 0, "msg.txt", false, dos::PrintMessage, 2, nullptr,
+                 false, nullptr, {nullptr, nullptr, nullptr},
+                 "MESSAGE\nTWO\r\nMESSAGE\nTWO\r\n"},
+        PrintRow{"FileThatCannotBeOpened", "", 0, "/no-such-dir/x.txt", false, dos::PrintLabel,
+                 1, nullptr, false, "KOVA: can't open /no-such-dir/x.txt\n",
+                 {nullptr, nullptr, nullptr}, nullptr}),
+    [](const auto& info) { return std::string(info.param.Name); });
 
 TEST_F(RestorerTest, PortNamesFromTheImageMustBePrinterDevices) {
     // An image whose entry 36 names a file instead of a port.

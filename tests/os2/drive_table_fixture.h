@@ -15,27 +15,15 @@
 
 #include "platform/media/drive_table.h"
 #include "platform/os2/drives.h"
+#include "tests/support/temp_dir.h"
 
 namespace os2_test {
 
 class DriveTableFixture {
 public:
-    DriveTableFixture() {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        std::string name = std::string(info->test_suite_name()) + "_" + info->name();
-        for (char& c : name)
-            if (c == '/') c = '_';
-        dir_ = std::filesystem::temp_directory_path() /
-               ("kova_os2_" + std::to_string(::getpid()) + "_" + name);
-        std::filesystem::remove_all(dir_);
-        std::filesystem::create_directories(dir_);
-    }
-    ~DriveTableFixture() {
-        os2::UseDriveSource(nullptr);
-        std::filesystem::remove_all(dir_);
-    }
+    ~DriveTableFixture() { os2::UseDriveSource(nullptr); }
 
-    std::string Path(const std::string& name) const { return (dir_ / name).string(); }
+    std::string Path(const std::string& name) const { return dir_.Path(name); }
 
     // A file of `bytes` zero bytes (a formatted virtual diskette of that size).
     std::string Diskette(const std::string& name, std::size_t bytes, char fill = 0) const {
@@ -73,7 +61,7 @@ public:
     }
 
 private:
-    std::filesystem::path dir_;
+    kovatest::TempDir dir_;
 };
 
 }  // namespace os2_test

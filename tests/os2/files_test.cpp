@@ -9,29 +9,20 @@
 #include <string>
 
 #include "platform/os2/doscalls.h"
+#include "tests/support/files.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
 class FilesTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        dir_ = std::filesystem::temp_directory_path() /
-               ("kova_os2_files_" + std::to_string(::getpid()) + "_" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::create_directories(dir_);
-    }
-    void TearDown() override { std::filesystem::remove_all(dir_); }
-
-    std::string Path(const char* name) const { return (dir_ / name).string(); }
-    static std::string Contents(const std::string& path) {
-        std::ifstream in(path, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    }
+    std::string Path(const char* name) const { return dir_.Path(name); }
+    static std::string Contents(const std::string& path) { return kovatest::ReadText(path); }
     static void Put(const std::string& path, const std::string& text) {
-        std::ofstream(path, std::ios::binary) << text;
+        kovatest::WriteText(path, text);
     }
 
-    std::filesystem::path dir_;
+    kovatest::TempDir dir_;
 };
 
 TEST_F(FilesTest, CreateWriteAppendAndReadBack) {
