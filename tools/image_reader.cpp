@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -233,6 +234,22 @@ uint16_t InflateRecords(int fd, uint64_t streamOffset) {
 
 }  // namespace
 
+// The stub's pieces: the window restorer it carries, and the program's own size from its
+// ELF header (the section headers come last in a linked program).
+static void ReadRestorerParts(int fd, ImageReport& report) {
+    const uint64_t size = std::min<uint64_t>(report.ImageOffset, report.FileSize);
+    std::vector<uint8_t> stub(size);
+    if (pread(fd, stub.data(), stub.size(), 0) != static_cast<ssize_t>(stub.size())) return;
+    report.WindowProgram = image::FindWindowProgram(stub.data(), stub.size());
+    constexpr uint8_t kElf64[] = {0x7F, 'E', 'L', 'F', 2};
+    if (stub.size() < 64 || !std::equal(kElf64, kElf64 + 5, stub.begin())) return;
+    const uint64_t sections = encoding::GetU32(&stub[0x28]) |
+                              uint64_t{encoding::GetU32(&stub[0x2C])} << 32;
+    const uint64_t end = sections + uint64_t{encoding::GetU16(&stub[0x3C])} *
+                                        encoding::GetU16(&stub[0x3A]);
+    if (end <= size) report.StubProgramBytes = end;
+}
+
 bool HoldsSlotMarker(const std::string& path) {
     FileHandle file(path);
     struct stat st {};
@@ -265,6 +282,7 @@ ImageReport ReadSelfRestoringFile(const ReadRequest& request) {
     if (report.ImageOffset < report.SlotOffset + image::SlotSize)
         Damaged(path, "the image offset in the stub's slot (" + std::to_string(report.ImageOffset) +
                           ") lies inside the stub");
+    ReadRestorerParts(file.Fd(), report);
     if (report.ImageOffset + image::ImageHeaderSize > report.FileSize) {
         const uint64_t present =
             report.FileSize > report.ImageOffset ? report.FileSize - report.ImageOffset : 0;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "image/device_params.h"
+#include "image/window_program.h"
 #include "tools/file_io.h"
 #include "tools/geometry.h"
 #include "tools/trailer.h"
@@ -36,6 +37,10 @@ struct ImageReport {
     uint32_t SlotOffset = 0;
     uint32_t ImageOffset = 0;
     uint32_t BaseOffset = 0;
+    // The restorer part before the image: the stub program (its ELF size; 0 when it cannot
+    // be told) and the packed window restorer inside it, when it carries one.
+    uint64_t StubProgramBytes = 0;
+    std::optional<image::WindowProgramPart> WindowProgram;
     image::DeviceParamsFields Fields;
     uint32_t ImageBytes = 0;
     uint16_t StoredChecksum = 0;

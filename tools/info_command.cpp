@@ -48,6 +48,25 @@ const char* GeometrySourceName(uint8_t source) {
     }
 }
 
+// All that lies before the image, and its pieces.
+void PrintRestorerPart(const ImageReport& r) {
+    std::printf("Restorer part:     %u bytes", r.ImageOffset);
+    if (r.StubProgramBytes == 0) {
+        std::printf("\n");
+        return;
+    }
+    const uint64_t window = r.WindowProgram ? image::WindowProgramHeaderSize + r.WindowProgram->Packed : 0;
+    std::printf(": text restorer and start-up %llu, ",
+                static_cast<unsigned long long>(r.StubProgramBytes - window));
+    if (r.WindowProgram)
+        std::printf("window restorer %llu (zlib; %u unpacked), ",
+                    static_cast<unsigned long long>(window), r.WindowProgram->ProgramSize);
+    else
+        std::printf("no window restorer found, ");
+    std::printf("zero fill %llu\n",
+                static_cast<unsigned long long>(r.ImageOffset - r.StubProgramBytes));
+}
+
 void PrintText(const char* heading, const std::string& cp850) {
     if (cp850.empty()) {
         std::printf("%s: (none)\n", heading);
@@ -81,6 +100,9 @@ void PrintJson(const std::string& path, const ImageReport& r) {
     json.Key("slotOffset").Number(r.SlotOffset);
     json.Key("imageOffset").Number(r.ImageOffset);
     json.Key("passwordBase").Number(r.BaseOffset);
+    json.Key("stubProgramBytes").Number(r.StubProgramBytes);
+    json.Key("windowRestorerPacked").Number(r.WindowProgram ? r.WindowProgram->Packed : 0);
+    json.Key("windowRestorerBytes").Number(r.WindowProgram ? r.WindowProgram->ProgramSize : 0);
     json.EndObject();
     json.Key("diskette").BeginObject();
     json.Key("kind").String(DisketteKindName(f));
@@ -196,6 +218,7 @@ int RunInfo(const std::vector<std::string>& args) {
                 static_cast<unsigned long long>(r.FileSize));
     std::printf("Image offset:      0x%X (%u), from the stub's slot at 0x%X\n", r.ImageOffset,
                 r.ImageOffset, r.SlotOffset);
+    PrintRestorerPart(r);
     std::printf("Password base:     0x%X\n", r.BaseOffset);
     std::printf("Diskette:          %s, %u cylinders, %u heads, %u sectors of %u bytes\n",
                 DisketteKindName(f).c_str(), f.Cylinders, f.Heads, f.SectorsPerTrack,

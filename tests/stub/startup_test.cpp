@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -154,6 +155,29 @@ TEST_F(Startup, WhereADisplayAnswersTheWindowRestorerRestores) {
     EXPECT_EQ(run.Err.find(kTextPrompt), std::string::npos) << "the text restorer ran";
     EXPECT_EQ(run.Unread, kKeys);
     EXPECT_TRUE(ReadFile(Dir / "a.img") == Source) << "diskette differs";
+}
+
+// Everything before the image is the restorer part: at most 1.5 MiB, and kova info adds up
+// its pieces.
+TEST_F(Startup, TheRestorerPartIsSmallAndKovaInfoListsItsPieces) {
+    Shell("cd " + Quote(Dir.string()) + " && " + KOVA_TOOL + " info disk.exe >info.txt");
+    const std::string info = ReadFile(Dir / "info.txt");
+    const auto at = info.find("Restorer part:");
+    ASSERT_NE(at, std::string::npos) << info;
+    unsigned long total = 0, text = 0, window = 0, unpacked = 0, fill = 0;
+    ASSERT_EQ(std::sscanf(info.c_str() + at,
+                          "Restorer part: %lu bytes: text restorer and start-up %lu, window "
+                          "restorer %lu (zlib; %lu unpacked), zero fill %lu",
+                          &total, &text, &window, &unpacked, &fill),
+              5)
+        << info.substr(at, info.find('\n', at) - at);
+    EXPECT_EQ(total, text + window + fill);
+    EXPECT_EQ(total, (fs::file_size(KOVA_STUB) + 511) / 512 * 512);
+    // A sanitizer build's stub is instrumented and dynamic: its size says nothing.
+    if (KOVA_STUB_IS_RELEASE) EXPECT_LE(total, 1536u * 1024u);
+    EXPECT_LT(fill, 512u);
+    EXPECT_GT(window, 0u);
+    EXPECT_LT(window, unpacked);
 }
 
 // The pid of the one child of `parent`, or 0.
