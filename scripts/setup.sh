@@ -8,7 +8,8 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   mtools dosfstools xvfb xauth valgrind
   qemu-system-x86 linux-image-amd64 busybox-static cpio
-  libcups2-dev cups cups-bsd printer-driver-cups-pdf poppler-utils
+  libcups2-dev cups cups-bsd cups-client printer-driver-cups-pdf poppler-utils
+  debootstrap dpkg-dev file man-db
   clang libclang-rt-14-dev libfuzzer-14-dev
 )
 missing=()

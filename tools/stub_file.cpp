@@ -15,7 +15,9 @@ std::string DefaultStubPath() {
     const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
     if (!error) {
         const std::filesystem::path dir = self.parent_path();
-        for (const auto& candidate : {dir / "kova-stub", dir / ".." / "stub" / "kova-stub"})
+        // Beside the tool, where it is installed (PREFIX/lib/kova), and in the build tree.
+        for (const auto& candidate : {dir / "kova-stub", dir / ".." / "lib" / "kova" / "kova-stub",
+                                      dir / ".." / "stub" / "kova-stub"})
             if (std::filesystem::is_regular_file(candidate, error)) return candidate.string();
     }
     throw ToolError(ExitInput, "no kova-stub beside the kova program; give one with --stub FILE");
