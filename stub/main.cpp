@@ -8,9 +8,9 @@
 #include <cstring>
 #include <string>
 
+#include "dos/dos_main.h"
 #include "image/restore_state.h"
 #include "stub/choose_restorer.h"
-#include "stub/restorers.h"
 #include "stub/slot.h"
 #include "stub/window_launcher.h"
 

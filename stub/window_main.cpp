@@ -13,7 +13,7 @@
 
 #include "image/own_program.h"
 #include "image/restore_state.h"
-#include "stub/restorers.h"
+#include "pm/startup.h"
 #include "stub/window_start.h"
 
 namespace {
