@@ -80,6 +80,21 @@ case $run in
     cat /tmp/media.log 2>/dev/null
     echo "KOVA-MEDIA-LOG-END"
     ;;
+  kova)
+    # The kova tool with the arguments of kova.args= (commas for spaces), drive A: as for
+    # the restore; an image read to /tmp/read.img is shown by its SHA-256.
+    cd /tmp
+    echo "KOVA-START"
+    [ "$drive" = defaults ] || export KOVA_DRIVE_A="$drive"
+    KOVA_MEDIA_LOG=/tmp/media.log /kova/kova $restore_args </dev/null
+    rc=$?
+    echo
+    echo "KOVA-EXIT $rc"
+    [ -f /tmp/read.img ] && echo "KOVA-SHA256 $(sha256sum /tmp/read.img | cut -d' ' -f1)"
+    echo "KOVA-MEDIA-LOG-BEGIN"
+    cat /tmp/media.log 2>/dev/null
+    echo "KOVA-MEDIA-LOG-END"
+    ;;
   *)
     echo "KOVA-EXIT 125 (unknown step '$run')"
     ;;

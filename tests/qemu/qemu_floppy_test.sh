@@ -119,7 +119,8 @@ printf '\r' >keys
 # The USB host controller and disk drivers for the USB floppy scenarios.
 "$here/make_initramfs.sh" --out initrd.gz --kernel "$kernel" \
   --module xhci-pci --module usb-storage --module sd_mod \
-  --add "$probe:kova/floppy_probe" --add "image.exe:kova/image.exe" --add "keys:kova/keys" || exit 1
+  --add "$probe:kova/floppy_probe" --add "image.exe:kova/image.exe" --add "keys:kova/keys" \
+  --add "$kova:kova/kova" --add "source.img:kova/source.img" || exit 1
 
 # A formatted diskette holding something else than the source.
 mkfs.fat -C -n BLANK formatted.img 1440 >/dev/null
@@ -139,6 +140,12 @@ cp formatted.img usb-formatted.img
 cp formatted.img usb-protected.img
 cp formatted.img defaults-fd0.img
 cp formatted.img defaults-usb.img
+cp formatted.img kova-write-fd0.img
+cp formatted.img kova-write-usb.img
+cp formatted.img host-kova-write.img
+cp source.img kova-read-fd0.img
+cp source.img kova-read-usb.img
+cp source.img host-kova-read.img
 chmod a-w host-protected.img  # a virtual diskette without write permission is write-protected
 mkfs.fat -C -n DOUBLE dd720.img 720 >/dev/null
 protected_sum=$(sha256sum <protected.img)
@@ -229,6 +236,13 @@ start guest --serial usb-empty.log --run restore --usb-empty --drive device:/dev
 start guest --serial defaults-fd0.log --run restore --floppy defaults-fd0.img --drive defaults --args a:
 start guest --serial defaults-usb.log --run restore --usb defaults-usb.img --drive defaults --args a:
 
+# kova write and kova read through the same drivers: the tool runs in the guest with the
+# shared libraries it links (the initramfs takes them along).
+start guest --serial kova-write-fd0.log --run kova --floppy kova-write-fd0.img --args write,-q,/kova/source.img,a:
+start guest --serial kova-read-fd0.log --run kova --floppy kova-read-fd0.img --args read,-q,a:,-o,/tmp/read.img
+start guest --serial kova-write-usb.log --run kova --usb kova-write-usb.img --drive device:/dev/sda --args write,-q,/kova/source.img,a:
+start guest --serial kova-read-usb.log --run kova --usb kova-read-usb.img --drive device:/dev/sda --args read,-q,a:,-o,/tmp/read.img
+
 # The same restores on virtual diskettes on the host, for the media logs and the time.
 host_restore() {  # name, drive, restorer arguments...
   local name=$1 drive=$2
@@ -243,6 +257,12 @@ host_end=$(date +%s%N)
 host_restore forced "file:$work/host-forced.img" /F
 host_restore protected "file:$work/host-protected.img"
 host_restore empty "file:$work/host-empty.img,empty"
+KOVA_DRIVE_A=file:$work/host-kova-write.img KOVA_MEDIA_LOG=$work/host-kova-write.media.log \
+  "$kova" write -q source.img a: >host-kova-write.out 2>&1
+host_kova_write=$?
+KOVA_DRIVE_A=file:$work/host-kova-read.img KOVA_MEDIA_LOG=$work/host-kova-read.media.log \
+  "$kova" read -q a: -o host-kova-read.out.img >host-kova-read.out 2>&1
+host_kova_read=$?
 wait
 
 # ------------------------------------------------------------------- judgement
@@ -371,6 +391,43 @@ for name in formatted forced protected empty usb-formatted usb-protected usb-emp
     report media-log-$name - FAIL "the operations differ (first differences below, all in $work/$name.media.diff)"
     head -n 20 $name.media.diff
   fi
+done
+
+# kova write and kova read: the diskette (or the image read) is the source, and the guest's
+# drive got the same operations as the tool's on a virtual diskette on the host.
+source_sum=$(sha256sum source.img | cut -d' ' -f1)
+if [ "$host_kova_write" = 0 ] && cmp -s host-kova-write.img source.img &&
+  [ "$host_kova_read" = 0 ] && cmp -s host-kova-read.out.img source.img; then
+  report kova-host-virtual 0 PASS "kova write and read on virtual diskettes, identical"
+else
+  report kova-host-virtual "$host_kova_write/$host_kova_read" FAIL "expected exit 0 and identical images: $(tail -n 3 host-kova-write.out host-kova-read.out | tr '\n' ' ')"
+fi
+for node in fd0 usb; do
+  for step in write read; do
+    name=kova-$step-$node log=kova-$step-$node.log
+    rc=$(guest_value $log KOVA-EXIT)
+    guest_section $log KOVA-MEDIA-LOG >$name.media.log
+    if [ $step = write ]; then
+      cmp -s $name.img source.img && same=1 || same=0
+      what="diskette identical to the source"
+    else
+      [ "$(grep -a -o '^KOVA-SHA256 [0-9a-f]*' $log | cut -d' ' -f2)" = "$source_sum" ] && same=1 || same=0
+      what="image read identical to the diskette"
+      # A read leaves the diskette as it was.
+      cmp -s $name.img source.img || same=0
+    fi
+    if [ "$rc" = 0 ] && [ $same = 1 ]; then
+      report $name "$rc" PASS "$what"
+    else
+      report $name "$rc" FAIL "expected exit 0 and the $what$(finished $log)" $log
+    fi
+    if [ -s $name.media.log ] && diff -u host-kova-$step.media.log $name.media.log >$name.media.diff; then
+      report media-log-$name - PASS "guest and host virtual diskette: $(wc -l <$name.media.log) identical operations"
+    else
+      report media-log-$name - FAIL "the operations differ (first differences below, all in $work/$name.media.diff)"
+      head -n 20 $name.media.diff
+    fi
+  done
 done
 
 read -r guest_start guest_end <<<"$(grep -a -o '^KOVA-TIME [0-9. ]*' formatted.log | cut -d' ' -f2-)"
