@@ -4,6 +4,7 @@
 
 #include <cups/cups.h>
 #include <dlfcn.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -150,13 +151,15 @@ std::unique_ptr<PrinterJob> OpenCupsJob(const std::string& queue) {
         return nullptr;
     }
     const std::string name = dest.Name();
-    const int job = cups->createJob(CUPS_HTTP_DEFAULT, name.c_str(), "kova", 0, nullptr);
+    // The title tells the jobs of two restores apart (some queues name their output by it).
+    const std::string title = "kova " + std::to_string(getpid());
+    const int job = cups->createJob(CUPS_HTTP_DEFAULT, name.c_str(), title.c_str(), 0, nullptr);
     if (job == 0) {
         errno = ENXIO;
         return nullptr;
     }
-    if (cups->startDocument(CUPS_HTTP_DEFAULT, name.c_str(), job, "kova", CUPS_FORMAT_TEXT, 1) !=
-        HTTP_STATUS_CONTINUE) {
+    if (cups->startDocument(CUPS_HTTP_DEFAULT, name.c_str(), job, title.c_str(), CUPS_FORMAT_TEXT,
+                            1) != HTTP_STATUS_CONTINUE) {
         cups->cancelJob(CUPS_HTTP_DEFAULT, name.c_str(), job, 0);
         errno = ENXIO;
         return nullptr;

@@ -39,11 +39,18 @@ int Run(const std::vector<std::string>& args, std::string* out = nullptr) {
 
 void WriteText(const std::string& path, const std::string& text) { std::ofstream(path) << text; }
 
+// The PDFs of a folder, each by its name and modification time: cups-pdf names a file after
+// the job's title and replaces one of the same name.
 std::vector<std::string> PdfFiles(const std::string& dir) {
     std::vector<std::string> files;
     std::error_code error;
-    for (const auto& entry : fs::directory_iterator(dir, error))
-        if (entry.path().extension() == ".pdf") files.push_back(entry.path().string());
+    for (const auto& entry : fs::directory_iterator(dir, error)) {
+        if (entry.path().extension() != ".pdf") continue;
+        struct stat st {};
+        if (stat(entry.path().c_str(), &st) != 0) continue;
+        files.push_back(entry.path().string() + "@" + std::to_string(st.st_mtim.tv_sec) + "." +
+                        std::to_string(st.st_mtim.tv_nsec) + "+" + std::to_string(st.st_size));
+    }
     std::sort(files.begin(), files.end());
     return files;
 }
@@ -112,7 +119,9 @@ std::string CupsServer::Start() {
     std::string out;
     if (Run({"lpadmin", "-h", socket_, "-p", kPdfQueue, "-E", "-v", "cups-pdf:/", "-P", kPpd,
              // Poppler's renderer keeps the text extractable through cups-pdf's PostScript.
-             "-o", "pdftops-renderer-default=pdftocairo"},
+             "-o", "pdftops-renderer-default=pdftocairo",
+             // Each file named with its job's number: none replaces another's.
+             "-o", "Label-default=2"},
             &out) != 0 ||
         Run({"lpadmin", "-h", socket_, "-p", kRefusingQueue, "-E", "-v", "cups-pdf:/", "-P", kPpd},
             &out) != 0 ||
@@ -137,31 +146,26 @@ CupsServer::~CupsServer() {
 
 void CupsServer::MarkOutput() { seen_ = PdfFiles(pdfDir_); }
 
-std::vector<std::string> CupsServer::NewPdfTexts(std::size_t count, int seconds) {
-    std::vector<std::string> fresh;
+std::string CupsServer::PdfWith(const std::string& marker, int seconds) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    while (std::chrono::steady_clock::now() < end) {
-        fresh.clear();
-        for (const std::string& f : PdfFiles(pdfDir_))
-            if (std::find(seen_.begin(), seen_.end(), f) == seen_.end()) fresh.push_back(f);
-        if (fresh.size() >= count) break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(250));
-    }
-    std::vector<std::string> texts;
-    for (const std::string& f : fresh) {
-        // The file may still be being written: read it until pdftotext takes it.
-        std::string text;
-        while (Run({"pdftotext", "-layout", f, "-"}, &text) != 0 &&
-               std::chrono::steady_clock::now() < end) {
-            text.clear();
-            std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    do {
+        for (const std::string& version : PdfFiles(pdfDir_)) {
+            if (std::find(seen_.begin(), seen_.end(), version) != seen_.end()) continue;
+            const std::string f = version.substr(0, version.rfind('@'));
+            std::string text;
+            // A file still being written does not convert yet; it is tried again.
+            if (Run({"pdftotext", "-layout", f, "-"}, &text) != 0) continue;
+            if (text.find(marker) == std::string::npos) {
+                seen_.push_back(version);
+                continue;
+            }
+            std::error_code ignored;
+            fs::remove(f, ignored);
+            return text;
         }
-        texts.push_back(text);
-        seen_.push_back(f);
-        std::error_code ignored;
-        fs::remove(f, ignored);
-    }
-    return texts;
+        std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    } while (std::chrono::steady_clock::now() < end);
+    return "";
 }
 
 std::string CupsServer::Log() const {

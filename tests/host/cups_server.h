@@ -23,10 +23,11 @@ public:
     std::string Start();
     const std::string& Socket() const { return socket_; }
 
-    // The text of the PDFs cups-pdf writes from now on: waits up to `seconds` for `count` new
-    // files and gives their text (pdftotext), in the order they appeared.
+    // The text (pdftotext) of the first PDF cups-pdf writes from now on whose text holds
+    // `marker`, waiting up to `seconds`; "" when none came. cups-pdf writes into one folder for
+    // every server on the machine, so other PDFs are left alone.
     void MarkOutput();
-    std::vector<std::string> NewPdfTexts(std::size_t count, int seconds);
+    std::string PdfWith(const std::string& marker, int seconds);
     std::string Log() const;
 
 private:

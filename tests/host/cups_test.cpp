@@ -38,6 +38,9 @@ protected:
         });
     }
 
+    // Marks this process's prints: other runs on the machine print into the same folder.
+    static std::string Token() { return std::to_string(getpid()); }
+
     static CupsServer* server_;
     static std::string why_;
 };
@@ -51,18 +54,15 @@ TEST_F(Cups, PrintsTheTextConvertedFromCodePage850) {
     auto job = host::OpenPrinterJob(port);
     ASSERT_TRUE(job) << std::strerror(errno) << "\n" << server_->Log();
     // 0x82 is e acute and 0x9C the pound sign in code page 850.
-    const std::string text =
-        "KOVA CUPS TEST\r\nCaf\x82 costs \x9c"
-        "12\r\n";
+    const std::string text = "KOVA CUPS TEST " + Token() + "\r\nCaf\x82 costs \x9c" + "12\r\n";
     EXPECT_TRUE(job->Write(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
     EXPECT_TRUE(job->Finish());
-    const std::vector<std::string> pdfs = server_->NewPdfTexts(1, 60);
-    ASSERT_EQ(pdfs.size(), 1u) << server_->Log();
-    EXPECT_NE(pdfs[0].find("KOVA CUPS TEST"), std::string::npos) << pdfs[0];
-    EXPECT_NE(pdfs[0].find("Caf\xc3\xa9 costs \xc2\xa3"
-                           "12"),
+    const std::string pdf = server_->PdfWith("KOVA CUPS TEST " + Token(), 60);
+    ASSERT_FALSE(pdf.empty()) << server_->Log();
+    EXPECT_NE(pdf.find("Caf\xc3\xa9 costs \xc2\xa3"
+                       "12"),
               std::string::npos)
-        << pdfs[0];
+        << pdf;
 }
 
 TEST_F(Cups, AQueueThatTakesNoJobIsAPrinterThatIsNotReady) {
@@ -75,7 +75,6 @@ TEST_F(Cups, AQueueThatTakesNoJobIsAPrinterThatIsNotReady) {
         EXPECT_FALSE(host::OpenPrinterJob(port)) << queue;
         EXPECT_EQ(errno, ENXIO) << queue;
     }
-    EXPECT_TRUE(server_->NewPdfTexts(1, 2).empty());
 }
 
 // The window restorer prints to the port its profile names; that may be a CUPS queue.
@@ -84,14 +83,12 @@ TEST_F(Cups, TheOs2LayerOpensACupsQueueByName) {
     USHORT action = 0;
     const std::string name = std::string("cups:") + CupsServer::kPdfQueue;
     ASSERT_EQ(DosOpen(name.c_str(), &h, &action, 0, FILE_ARCHIVED, 0x0012, 0x0092, 0), NO_ERROR);
-    const char text[] = "PROFILE PRINTER\r\n";
+    const std::string text = "PROFILE PRINTER " + Token() + "\r\n";
     USHORT written = 0;
-    EXPECT_EQ(DosWrite(h, text, sizeof text - 1, &written), NO_ERROR);
-    EXPECT_EQ(written, sizeof text - 1);
+    EXPECT_EQ(DosWrite(h, text.data(), static_cast<USHORT>(text.size()), &written), NO_ERROR);
+    EXPECT_EQ(written, text.size());
     EXPECT_EQ(DosClose(h), NO_ERROR);
-    const std::vector<std::string> pdfs = server_->NewPdfTexts(1, 60);
-    ASSERT_EQ(pdfs.size(), 1u) << server_->Log();
-    EXPECT_NE(pdfs[0].find("PROFILE PRINTER"), std::string::npos) << pdfs[0];
+    EXPECT_FALSE(server_->PdfWith("PROFILE PRINTER " + Token(), 60).empty()) << server_->Log();
 
     const std::string refusing = std::string("cups:") + CupsServer::kRefusingQueue;
     EXPECT_EQ(DosOpen(refusing.c_str(), &h, &action, 0, FILE_ARCHIVED, 0x0012, 0x0092, 0),
@@ -110,19 +107,17 @@ TEST_F(Cups, WithoutAParallelPortTheDefaultDestinationPrints) {
     EXPECT_EQ(*port.cupsQueue, "");
     auto job = host::OpenPrinterJob(port);
     ASSERT_TRUE(job);
-    const std::string text = "DEFAULT DESTINATION\r\n";
+    const std::string text = "DEFAULT DESTINATION " + Token() + "\r\n";
     EXPECT_TRUE(job->Write(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
     EXPECT_TRUE(job->Finish());
-    const std::vector<std::string> pdfs = server_->NewPdfTexts(1, 60);
-    ASSERT_EQ(pdfs.size(), 1u) << server_->Log();
-    EXPECT_NE(pdfs[0].find("DEFAULT DESTINATION"), std::string::npos) << pdfs[0];
+    EXPECT_FALSE(server_->PdfWith("DEFAULT DESTINATION " + Token(), 60).empty()) << server_->Log();
 }
 
 TEST_F(Cups, TheTextRestorerPrintsItsLabelThroughCups) {
     const std::string dir = std::string(testing::TempDir()) + "/kova-cups-restore";
     ASSERT_EQ(std::system(("rm -rf " + dir + " && mkdir -p " + dir).c_str()), 0);
     std::ofstream(dir + "/disk.img", std::ios::binary) << std::string(1474560, '\xF6');
-    std::ofstream(dir + "/label.txt") << "LABEL THROUGH CUPS\nsecond line\n";
+    std::ofstream(dir + "/label.txt") << "LABEL THROUGH CUPS " + Token() + "\nsecond line\n";
     std::ofstream(dir + "/keys.txt") << "\r";
     const std::string build = std::string(KOVA_BINARY) + " build -q -o " + dir + "/disk.exe " +
                               dir + "/disk.img --label " + dir + "/label.txt --stub " KOVA_STUB;
@@ -132,10 +127,9 @@ TEST_F(Cups, TheTextRestorerPrintsItsLabelThroughCups) {
         " KOVA_DRIVE_A=file:a.img KOVA_LPT1=cups:" + CupsServer::kPdfQueue +
         " CUPS_SERVER=" + server_->Socket() + " ./disk.exe /PL1 <keys.txt >out.txt 2>&1";
     EXPECT_EQ(std::system(run.c_str()), 0);
-    const std::vector<std::string> pdfs = server_->NewPdfTexts(1, 60);
-    ASSERT_EQ(pdfs.size(), 1u) << server_->Log();
-    EXPECT_NE(pdfs[0].find("LABEL THROUGH CUPS"), std::string::npos) << pdfs[0];
-    EXPECT_NE(pdfs[0].find("second line"), std::string::npos) << pdfs[0];
+    const std::string pdf = server_->PdfWith("LABEL THROUGH CUPS " + Token(), 60);
+    ASSERT_FALSE(pdf.empty()) << server_->Log();
+    EXPECT_NE(pdf.find("second line"), std::string::npos) << pdf;
 }
 
 }  // namespace
