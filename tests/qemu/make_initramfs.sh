@@ -3,21 +3,25 @@
 # module, the guest /init and the programs and files a scenario needs.
 #
 #   make_initramfs.sh --out FILE --kernel VMLINUZ [--module NAME]... [--add SRC:DEST]...
+#                     [--add-dynamic SRC:DEST]...
 #
 # Each --module (a name as in modules.dep, e.g. usb-storage) comes along with
 # the modules it depends on, in /lib/modules/ with the order to load them in
 # /lib/modules/load-order (dependencies first); the guest loads them when asked.
 # SRC is copied to DEST inside the guest (DEST relative to its root, e.g.
 # kova/image.exe). No library comes along: the guest has none, and the programs
-# it runs are linked statically.
+# it runs are linked statically, except those given with --add-dynamic (the kova
+# tool, which links libdsk and libdeflate): they take the shared libraries ldd
+# names along, at the same paths.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-out="" kernel="" adds=() modules=()
+out="" kernel="" adds=() dynamic=() modules=()
 while [ $# -gt 0 ]; do
   case $1 in
     --out) out=$2; shift 2 ;;
     --kernel) kernel=$2; shift 2 ;;
     --add) adds+=("$2"); shift 2 ;;
+    --add-dynamic) adds+=("$2"); dynamic+=("$2"); shift 2 ;;
     --module) modules+=("$2"); shift 2 ;;
     *) echo "make_initramfs: unknown argument $1" >&2; exit 2 ;;
   esac
@@ -73,5 +77,12 @@ for add in "${adds[@]}"; do
   src=${add%%:*} dest=${add#*:}
   mkdir -p "$root/$(dirname "$dest")"
   cp "$src" "$root/$dest"
+done
+for add in "${dynamic[@]}"; do
+  for library in $(ldd "${add%%:*}" | awk '{ for (i = 1; i <= NF; i++) if ($i ~ /^\//) print $i }'); do
+    [ -e "$root$library" ] && continue
+    mkdir -p "$root$(dirname "$library")"
+    cp -L "$library" "$root$library"
+  done
 done
 (cd "$root" && find . | LC_ALL=C sort | cpio -o -H newc --quiet) | gzip -1 >"$out"

@@ -120,7 +120,7 @@ printf '\r' >keys
 "$here/make_initramfs.sh" --out initrd.gz --kernel "$kernel" \
   --module xhci-pci --module usb-storage --module sd_mod \
   --add "$probe:kova/floppy_probe" --add "image.exe:kova/image.exe" --add "keys:kova/keys" \
-  --add "$kova:kova/kova" --add "source.img:kova/source.img" || exit 1
+  --add-dynamic "$kova:kova/kova" --add "source.img:kova/source.img" || exit 1
 
 # A formatted diskette holding something else than the source.
 mkfs.fat -C -n BLANK formatted.img 1440 >/dev/null
