@@ -12,6 +12,7 @@
 #include "image/message_table.h"
 #include "image/outcome.h"
 #include "image/restore_state.h"
+#include "image/track_passes.h"
 #include "image/result_codes.h"
 #include "platform/os2/device_control.h"
 #include "platform/os2/doscalls.h"
@@ -94,57 +95,38 @@ USHORT Prepare() {
     return 0;
 }
 
+// One track's steps through the drive's track controls.
+struct OsTrackSteps final : image::TrackSteps {
+    image::TrackPasses track;
+
+    uint16_t Format(bool) override {
+        bool failed = false;
+        const USHORT r = FormatCurrentTrack(failed);
+        return failed ? r : 0;
+    }
+    uint16_t Write(bool again) override {
+        const USHORT rc = TrackControl(DSK_WRITETRACK, image::TrackBuffer);
+        if (!again && rc == image::WriteProtected) WriteProtected();
+        return rc;
+    }
+    uint16_t ReadBack() override { return TrackControl(DSK_READTRACK, ReadBackBuffer); }
+    void EnterFormatMode() override {
+        ShowFormattingNotice();
+        image::FormatMode = 1;
+    }
+    void PassFailed(uint16_t code) override { track.Failed(code); }
+    void PassSucceeded() override { track.Succeeded(); }
+};
+
 USHORT WriteTrack() {
     image::UpdateChecksum(image::TrackBuffer, image::TrackBytes);
     image::ComputedChecksum = image::RunningChecksum;
 
-    image::TrackPasses track;
-    BYTE passes = 3;
-    bool failed = false;
-    do {
-        if (image::FormatMode) {
-            USHORT r = FormatCurrentTrack(failed);
-            if (failed) return r;
-        }
-        USHORT rc = TrackControl(DSK_WRITETRACK, image::TrackBuffer);
-        if (rc == image::WriteProtected) {
-            WriteProtected();
-            return image::WriteProtected;
-        }
-        if (rc == 0) {
-            if (image::FormatMode) {
-                track.Succeeded();
-                passes = 0;
-            }
-        } else {
-            if (!image::FormatMode) {
-                ShowFormattingNotice();
-                image::FormatMode = 1;
-            }
-            USHORT r = FormatCurrentTrack(failed);
-            if (failed) return r;
-            rc = TrackControl(DSK_WRITETRACK, image::TrackBuffer);
-            if (rc != 0) {
-                --passes;
-                track.Failed(rc);
-            } else {
-                track.Succeeded();
-            }
-        }
-        if (!image::FormatMode) {
-            const USHORT read = TrackControl(DSK_READTRACK, ReadBackBuffer);
-            if (read == 0) {
-                track.Succeeded();
-                passes = 0;
-            } else {
-                ShowFormattingNotice();
-                image::FormatMode = 1;
-                track.Failed(read);
-                --passes;
-            }
-        }
-    } while (passes != 0);
-    track.Finish();
+    OsTrackSteps steps;
+    bool formatMode = image::FormatMode != 0;
+    const image::TrackPassOutcome outcome = image::WriteTrackPasses(steps, formatMode, false);
+    if (outcome.Stop) return outcome.Stop;
+    steps.track.Finish();
 
     if (image::CurrentHead < image::HeadCount - 1) {
         ++image::CurrentHead;

@@ -13,6 +13,7 @@
 #include "image/message_table.h"
 #include "image/outcome.h"
 #include "image/restore_state.h"
+#include "image/track_passes.h"
 #include "image/result_codes.h"
 #include "platform/dos/interrupts.h"
 
@@ -139,61 +140,44 @@ uint16_t FormatTrack(uint16_t head, uint16_t cylinder) {
     return code & 0xFF;
 }
 
+namespace {
+
+// One track's steps through the drive services.
+struct DosTrackSteps final : image::TrackSteps {
+    image::TrackPasses track;
+
+    uint16_t Format(bool afterFailedWrite) override {
+        const uint16_t code = FormatTrack(image::CurrentHead, image::CurrentCylinder);
+        if (!afterFailedWrite && code == 21 && image::FirstError == 0) image::FirstError = 21;
+        return code;
+    }
+    uint16_t Write(bool again) override {
+        const uint16_t code = WriteCurrent();
+        if (!again && code == 19) image::RestoreError = 19;
+        return code;
+    }
+    uint16_t ReadBack() override { return ReadBackCurrent(); }
+    void EnterFormatMode() override {
+        ShowFormattingNotice();
+        image::FormatMode = 1;
+    }
+    void PassFailed(uint16_t code) override { track.Failed(code); }
+    void PassSucceeded() override { track.Succeeded(); }
+    void AfterWrite() override { ShowPercent(); }
+};
+
+}  // namespace
+
 uint16_t WriteNextTrack(uint16_t prepare) {
     if (prepare) return Prepare();
 
     image::UpdateChecksum(image::TrackBuffer, image::TrackBytes);
     image::ComputedChecksum = image::RunningChecksum;
-    image::TrackPasses track;
-    uint8_t passes = 3;
-    do {
-        if (image::FormatMode) {
-            const uint16_t code = FormatTrack(image::CurrentHead, image::CurrentCylinder);
-            if (code != 0) {
-                if (code == 21 && image::FirstError == 0) image::FirstError = 21;
-                return code;
-            }
-        }
-        uint16_t code = WriteCurrent();
-        if (code == 19) {
-            image::RestoreError = 19;
-            return 19;
-        }
-        if (code == 0) {
-            if (image::FormatMode) {
-                track.Succeeded();
-                passes = 0;
-            }
-        } else {
-            if (!image::FormatMode) {
-                ShowFormattingNotice();
-                image::FormatMode = 1;
-            }
-            code = FormatTrack(image::CurrentHead, image::CurrentCylinder);
-            if (code != 0) return code;
-            code = WriteCurrent();
-            if (code != 0) {
-                --passes;
-                track.Failed(code);
-            } else {
-                track.Succeeded();
-            }
-        }
-        ShowPercent();
-        if (!image::FormatMode) {
-            const uint16_t read = ReadBackCurrent();
-            if (read == 0) {
-                track.Succeeded();
-                passes = 0;
-            } else {
-                ShowFormattingNotice();
-                image::FormatMode = 1;
-                track.Failed(read);
-                --passes;
-            }
-        }
-    } while (passes != 0);
-    track.Finish();
+    DosTrackSteps steps;
+    bool formatMode = image::FormatMode != 0;
+    const image::TrackPassOutcome outcome = image::WriteTrackPasses(steps, formatMode, false);
+    if (outcome.Stop) return outcome.Stop;
+    steps.track.Finish();
 
     if (image::CurrentHead + 1 < image::HeadCount) {
         ++image::CurrentHead;

@@ -22,7 +22,7 @@ TrackPassOutcome WriteTrackPasses(TrackSteps& steps, bool& formatMode,
                 return outcome;
             }
         }
-        uint16_t code = steps.Write();
+        uint16_t code = steps.Write(false);
         if (code == kWriteProtected) {
             outcome.Stop = kWriteProtected;
             return outcome;
@@ -31,6 +31,7 @@ TrackPassOutcome WriteTrackPasses(TrackSteps& steps, bool& formatMode,
         if (written) {
             if (formatMode && !readBackWhileFormatting) {
                 outcome.Written = true;
+                steps.PassSucceeded();
                 passes = 0;
             }
         } else {
@@ -42,11 +43,13 @@ TrackPassOutcome WriteTrackPasses(TrackSteps& steps, bool& formatMode,
                 outcome.Stop = formatCode;
                 return outcome;
             }
-            code = steps.Write();
+            code = steps.Write(true);
             written = code == 0;
-            if (!written) {
+            if (written) {
+                steps.PassSucceeded();
+            } else {
                 losePass();
-                steps.RewriteFailed(code);
+                steps.PassFailed(code);
             }
         }
         steps.AfterWrite();
@@ -54,14 +57,16 @@ TrackPassOutcome WriteTrackPasses(TrackSteps& steps, bool& formatMode,
         // the track read back here was written.
         const bool readBack = formatMode ? readBackWhileFormatting && written : true;
         if (readBack) {
-            if (steps.ReadBack() == 0) {
+            if (const uint16_t read = steps.ReadBack(); read == 0) {
                 outcome.Written = true;
+                steps.PassSucceeded();
                 passes = 0;
             } else {
                 if (!formatMode) {
                     steps.EnterFormatMode();
                     formatMode = true;
                 }
+                steps.PassFailed(read);
                 losePass();
             }
         }

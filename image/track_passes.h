@@ -11,20 +11,23 @@ namespace image {
 // One track's steps, as the calling writer does them on its drive. Each
 // answers 0 or the drive's return code.
 class TrackSteps {
-  public:
+public:
     virtual ~TrackSteps() = default;
     // Formats (and verifies) the current track; `afterFailedWrite` is set for
     // the format that follows a write that failed. A nonzero answer ends the
     // whole write.
     virtual uint16_t Format(bool afterFailedWrite) = 0;
-    virtual uint16_t Write() = 0;
+    // Writes the track; `again` is set for the write that follows such a format.
+    virtual uint16_t Write(bool again) = 0;
     // Reads the track back: 0 when it reads (and, for a writer that compares,
     // holds what was written).
     virtual uint16_t ReadBack() = 0;
     // The writer formats every track from here on.
     virtual void EnterFormatMode() = 0;
-    // The write after such a format failed too: this pass is lost.
-    virtual void RewriteFailed(uint16_t code) { (void)code; }
+    // A pass was lost (the write after such a format, or the read-back, failed), or a write
+    // or read-back succeeded; the last of these is the track's result.
+    virtual void PassFailed(uint16_t code) { (void)code; }
+    virtual void PassSucceeded() {}
     // Each pass's write is done (a progress display may update here).
     virtual void AfterWrite() {}
 };

@@ -71,7 +71,7 @@ class DriveTrackSteps : public image::TrackSteps {
         return Result(code);
     }
 
-    uint16_t Write() override {
+    uint16_t Write(bool) override {
         return Result(drive_.WriteTrack(cylinder_, head_, 1, target_.bpb.sectorsPerTrack, data_));
     }
 
