@@ -3,6 +3,7 @@
 // thread and the window thread never draw at the same time; releasing it has the window
 // redrawn from the surface.
 #include <QPainter>
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -99,6 +100,25 @@ bool Close(HPS hps, bool redraw) {
     }
     ps->lock.unlock();
     if (redraw) Redraw(ps->hwnd, ps->drawn);
+    return true;
+}
+
+// A solid rectangle written straight into the surface's pixels where that
+// gives what a painter would (no scaling, an opaque colour): the progress bar
+// grows after every track, and a painter allocates each time.
+bool FillPixels(PresentationSpace& ps, QRect area, const QColor& colour) {
+    QImage& image = ps.surface->Image();
+    if (image.devicePixelRatio() != 1.0 || image.format() != QImage::Format_ARGB32_Premultiplied ||
+        colour.alpha() != 255)
+        return false;
+    if (!ps.clip.isEmpty()) area = area.intersected(ps.clip);
+    area = area.intersected(image.rect());
+    ps.drawn = ps.drawn.united(area);
+    const QRgb pixel = colour.rgba();
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        std::fill(line + area.left(), line + area.left() + area.width(), pixel);
+    }
     return true;
 }
 
@@ -229,6 +249,7 @@ LONG GpiBox(HPS hps, LONG lControl, const POINTL* pptl, LONG, LONG) {
         return GPI_ERROR;
     const QRect box = Span(*ps->surface, ps->position, *pptl);
     const QColor colour = Colour(ps->colour);
+    if (lControl == DRO_FILL && FillPixels(*ps, box, colour)) return GPI_OK;
     Paint(*ps, box, [&](QPainter& p) {
         if ((lControl & DRO_FILL) != 0) p.fillRect(box, colour);
         if ((lControl & DRO_OUTLINE) != 0) {
