@@ -540,7 +540,7 @@ TEST_F(RestoreRun, FindsItsOwnFileWhateverItsName) {
                                             {"KOVA_SYSTEM", "dos"},
                                             {"KOVA_TONES", "tones.txt"}},
                                     .Inherit = false};
-    for (const std::string start :
+    for (const std::string& start :
          {std::string("./DISK"), std::string("./restore-disk"), std::string("kova-disk"),
           (Dir / "DISK").string()}) {
         SCOPED_TRACE(start);

@@ -12,31 +12,41 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <optional>
+#include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
+
+#include "tests/support/files.h"
+#include "tests/support/run_process.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string ReadFile(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), {});
+std::string ReadFile(const fs::path& p) { return kovatest::ReadText(p.string()); }
+
+void WriteFile(const fs::path& p, const std::string& bytes) { kovatest::WriteText(p.string(), bytes); }
+
+// Runs a program in `dir` with a time limit of a minute.
+kovatest::ProcessResult RunIn(const fs::path& dir, const std::vector<std::string>& argv,
+                              const kovatest::Environment& env = {},
+                              const std::optional<std::string>& input = std::nullopt) {
+    return kovatest::RunProcess(argv, env, input, std::chrono::seconds(60),
+                                {.Directory = dir.string()});
 }
 
-void WriteFile(const fs::path& p, const std::string& bytes) {
-    std::ofstream(p, std::ios::binary | std::ios::trunc) << bytes;
-}
-
-std::string Quote(const std::string& s) {
-    std::string q = "'";
-    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
-
-int Shell(const std::string& command) {
-    const int status = std::system(command.c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+// Words of the form NAME=VALUE, split at blanks.
+std::map<std::string, std::string> Variables(const std::string& line) {
+    std::istringstream in(line);
+    std::map<std::string, std::string> variables;
+    for (std::string word; in >> word;) {
+        const std::size_t equals = word.find('=');
+        variables[word.substr(0, equals)] = word.substr(equals + 1);
+    }
+    return variables;
 }
 
 constexpr char kKeys[] = "\r";
@@ -61,8 +71,7 @@ protected:
         for (std::size_t i = 0; i < Source.size(); ++i)
             Source[i] = static_cast<char>((i * 131 + i / 512) & 0xFF);
         WriteFile(Dir / "source.img", Source);
-        Shell("cd " + Quote(Dir.string()) + " && " + KOVA_TOOL + " build -q --stub " + KOVA_STUB +
-              " -o disk.exe source.img");
+        RunIn(Dir, {KOVA_TOOL, "build", "-q", "--stub", KOVA_STUB, "-o", "disk.exe", "source.img"});
     }
     static void TearDownTestSuite() { fs::remove_all(Dir); }
 
@@ -76,20 +85,21 @@ protected:
     // Runs disk.exe with only `env` (and PATH) in its environment and the keys on standard
     // input; what it leaves of them is kept.
     static FileRun Start(const std::string& env, const std::string& args = "a:") {
-        const std::string command =
-            "cd " + Quote(Dir.string()) +
-            " && { env -i PATH=/usr/bin:/bin KOVA_TONES=off KOVA_DRIVE_A=file:a.img " + env +
-            " ./disk.exe " + args +
-            " >out.txt 2>err.txt; echo $? >status.txt; cat >unread.txt; }"
-            " <keys.txt";
+        std::map<std::string, std::string> variables = Variables(env);
+        variables.insert({{"PATH", "/usr/bin:/bin"}, {"KOVA_TONES", "off"},
+                          {"KOVA_DRIVE_A", "file:a.img"}});
+        std::istringstream words(args);
+        std::vector<std::string> argv{"./disk.exe"};
+        for (std::string word; words >> word;) argv.push_back(word);
+        const kovatest::ProcessResult process =
+            RunIn(Dir, argv, {.Set = variables, .Inherit = false}, kKeys);
         FileRun run;
-        Shell("timeout 60 sh -c " + Quote(command));
-        const std::string status = ReadFile(Dir / "status.txt");
-        run.Exit = status.empty() ? -1 : std::stoi(status);
+        // A death by a signal counts as the shell counts it, 128 + the signal.
+        run.Exit = process.ExitCode < 0 ? 128 - process.ExitCode : process.ExitCode;
         run.Signalled = run.Exit > 128;
-        run.Out = ReadFile(Dir / "out.txt");
-        run.Err = ReadFile(Dir / "err.txt");
-        run.Unread = ReadFile(Dir / "unread.txt");
+        run.Out = process.Out;
+        run.Err = process.Err;
+        run.Unread = process.Unread;
         return run;
     }
 };
@@ -160,8 +170,7 @@ TEST_F(Startup, WhereADisplayAnswersTheWindowRestorerRestores) {
 // Everything before the image is the restorer part: at most 1.5 MiB, and kova info adds up
 // its pieces.
 TEST_F(Startup, TheRestorerPartIsSmallAndKovaInfoListsItsPieces) {
-    Shell("cd " + Quote(Dir.string()) + " && " + KOVA_TOOL + " info disk.exe >info.txt");
-    const std::string info = ReadFile(Dir / "info.txt");
+    const std::string info = RunIn(Dir, {KOVA_TOOL, "info", "disk.exe"}).Out;
     const auto at = info.find("Restorer part:");
     ASSERT_NE(at, std::string::npos) << info;
     unsigned long total = 0, text = 0, window = 0, unpacked = 0, fill = 0;

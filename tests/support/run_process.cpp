@@ -68,14 +68,18 @@ ProcessResult RunProcess(const std::vector<std::string>& argv, const Environment
     ProcessResult result;
     if (argv.empty()) return result;
     ScratchFile in, out, err;
-    if (input) WriteText(in.path, *input);
+    int inputFd = -1;
+    if (input) {
+        WriteText(in.path, *input);
+        inputFd = ::open(in.path.c_str(), O_RDONLY);
+    }
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     if (!place.Directory.empty())
         posix_spawn_file_actions_addchdir_np(&actions, place.Directory.c_str());
-    posix_spawn_file_actions_addopen(&actions, 0, input ? in.path.c_str() : "/dev/null", O_RDONLY,
-                                     0);
+    if (inputFd >= 0) posix_spawn_file_actions_adddup2(&actions, inputFd, 0);
+    else posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_adddup2(&actions, place.OutputFd >= 0 ? place.OutputFd : out.fd, 1);
     posix_spawn_file_actions_adddup2(&actions, err.fd, 2);
 
@@ -92,7 +96,10 @@ ProcessResult RunProcess(const std::vector<std::string>& argv, const Environment
     const int spawned =
         posix_spawn(&pid, program.c_str(), &actions, nullptr, args.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) return result;
+    if (spawned != 0) {
+        if (inputFd >= 0) ::close(inputFd);
+        return result;
+    }
 
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     int status = 0;
@@ -108,6 +115,13 @@ ProcessResult RunProcess(const std::vector<std::string>& argv, const Environment
     result.ExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
     result.Out = ReadText(out.path);
     result.Err = ReadText(err.path);
+    if (inputFd >= 0) {
+        // The open file is shared: its offset is where the child stopped reading.
+        char buffer[4096];
+        for (ssize_t got; (got = ::read(inputFd, buffer, sizeof buffer)) > 0;)
+            result.Unread.append(buffer, static_cast<std::size_t>(got));
+        ::close(inputFd);
+    }
     return result;
 }
 

@@ -22,6 +22,7 @@ struct ProcessResult {
     bool TimedOut = false;
     std::string Out;
     std::string Err;
+    std::string Unread;  // what the child left of its standard input
 };
 
 // Where the child runs and where its standard output goes.
@@ -31,7 +32,8 @@ struct ProcessPlace {
 };
 
 // argv[0] is found through PATH when it holds no slash. `input` is the
-// child's standard input as a file; without it, /dev/null.
+// child's standard input as a file, shared with this process so that what the
+// child leaves of it can be read back; without it, /dev/null.
 ProcessResult RunProcess(const std::vector<std::string>& argv, const Environment& env,
                          const std::optional<std::string>& input, std::chrono::milliseconds timeout,
                          const ProcessPlace& place = {});

@@ -21,8 +21,9 @@ RunResult RunProgram(const std::string& program, const std::vector<std::string>&
     argv.insert(argv.end(), args.begin(), args.end());
     std::optional<std::string> input;
     if (options.InputPath != "/dev/null") input = ReadText(options.InputPath);
-    const ProcessResult run =
-        RunProcess(argv, {}, input, kTimeLimit, {.OutputFd = options.OutputFd});
+    ProcessPlace place;
+    place.OutputFd = options.OutputFd;
+    const ProcessResult run = RunProcess(argv, {}, input, kTimeLimit, place);
     return {run.ExitCode, run.Out, run.Err};
 }
 
