@@ -1,4 +1,4 @@
-// A C++ program that does nothing, linked like the stub: its peak heap is the
+// A C++ program that does nothing: its peak heap is the
 // C++ runtime's fixed pool, which every restorer carries.
 #include <exception>
 

@@ -1,6 +1,5 @@
 #include "image/window_program.h"
 
-#include <algorithm>
 #include <cstring>
 
 #include "encoding/byte_order.h"
@@ -25,12 +24,16 @@ void WriteWindowProgramHeader(uint8_t out[WindowProgramHeaderSize], uint32_t pac
 std::optional<WindowProgramPart> FindWindowProgram(const uint8_t* data, std::size_t size) {
     uint8_t marker[WindowProgramMarkerSize];
     WindowProgramMarker(marker);
-    const uint8_t* end = data + size;
-    const uint8_t* found = std::search(data, end, marker, marker + WindowProgramMarkerSize);
-    if (found == end || static_cast<std::size_t>(end - found) < WindowProgramHeaderSize)
+    // memmem, not a byte-by-byte search: kova info and extract look through
+    // the whole stub, and the window program makes it megabytes long.
+    const auto find = [&](const uint8_t* from) -> const uint8_t* {
+        const auto left = static_cast<std::size_t>(data + size - from);
+        return static_cast<const uint8_t*>(memmem(from, left, marker, sizeof marker));
+    };
+    const uint8_t* found = find(data);
+    if (!found || static_cast<std::size_t>(data + size - found) < WindowProgramHeaderSize)
         return std::nullopt;
-    if (std::search(found + 1, end, marker, marker + WindowProgramMarkerSize) != end)
-        return std::nullopt;
+    if (find(found + 1)) return std::nullopt;
     WindowProgramPart part;
     part.Offset = static_cast<std::size_t>(found - data);
     part.Packed = encoding::GetU32(found + WindowProgramPackedField);
