@@ -3,6 +3,9 @@
 // real or virtual diskette with the restorers' care.
 #include "tools/write_command.h"
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <cstdio>
 
 #include "image/stub_slot.h"
@@ -142,15 +145,25 @@ int RunWrite(const std::vector<std::string>& args) {
         ReadWholeFile(request.SourceName, LargestSelfRestoringFileBytes,
                       "any self-restoring file or diskette image kova knows");
     if (image::FindSlot(bytes.data(), bytes.size()) >= 0) {
-        // A self-restoring file: its image, checked against its checksum.
-        bytes.clear();
+        // A self-restoring file: its image, checked against its checksum. The reader reads
+        // a file by its name: standard input, read already, is handed to it in a memory file.
         ReadRequest read;
         read.Path = request.SourceName;
+        int memory = -1;
+        if (request.SourceName == "-") {
+            memory = memfd_create("kova-source", MFD_CLOEXEC);
+            if (memory < 0 ||
+                ::write(memory, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()))
+                throw ToolError(ExitInput, "cannot hold standard input in memory");
+            read.Path = "/proc/self/fd/" + std::to_string(memory);
+        }
+        bytes.clear();
         read.Password = PasswordFromOptions(options, "kova write");
         read.Sink = [&](const uint8_t* track, std::size_t size) {
             request.Image.insert(request.Image.end(), track, track + size);
         };
         const ImageReport report = ReadSelfRestoringFile(read);
+        if (memory >= 0) ::close(memory);
         if (report.ComputedChecksum != report.StoredChecksum)
             throw ToolError(ExitDamaged, request.SourceName + ": damaged: checksum differs");
         request.Fields = report.Fields;
@@ -161,8 +174,9 @@ int RunWrite(const std::vector<std::string>& args) {
         imageOptions.AllowBadSectors = options.Flag("allow-bad-sectors");
         DiskImage image = DiskImageFromBytes(std::move(bytes), request.SourceName, imageOptions);
         if (!image.FilledSectors.empty())
-            std::fprintf(stderr, "kova: warning: %zu sector%s written filled with \"BAD SECTOR\" (the "
-                                 "archive holds no good data for them): %s\n",
+            std::fprintf(stderr,
+                         "kova: warning: %zu sector%s written filled with \"BAD SECTOR\" (the "
+                         "archive holds no good data for them): %s\n",
                          image.FilledSectors.size(), image.FilledSectors.size() == 1 ? "" : "s",
                          BadSectorList(image.FilledSectors).c_str());
         request.Fields = image.Geometry.Fields;

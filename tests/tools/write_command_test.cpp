@@ -25,9 +25,7 @@ struct WriteCase {
     int Formats;  // format lines in the media log, -1: any
 };
 
-void PrintTo(const WriteCase& c, std::ostream* out) {
-    *out << c.Name;
-}
+void PrintTo(const WriteCase& c, std::ostream* out) { *out << c.Name; }
 
 class WriteToVirtualDiskette : public testing::TestWithParam<WriteCase> {};
 
@@ -113,6 +111,14 @@ TEST(WriteCommand, WritesTheImageOfASelfRestoringFileAndChecksIt) {
     const RunResult written =
         RunKovaWith({drive}, {"write", dir.Path("disk.exe"), "b:", "--password", "secret"});
     EXPECT_EQ(written.ExitCode, 0) << written.Err;
+    EXPECT_EQ(ReadBytes(dir.Path("b.img")), image);
+
+    // The same file on standard input.
+    std::remove(dir.Path("b.img").c_str());
+    const RunResult piped =
+        RunProgram("sh", {"-c", drive + " " KOVA_BINARY " write -q - b: --password secret < " +
+                                    dir.Path("disk.exe")});
+    EXPECT_EQ(piped.ExitCode, 0) << piped.Err;
     EXPECT_EQ(ReadBytes(dir.Path("b.img")), image);
 }
 
