@@ -161,6 +161,19 @@ case $mode in
         for _ in $(seq 50); do [ -S /tmp/.X11-unix/X${display#:} ] && break; sleep 0.1; done
       fi
       run_file_scenarios bullseye "$PWD/root" "$display"
+      # The same file on this system, where Qt 6 is: the window restorer opens on the display.
+      if [ -n "$display" ]; then
+        rm -f here.img
+        env -i DISPLAY="$display" XDG_RUNTIME_DIR="$PWD" KOVA_TONES=off KOVA_DRIVE_A=file:here.img \
+          timeout 60 ./x.exe a: /Q /T1 </dev/null >here.out 2>here.err
+        rc=$?
+        if [ $rc -eq 0 ] && cmp -s here.img source.img && ! grep -q "cannot start" here.err &&
+            ! grep -q "Insert a diskette" here.err; then
+          report "this system DISPLAY=$display (Xvfb)" PASS "the window restorer restored, identical"
+        else
+          report "this system DISPLAY=$display (Xvfb)" FAIL "exit $rc; $(tail -c 300 here.err)"
+        fi
+      fi
     fi
     ;;
   deb)
