@@ -8,6 +8,7 @@
 #include "dos/runtime.h"
 #include "image/record_parser.h"
 #include "image/result_codes.h"
+#include "platform/dos/interrupts.h"
 
 int DosMain(int argc, char** argv) {
     using namespace dos;

@@ -8,6 +8,7 @@
 #include "tools/command_line.h"
 #include "tools/commands.h"
 #include "tools/file_io.h"
+#include "tools/geometry.h"
 #include "tools/image_reader.h"
 #include "tools/password_option.h"
 #include "tools/tool_error.h"

@@ -6,6 +6,8 @@
 
 #include <cstdio>
 
+#include "image/device_params.h"
+#include "tools/archive_image.h"
 #include "tools/disk_image.h"
 #include "tools/geometry.h"
 #include "tools/json_writer.h"

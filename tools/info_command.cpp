@@ -5,6 +5,7 @@
 
 #include "image/device_params.h"
 #include "image/restore_state.h"
+#include "image/window_program.h"
 #include "tools/command_line.h"
 #include "tools/commands.h"
 #include "tools/code_page.h"

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "platform/dos/console.h"
+#include "platform/dos/interrupts.h"
 #include "platform/dos/services.h"
 #include "platform/host/stop_signals.h"
 

@@ -16,6 +16,8 @@
 #include <vector>
 
 #include "encoding/cp850.h"
+#include "platform/host/parallel_port.h"
+#include "platform/host/printer_job.h"
 
 extern char** environ;
 

@@ -11,6 +11,8 @@
 #include <string_view>
 
 #include "encoding/cp850.h"
+#include "platform/host/parallel_port.h"
+#include "platform/host/printer_job.h"
 
 namespace host {
 namespace {

@@ -10,6 +10,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/host/tones.h"
+
 namespace host {
 namespace {
 

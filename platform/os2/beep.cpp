@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "platform/host/environment.h"
+#include "platform/host/tones.h"
 #include "platform/host/tones_alsa.h"
 #include "platform/os2/doscalls.h"
 

@@ -18,6 +18,7 @@
 #include "dos/dos_state.h"
 #include "dos/options.h"
 #include "dos/restore_driver.h"
+#include "dos/runtime.h"
 #include "dos/track_writer.h"
 #include "image/device_params.h"
 #include "image/ports.h"
