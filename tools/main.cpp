@@ -7,10 +7,6 @@
 #include "tools/commands.h"
 #include "tools/tool_error.h"
 
-// libdsk leaks what some of its drivers allocate while they reject a file
-// (imd_open, ldbs_new); the leak checker of the sanitizer build is told so.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libdsk.so\n"; }
-
 namespace {
 
 const char* const Usage =
