@@ -25,6 +25,7 @@ for program in tools/kova stub/kova-stub bench/kova-bench-zlib bench/kova-bench-
 done
 kova=$build/tools/kova
 stub=$build/stub/kova-stub
+heap_stub=$build/stub/kova-stub-text
 bench=$build/bench
 command -v valgrind >/dev/null || { echo "bench/run.sh: valgrind is needed (scripts/setup.sh)" >&2; exit 1; }
 
@@ -102,11 +103,14 @@ for kb in 1440 2880; do
     cmp restore.img disk.img
 
     # Heap: the full diskette, and its first half under the same track size.
+    # The restorer's heap is measured on the dynamically linked text stub (the
+    # same restorer): valgrind cannot follow malloc inside the static stub.
     head -c $(( $(stat -c %s disk.img) / 2 )) disk.img > half.img
-    "$kova" build -q --stub "$stub" --geometry "40x2x$sectors" -o half.exe half.img
+    "$kova" build -q --stub "$heap_stub" -o heap.exe disk.img
+    "$kova" build -q --stub "$heap_stub" --geometry "40x2x$sectors" -o half.exe half.img
     read -r extract_peak extract_full < <(dhat "$kova" extract -q disk.exe e.img)
     read -r _ extract_half < <(dhat "$kova" extract -q half.exe e.img)
-    read -r restore_peak restore_full < <(dhat ./restore.exe /D=r.img)
+    read -r restore_peak restore_full < <(dhat ./heap.exe /D=r.img)
     read -r _ restore_half < <(dhat ./half.exe /D=r.img)
 
     name="$content $(( kb == 1440 ? 144 : 288 ))"
@@ -142,9 +146,11 @@ done
 # blank one (every track formatted), and the window restorer (Qt's offscreen
 # platform) onto a formatted one.
 make_diskette mixed 1440 disk.img
-"$kova" build -q --stub "$stub" -o disk.exe disk.img
+"$kova" build -q --stub "$heap_stub" -o disk.exe disk.img
+"$kova" build -q --stub "$stub" -o window.exe disk.img
 head -c 737280 disk.img > half.img
-"$kova" build -q --stub "$stub" --geometry 40x2x18 -o half.exe half.img
+"$kova" build -q --stub "$heap_stub" --geometry 40x2x18 -o half.exe half.img
+"$kova" build -q --stub "$stub" --geometry 40x2x18 -o window-half.exe half.img
 # drive_blocks SYSTEM BLANK EXE: the heap blocks of a restore onto drive A:.
 drive_blocks() {
   rm -f target.img
@@ -154,9 +160,17 @@ drive_blocks() {
     valgrind --tool=dhat --trace-children=yes --dhat-out-file=/dev/null "./$3" a: /Q /T1 \
     <enter 2>&1 >/dev/null | tr -d ',' | awk '/ Total: / { n += $(NF - 1) } END { print n }'
 }
-per_track() { echo $(( ($(drive_blocks "$1" "$2" disk.exe) - $(drive_blocks "$1" "$2" half.exe)) / 80 )); }
-drives="text restorer $(per_track dos formatted) (formatted diskette), $(per_track dos blank) (blank"
-drives="$drives diskette); window restorer $(per_track os2 formatted) (formatted diskette)"
+per_track() { echo $(( ($(drive_blocks "$1" "$2" "$3") - $(drive_blocks "$1" "$2" "$4")) / 80 )); }
+drives="text restorer $(per_track dos formatted disk.exe half.exe) (formatted diskette),"
+drives="$drives $(per_track dos blank disk.exe half.exe) (blank diskette)"
+# The window program runs from memory, where valgrind may not follow it: a
+# run that shows no heap at all is not a measurement.
+window_full=$(drive_blocks os2 formatted window.exe || true)
+if [ "${window_full:-0}" -gt 1000 ]; then
+  drives="$drives; window restorer $(( (window_full - $(drive_blocks os2 formatted window-half.exe)) / 80 ))"
+else
+  drives="$drives; window restorer not measured here (valgrind does not follow its program)"
+fi
 
 echo "kova benchmark: $rounds rounds on processor $cpu, $(nproc) processors, load $(cut -d' ' -f1-3 /proc/loadavg)"
 echo "Ratios to the bare zlib inflate: median [quartiles]. Heap: peak bytes; blocks per track."
