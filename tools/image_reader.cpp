@@ -236,18 +236,31 @@ uint16_t InflateRecords(int fd, uint64_t streamOffset) {
 
 // The stub's pieces: the window restorer it carries, and the program's own size from its
 // ELF header (the section headers come last in a linked program).
-static void ReadRestorerParts(int fd, ImageReport& report) {
-    const uint64_t size = std::min<uint64_t>(report.ImageOffset, report.FileSize);
-    std::vector<uint8_t> stub(size);
-    if (pread(fd, stub.data(), stub.size(), 0) != static_cast<ssize_t>(stub.size())) return;
-    report.WindowProgram = image::FindWindowProgram(stub.data(), stub.size());
+static void ScanRestorerParts(const uint8_t* stub, uint64_t size, ImageReport& report) {
+    report.WindowProgram = image::FindWindowProgram(stub, size);
     constexpr uint8_t kElf64[] = {0x7F, 'E', 'L', 'F', 2};
-    if (stub.size() < 64 || !std::equal(kElf64, kElf64 + 5, stub.begin())) return;
+    if (size < 64 || !std::equal(kElf64, kElf64 + 5, stub)) return;
     const uint64_t sections = encoding::GetU32(&stub[0x28]) |
                               uint64_t{encoding::GetU32(&stub[0x2C])} << 32;
     const uint64_t end = sections + uint64_t{encoding::GetU16(&stub[0x3C])} *
                                         encoding::GetU16(&stub[0x3A]);
     if (end <= size) report.StubProgramBytes = end;
+}
+
+// The stub mapped rather than copied where the file allows it: with the window
+// program in it, it is over a megabyte, read by every info and extract.
+static void ReadRestorerParts(int fd, ImageReport& report) {
+    const uint64_t size = std::min<uint64_t>(report.ImageOffset, report.FileSize);
+    if (size == 0) return;
+    void* mapped = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+    if (mapped != MAP_FAILED) {
+        ScanRestorerParts(static_cast<const uint8_t*>(mapped), size, report);
+        munmap(mapped, size);
+        return;
+    }
+    std::vector<uint8_t> stub(size);
+    if (pread(fd, stub.data(), stub.size(), 0) != static_cast<ssize_t>(stub.size())) return;
+    ScanRestorerParts(stub.data(), size, report);
 }
 
 bool HoldsSlotMarker(const std::string& path) {
