@@ -16,9 +16,9 @@
 namespace os2 {
 namespace {
 
-constexpr USHORT kDriveOpenMode = OPEN_FLAGS_DASD | OPEN_FLAGS_WRITE_THROUGH |
-                                  OPEN_FLAGS_NO_CACHE | OPEN_FLAGS_NOINHERIT |
-                                  OPEN_SHARE_DENYNONE | OPEN_ACCESS_READWRITE;  // 0xD0C2
+constexpr USHORT kDriveOpenMode = OPEN_FLAGS_DASD | OPEN_FLAGS_WRITE_THROUGH | OPEN_FLAGS_NO_CACHE |
+                                  OPEN_FLAGS_NOINHERIT | OPEN_SHARE_DENYNONE |
+                                  OPEN_ACCESS_READWRITE;  // 0xD0C2
 static_assert(kDriveOpenMode == 0xD0C2);
 
 bool OneOf(USHORT value, std::initializer_list<USHORT> values) {
@@ -46,16 +46,20 @@ USHORT SameFormatTest() {
 
 USHORT OpenTargetDrive(const char* driveName) {
     USHORT action = 0;
-    image::LastResult = DosOpen(driveName, &DriveHandle, &action, 0, 0, FILE_OPEN,
-                                kDriveOpenMode, 0);
+    image::LastResult =
+        DosOpen(driveName, &DriveHandle, &action, 0, 0, FILE_OPEN, kDriveOpenMode, 0);
     switch (image::LastResult) {
-        case 0: break;
-        case image::InvalidDrive: return image::InvalidDrive;
-        case image::NotReady: return image::NotReady;
+        case 0:
+            break;
+        case image::InvalidDrive:
+            return image::InvalidDrive;
+        case image::NotReady:
+            return image::NotReady;
         case image::DiskChange:
             AppendLogLine(image::Message(image::MsgLetterNotCurrent));
             return image::DiskChange;
-        default: return image::LastResult;
+        default:
+            return image::LastResult;
     }
 
     if (driveName[0] == 'b' || driveName[0] == 'B') {

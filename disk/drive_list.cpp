@@ -44,8 +44,8 @@ bool BIsDriveOfItsOwn(USHORT openMode) {
     if (DosOpen("B:", &probe.handle, &action, 0, 0, FILE_OPEN, openMode, 0) != 0) return false;
     probe.answer = 1;
     probe.command = 0;
-    USHORT rc = DosDevIOCtl(&probe.answer, &probe.command, DSK_GETLOGICALMAP, IOCTL_DISK,
-                            probe.handle);
+    USHORT rc =
+        DosDevIOCtl(&probe.answer, &probe.command, DSK_GETLOGICALMAP, IOCTL_DISK, probe.handle);
     DosClose(probe.handle);
     return rc == 0 && probe.answer == 0;
 }
@@ -128,8 +128,7 @@ void ListDisketteDrives() {
         WinSendDlgItemMsg(DialogWindow, DriveListId, LM_INSERTITEM,
                           MPFROMSHORT(static_cast<USHORT>(LIT_END)), MPFROMP(DriveName));
     }
-    WinSendDlgItemMsg(DialogWindow, DriveListId, LM_SELECTITEM, MPFROMSHORT(0),
-                      MPFROMSHORT(TRUE));
+    WinSendDlgItemMsg(DialogWindow, DriveListId, LM_SELECTITEM, MPFROMSHORT(0), MPFROMSHORT(TRUE));
 }
 
 }  // namespace os2

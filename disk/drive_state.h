@@ -11,14 +11,14 @@
 
 namespace os2 {
 
-extern HFILE DriveHandle;     // the open target drive; 0 when none is open
-extern USHORT DriveLocked;    // 1 while this program holds the drive locked
+extern HFILE DriveHandle;   // the open target drive; 0 when none is open
+extern USHORT DriveLocked;  // 1 while this program holds the drive locked
 
 // One-byte packets of the controls that take a command or give an answer;
 // each call site sets them right before its call.
 extern BYTE CommandPacket;
 extern BYTE AnswerPacket;
-extern BYTE FormatDataByte;   // data packet of format-and-verify, always 0
+extern BYTE FormatDataByte;  // data packet of format-and-verify, always 0
 
 // The drive's recommended parameters (read once by the writer's preparation,
 // put back at the end) and the parameters of the medium in the drive.

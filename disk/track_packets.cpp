@@ -20,15 +20,18 @@ void SetTrackLayoutHeader(USHORT head, USHORT cylinder, USHORT sectorCount) {
 
 BYTE SectorSizeCode(USHORT bytesPerSector) {
     switch (bytesPerSector) {
-        case 128: return 0;
-        case 256: return 1;
-        case 1024: return 3;
-        default: return 2;
+        case 128:
+            return 0;
+        case 256:
+            return 1;
+        case 1024:
+            return 3;
+        default:
+            return 2;
     }
 }
 
-bool FillTrackFormat(USHORT bytesPerSector, USHORT sectorsPerTrack, USHORT head,
-                     USHORT cylinder) {
+bool FillTrackFormat(USHORT bytesPerSector, USHORT sectorsPerTrack, USHORT head, USHORT cylinder) {
     if (sectorsPerTrack > TrackFormatEntries) return false;
     encoding::ByteWriter out(TrackFormat.Bytes);
     out.U8(1);

@@ -18,7 +18,7 @@ struct TrackFormatPacket {
 };
 static_assert(sizeof(TrackFormatPacket) == 269);
 
-extern BYTE* TrackLayout;           // 9 + 4 x sectors per track bytes, when it exists
+extern BYTE* TrackLayout;  // 9 + 4 x sectors per track bytes, when it exists
 extern USHORT TrackLayoutExists;
 extern TrackFormatPacket TrackFormat;
 
@@ -34,8 +34,7 @@ void SetTrackLayoutHeader(USHORT head, USHORT cylinder, USHORT sectorCount);
 // The track format of one track: command 1, head, cylinder, reserved 0, the
 // count, and per sector (cylinder low byte, head low byte, k + 1, size code).
 // False when the count does not fit the packet.
-bool FillTrackFormat(USHORT bytesPerSector, USHORT sectorsPerTrack, USHORT head,
-                     USHORT cylinder);
+bool FillTrackFormat(USHORT bytesPerSector, USHORT sectorsPerTrack, USHORT head, USHORT cylinder);
 
 // Size code of a sector length: 128 -> 0, 256 -> 1, 512 -> 2, 1024 -> 3.
 // Other lengths have none; they get 2, the code of the 512-byte sectors that

@@ -18,10 +18,10 @@ extern uint16_t HelpRequested;
 extern uint16_t PrintLabelAtStart;
 extern uint16_t PrintReferencesAtStart;
 extern uint16_t PrintMessageAtStart;
-extern char PrinterPort;              // '1' to '3', or 0 for none
-extern const char* PrintFile;         // points into the argument, or null
+extern char PrinterPort;       // '1' to '3', or 0 for none
+extern const char* PrintFile;  // points into the argument, or null
 extern const char* ConversionFileName;
-extern RtStream* ConversionFile;      // the image file of /D, or null
+extern RtStream* ConversionFile;  // the image file of /D, or null
 extern char** ArgumentVector;
 
 // Console dialogue.

@@ -65,12 +65,9 @@ uint16_t GenericIoctl(uint8_t drive, uint8_t minor, uint8_t* packet, std::size_t
     r.DS = SegmentOf(a);
     r.DX = OffsetOf(a);
     Int21h(r);
-    if (!r.Carry)
-        image::LastResult = 0;
-    else if (minor == MinorSetDeviceParams)
-        image::LastResult = r.AX;
-    else
-        image::LastResult = ExtendedError();
+    if (!r.Carry) image::LastResult = 0;
+    else if (minor == MinorSetDeviceParams) image::LastResult = r.AX;
+    else image::LastResult = ExtendedError();
     return image::LastResult;
 }
 
@@ -113,7 +110,8 @@ void PresetQuery() {
 
 uint16_t SetOnce(uint8_t special) {
     DeviceParamsPacket.Bytes[dpp::SpecialFunctions] = special;
-    return GenericIoctl(DriveNumber(), MinorSetDeviceParams, DeviceParamsPacket.Bytes, sizeof DeviceParamsPacket);
+    return GenericIoctl(DriveNumber(), MinorSetDeviceParams, DeviceParamsPacket.Bytes,
+                        sizeof DeviceParamsPacket);
 }
 
 uint16_t TrackCall(uint8_t drive, uint8_t minor, uint8_t* buffer, uint16_t head, uint16_t cylinder,
@@ -138,7 +136,8 @@ bool OneOf(uint16_t v, std::initializer_list<uint16_t> set) {
 uint16_t QueryDeviceParams(uint8_t special, image::DeviceParams& destination) {
     PresetQuery();
     DeviceParamsPacket.Bytes[dpp::SpecialFunctions] = special;
-    GenericIoctl(DriveNumber(), MinorGetDeviceParams, DeviceParamsPacket.Bytes, sizeof DeviceParamsPacket);
+    GenericIoctl(DriveNumber(), MinorGetDeviceParams, DeviceParamsPacket.Bytes,
+                 sizeof DeviceParamsPacket);
     PacketToBlock(destination);
     return image::LastResult;
 }
@@ -147,17 +146,17 @@ uint16_t SetDriveParams(uint16_t command, const image::DeviceParams& block) {
     BlockToPacket(block);
     WriteLayout(GetU16(block.Bytes + dp::SectorsPerTrack));
     switch (command) {
-    case 0:
-        SetOnce(SpecialCurrentMedium | SpecialSameSizeSectors);
-        SetOnce(SpecialSameSizeSectors);
-        break;
-    case 1:
-        SetOnce(SpecialSameSizeSectors);
-        SetOnce(SpecialCurrentMedium | SpecialSameSizeSectors);
-        break;
-    default:
-        SetOnce(SpecialCurrentMedium | SpecialSameSizeSectors);
-        break;
+        case 0:
+            SetOnce(SpecialCurrentMedium | SpecialSameSizeSectors);
+            SetOnce(SpecialSameSizeSectors);
+            break;
+        case 1:
+            SetOnce(SpecialSameSizeSectors);
+            SetOnce(SpecialCurrentMedium | SpecialSameSizeSectors);
+            break;
+        default:
+            SetOnce(SpecialCurrentMedium | SpecialSameSizeSectors);
+            break;
     }
     image::DriveParamsChanged = 1;
     return image::LastResult;
@@ -217,7 +216,8 @@ uint16_t CheckTargetDrive(const char* name) {
     const uint16_t heads = medium.Heads;
     if (!OneOf(sectors, {8, 9, 15, 18, 25, 36})) return FormattingNeeded;
     if (!OneOf(heads, {1, 2})) return FormattingNeeded;
-    const auto q = static_cast<uint16_t>(image::TotalSectors / static_cast<uint16_t>(heads * sectors));
+    const auto q =
+        static_cast<uint16_t>(image::TotalSectors / static_cast<uint16_t>(heads * sectors));
     if (!OneOf(q, {40, 77, 80, 9952})) return FormattingNeeded;
     if (sectors == image::SectorsPerTrack && heads == image::HeadCount && q == image::CylinderCount)
         return image::LastResult;

@@ -20,10 +20,17 @@ const char* From(const char* argument, std::size_t index) {
 
 void PrintOption(const char* argument) {
     switch (Upper(argument[2])) {
-    case 'L': PrintLabelAtStart = 1; break;
-    case 'R': PrintReferencesAtStart = 1; break;
-    case 'M': PrintMessageAtStart = 1; break;
-    default: return;
+        case 'L':
+            PrintLabelAtStart = 1;
+            break;
+        case 'R':
+            PrintReferencesAtStart = 1;
+            break;
+        case 'M':
+            PrintMessageAtStart = 1;
+            break;
+        default:
+            return;
     }
     const char destination = argument[2] ? argument[3] : '\0';
     if (destination >= '1' && destination <= '3') {
@@ -48,15 +55,24 @@ void ParseOptions(int argc, char** argv) {
         }
         if (a[0] != '/' && a[0] != '-') continue;
         switch (Upper(a[1])) {
-        case 'D':
-            ConversionFileName = From(a, 3);
-            break;
-        case 'F': image::FormatMode = 1; break;
-        case 'H':
-        case '?': HelpRequested = 1; break;
-        case 'Q': NoPercentDisplay = 1; break;
-        case 'P': PrintOption(a); break;
-        default: break;
+            case 'D':
+                ConversionFileName = From(a, 3);
+                break;
+            case 'F':
+                image::FormatMode = 1;
+                break;
+            case 'H':
+            case '?':
+                HelpRequested = 1;
+                break;
+            case 'Q':
+                NoPercentDisplay = 1;
+                break;
+            case 'P':
+                PrintOption(a);
+                break;
+            default:
+                break;
         }
     }
 }

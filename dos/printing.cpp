@@ -59,16 +59,27 @@ void PrintText(uint8_t kind) {
     const char* text = "";
     uint16_t heading = image::MsgLabelPrinting;
     switch (kind) {
-    case PrintLabel: text = LabelText(0); heading = image::MsgLabelPrinting; break;
-    case PrintReferences: text = LabelText(2); heading = image::MsgReferencePrinting; break;
-    case PrintMessage: text = LabelText(1); heading = image::MsgMessagePrinting; break;
-    default: return;
+        case PrintLabel:
+            text = LabelText(0);
+            heading = image::MsgLabelPrinting;
+            break;
+        case PrintReferences:
+            text = LabelText(2);
+            heading = image::MsgReferencePrinting;
+            break;
+        case PrintMessage:
+            text = LabelText(1);
+            heading = image::MsgMessagePrinting;
+            break;
+        default:
+            return;
     }
     RtPuts(StdOut, image::Message(heading));
 
     bool toFile = false;
     if (PrinterPort >= '1' && PrinterPort <= '3') {
-        SetTarget(image::Message(static_cast<uint16_t>(image::MsgPrinterPort1 + PrinterPort - '1')));
+        SetTarget(
+            image::Message(static_cast<uint16_t>(image::MsgPrinterPort1 + PrinterPort - '1')));
     } else if (PrintFile) {
         // A name that does not fit the target buffer is not cut short into
         // another file's name: it cannot be opened.
@@ -86,10 +97,8 @@ void PrintText(uint8_t kind) {
     // The port names come from the image: only printer device names are
     // opened, so that an image cannot make the restorer write a file.
     RtStream* out = nullptr;
-    if (toFile)
-        out = RtOpen(PrintTarget, "ab");
-    else if (image::IsPrinterDeviceName(PrintTarget))
-        out = RtOpen(PrintTarget, "w");
+    if (toFile) out = RtOpen(PrintTarget, "ab");
+    else if (image::IsPrinterDeviceName(PrintTarget)) out = RtOpen(PrintTarget, "w");
     if (!out) {
         RtPrintImage(StdErr, image::Message(image::MsgCannotOpen), "s", PrintTarget);
         return;

@@ -73,10 +73,8 @@ void ReadPassword(char* buffer, uint16_t size) {
         }
         if (key == 0) {
             // An extended key: Left acts as Backspace, any other is refused.
-            if (ReadKeyNoEcho() == 0x4B)
-                backspace();
-            else
-                PlayTone(100, 100);
+            if (ReadKeyNoEcho() == 0x4B) backspace();
+            else PlayTone(100, 100);
             continue;
         }
         if (position < capacity) {

@@ -6,8 +6,8 @@
 
 #include "dos/console_dialogue.h"
 #include "dos/conversion_file.h"
-#include "dos/drive_access.h"
 #include "dos/dos_state.h"
+#include "dos/drive_access.h"
 #include "dos/runtime.h"
 #include "dos/track_writer.h"
 #include "image/checksum.h"
@@ -15,8 +15,8 @@
 #include "image/device_params.h"
 #include "image/image_problem.h"
 #include "image/message_table.h"
-#include "image/own_program.h"
 #include "image/outcome.h"
+#include "image/own_program.h"
 #include "image/password.h"
 #include "image/ports.h"
 #include "image/record_parser.h"
@@ -243,9 +243,15 @@ void EndOfRestore() {
     // file have had their own lines.
     if (image::Problem == image::ImageProblem::None && !ConversionFileName && !EscapePressed) {
         switch (image::FirstError) {
-        case 19: PrintPrefixed(image::MsgWriteProtected); break;
-        case 21: PrintPrefixed(image::MsgNotReady); break;
-        default: PrintPrefixed(image::MsgWriteError); break;
+            case 19:
+                PrintPrefixed(image::MsgWriteProtected);
+                break;
+            case 21:
+                PrintPrefixed(image::MsgNotReady);
+                break;
+            default:
+                PrintPrefixed(image::MsgWriteError);
+                break;
         }
     }
     PlayTone(100, 100);

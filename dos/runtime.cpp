@@ -39,12 +39,17 @@ uint16_t WriteHandle(uint16_t handle, const void* data, std::size_t length) {
 // Error numbers of the library, as it maps the DOS codes of a failed open.
 int ErrnoOfDosCode(uint16_t code) {
     switch (code) {
-    case 2:
-    case 3: return 2;    // ENOENT
-    case 4: return 24;   // EMFILE
-    case 5: return 13;   // EACCES
-    case 6: return 9;    // EBADF
-    default: return 22;  // EINVAL
+        case 2:
+        case 3:
+            return 2;  // ENOENT
+        case 4:
+            return 24;  // EMFILE
+        case 5:
+            return 13;  // EACCES
+        case 6:
+            return 9;  // EBADF
+        default:
+            return 22;  // EINVAL
     }
 }
 
@@ -170,8 +175,8 @@ std::size_t RtWrite(RtStream* stream, const void* data, std::size_t length) {
     std::size_t done = 0;
     while (done < length) {
         const void* lf = std::memchr(bytes + done, '\n', length - done);
-        const std::size_t end = lf ? static_cast<std::size_t>(static_cast<const uint8_t*>(lf) - bytes)
-                                   : length;
+        const std::size_t end =
+            lf ? static_cast<std::size_t>(static_cast<const uint8_t*>(lf) - bytes) : length;
         if (end > done) {
             const std::size_t n = WriteHandle(stream->Handle, bytes + done, end - done);
             done += n;
@@ -196,15 +201,24 @@ void RtClose(RtStream* stream) {
 
 const char* RtErrorText(int number) {
     switch (number) {
-    case 0: return "Error 0";
-    case 2: return "No such file or directory";
-    case 9: return "Bad file number";
-    case 12: return "Not enough memory";
-    case 13: return "Permission denied";
-    case 22: return "Invalid argument";
-    case 24: return "Too many open files";
-    case 28: return "No space left on device";
-    default: return "Unknown error";
+        case 0:
+            return "Error 0";
+        case 2:
+            return "No such file or directory";
+        case 9:
+            return "Bad file number";
+        case 12:
+            return "Not enough memory";
+        case 13:
+            return "Permission denied";
+        case 22:
+            return "Invalid argument";
+        case 24:
+            return "Too many open files";
+        case 28:
+            return "No space left on device";
+        default:
+            return "Unknown error";
     }
 }
 
@@ -225,8 +239,7 @@ uint32_t RtClockMilliseconds() {
     const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
     const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
     const uint32_t days = static_cast<uint32_t>(era * 146097 + static_cast<int>(doe) - 719468);
-    const uint32_t seconds =
-        days * 86400u + time.CH() * 3600u + time.CL() * 60u + time.DH();
+    const uint32_t seconds = days * 86400u + time.CH() * 3600u + time.CL() * 60u + time.DH();
     return seconds * 1000u + time.DL() * 10u;
 }
 

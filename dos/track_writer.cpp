@@ -3,8 +3,8 @@
 #include <cstdlib>
 
 #include "dos/console_dialogue.h"
-#include "dos/drive_access.h"
 #include "dos/dos_state.h"
+#include "dos/drive_access.h"
 #include "dos/runtime.h"
 #include "encoding/byte_order.h"
 #include "image/checksum.h"
@@ -13,8 +13,8 @@
 #include "image/message_table.h"
 #include "image/outcome.h"
 #include "image/restore_state.h"
-#include "image/track_passes.h"
 #include "image/result_codes.h"
+#include "image/track_passes.h"
 #include "platform/dos/interrupts.h"
 
 namespace dos {
@@ -45,8 +45,8 @@ uint16_t FormatAttempts(uint16_t head, uint16_t cylinder, bool stopOnWriteProtec
 }
 
 uint16_t WriteCurrent() {
-    return WriteTrack(DriveNumber(), image::TrackBuffer, image::CurrentHead,
-                      image::CurrentCylinder, 0, image::SectorsPerTrack);
+    return WriteTrack(DriveNumber(), image::TrackBuffer, image::CurrentHead, image::CurrentCylinder,
+                      0, image::SectorsPerTrack);
 }
 
 uint16_t ReadBackCurrent() {
@@ -71,9 +71,8 @@ uint16_t Prepare() {
 
     if (ReadTrack(DriveNumber(), ReadBackBuffer, 0, 0, 0, image::SectorsPerTrack) != 0) {
         image::FormatMode = 1;
-    } else if (!image::FormatMode &&
-               MediumParams.Bytes[dp::SectorsPerTrack] !=
-                   static_cast<uint8_t>(image::SectorsPerTrack)) {
+    } else if (!image::FormatMode && MediumParams.Bytes[dp::SectorsPerTrack] !=
+                                         static_cast<uint8_t>(image::SectorsPerTrack)) {
         image::FormatMode = 1;
     }
     if (image::FormatMode) {
@@ -92,7 +91,8 @@ void ShowPercent() {
     const uint32_t cylinders = image::CylinderCount ? image::CylinderCount : 1;
     uint32_t p = (uint32_t{image::CurrentCylinder} + 1) * 100u / cylinders;
     if (p > 98) p = 100;
-    if (!NoPercentDisplay) RtPrintf(StdErr, "\r%03u%s", static_cast<unsigned>(p), " percent copied");
+    if (!NoPercentDisplay)
+        RtPrintf(StdErr, "\r%03u%s", static_cast<unsigned>(p), " percent copied");
 }
 
 void SetImageParams() {

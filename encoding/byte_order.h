@@ -27,8 +27,14 @@ class ByteWriter {
 public:
     explicit ByteWriter(uint8_t* out) : out_(out) {}
     void U8(uint8_t v) { out_[pos_++] = v; }
-    void U16(uint16_t v) { PutU16(out_ + pos_, v); pos_ += 2; }
-    void U32(uint32_t v) { PutU32(out_ + pos_, v); pos_ += 4; }
+    void U16(uint16_t v) {
+        PutU16(out_ + pos_, v);
+        pos_ += 2;
+    }
+    void U32(uint32_t v) {
+        PutU32(out_ + pos_, v);
+        pos_ += 4;
+    }
     std::size_t Position() const { return pos_; }
 
 private:
@@ -41,8 +47,16 @@ class ByteReader {
 public:
     explicit ByteReader(const uint8_t* in) : in_(in) {}
     uint8_t U8() { return in_[pos_++]; }
-    uint16_t U16() { uint16_t v = GetU16(in_ + pos_); pos_ += 2; return v; }
-    uint32_t U32() { uint32_t v = GetU32(in_ + pos_); pos_ += 4; return v; }
+    uint16_t U16() {
+        uint16_t v = GetU16(in_ + pos_);
+        pos_ += 2;
+        return v;
+    }
+    uint32_t U32() {
+        uint32_t v = GetU32(in_ + pos_);
+        pos_ += 4;
+        return v;
+    }
     std::size_t Position() const { return pos_; }
 
 private:

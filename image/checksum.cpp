@@ -58,9 +58,9 @@ uint16_t TableChecksum(uint16_t crc, const uint8_t* p, std::size_t size) {
 uint16_t SlicedChecksum(uint16_t crc, const uint8_t* p, std::size_t size) {
     const auto& t = Table.t;
     while (size >= 8) {
-        crc = static_cast<uint16_t>(t[7][p[0] ^ (crc >> 8)] ^ t[6][p[1] ^ (crc & 0xFF)] ^
-                                    t[5][p[2]] ^ t[4][p[3]] ^ t[3][p[4]] ^ t[2][p[5]] ^
-                                    t[1][p[6]] ^ t[0][p[7]]);
+        crc =
+            static_cast<uint16_t>(t[7][p[0] ^ (crc >> 8)] ^ t[6][p[1] ^ (crc & 0xFF)] ^ t[5][p[2]] ^
+                                  t[4][p[3]] ^ t[3][p[4]] ^ t[2][p[5]] ^ t[1][p[6]] ^ t[0][p[7]]);
         p += 8;
         size -= 8;
     }

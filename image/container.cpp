@@ -54,7 +54,8 @@ HeaderResult ReadImageHeader() {
     bool ended = false;
     ReadField(TargetParams.Bytes, DeviceParamsSize, ended);
     ImageBytes = static_cast<uint32_t>(TargetParams.Bytes[dp::TotalSectors] |
-                                       (TargetParams.Bytes[dp::TotalSectors + 1] << 8)) * 512u;
+                                       (TargetParams.Bytes[dp::TotalSectors + 1] << 8)) *
+                 512u;
     ReadField(checksum, sizeof checksum, ended);
     const uint16_t lastRead = ReadField(length, sizeof length, ended);
     StoredChecksum = static_cast<uint16_t>(checksum[0] | (checksum[1] << 8));

@@ -17,21 +17,21 @@ static_assert(sizeof(DeviceParams) == DeviceParamsSize);
 
 // Field offsets inside the block.
 namespace dp {
-inline constexpr std::size_t BytesPerSector = 0;     // u16
-inline constexpr std::size_t SectorsPerCluster = 2;  // u8
-inline constexpr std::size_t ReservedSectors = 3;    // u16
-inline constexpr std::size_t FatCount = 5;           // u8
-inline constexpr std::size_t RootEntries = 6;        // u16
-inline constexpr std::size_t TotalSectors = 8;       // u16
-inline constexpr std::size_t MediaDescriptor = 10;   // u8
-inline constexpr std::size_t SectorsPerFat = 11;     // u16
-inline constexpr std::size_t SectorsPerTrack = 13;   // u16
-inline constexpr std::size_t Heads = 15;             // u16
-inline constexpr std::size_t HiddenSectors = 17;     // u32
-inline constexpr std::size_t LargeTotalSectors = 21; // u32
-inline constexpr std::size_t Cylinders = 31;         // u16
-inline constexpr std::size_t DeviceType = 33;        // u8
-inline constexpr std::size_t DeviceAttributes = 34;  // u16
+inline constexpr std::size_t BytesPerSector = 0;      // u16
+inline constexpr std::size_t SectorsPerCluster = 2;   // u8
+inline constexpr std::size_t ReservedSectors = 3;     // u16
+inline constexpr std::size_t FatCount = 5;            // u8
+inline constexpr std::size_t RootEntries = 6;         // u16
+inline constexpr std::size_t TotalSectors = 8;        // u16
+inline constexpr std::size_t MediaDescriptor = 10;    // u8
+inline constexpr std::size_t SectorsPerFat = 11;      // u16
+inline constexpr std::size_t SectorsPerTrack = 13;    // u16
+inline constexpr std::size_t Heads = 15;              // u16
+inline constexpr std::size_t HiddenSectors = 17;      // u32
+inline constexpr std::size_t LargeTotalSectors = 21;  // u32
+inline constexpr std::size_t Cylinders = 31;          // u16
+inline constexpr std::size_t DeviceType = 33;         // u8
+inline constexpr std::size_t DeviceAttributes = 34;   // u16
 }  // namespace dp
 
 // The block's fields by name, for code that builds or inspects a block.

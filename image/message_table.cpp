@@ -48,10 +48,21 @@ bool FormatHasConversions(const char* format, const char* kinds) {
         }
         char kind = 0;
         switch (*p) {
-        case 's': kind = isLong ? 0 : 's'; break;
-        case 'u': case 'd': case 'i': kind = 'u'; break;
-        case 'X': case 'x': kind = isLong ? 0 : 'X'; break;
-        default: kind = 0; break;
+            case 's':
+                kind = isLong ? 0 : 's';
+                break;
+            case 'u':
+            case 'd':
+            case 'i':
+                kind = 'u';
+                break;
+            case 'X':
+            case 'x':
+                kind = isLong ? 0 : 'X';
+                break;
+            default:
+                kind = 0;
+                break;
         }
         if (kind == 0 || *want != kind) return false;
         // 'u' is passed as unsigned long only with the l modifier, and 'X' as
@@ -85,14 +96,22 @@ int FormatImageText(char* out, std::size_t size, const char* format, const char*
 
 const char* ExpectedConversions(uint16_t index) {
     switch (index) {
-    case MsgDiskettePrompt: return "s";
-    case MsgCannotOpen: return "s";
-    case MsgPrefixed: return "ss";
-    case MsgReplaceQuestion: return "s";
-    case MsgOutputExists: return "sss";
-    case MsgPrefixedLine: return "ss";
-    case MsgChecksumLine: return "sXX";
-    default: return nullptr;
+        case MsgDiskettePrompt:
+            return "s";
+        case MsgCannotOpen:
+            return "s";
+        case MsgPrefixed:
+            return "ss";
+        case MsgReplaceQuestion:
+            return "s";
+        case MsgOutputExists:
+            return "sss";
+        case MsgPrefixedLine:
+            return "ss";
+        case MsgChecksumLine:
+            return "sXX";
+        default:
+            return nullptr;
     }
 }
 

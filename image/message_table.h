@@ -10,7 +10,7 @@ namespace image {
 
 // Indices of the message table.
 enum MessageIndex : uint16_t {
-    MsgDiskettePrompt = 0,       // format: %s = DriveName
+    MsgDiskettePrompt = 0,  // format: %s = DriveName
     MsgNotRemovable = 1,
     MsgWriteError = 2,
     MsgInterrupted = 3,
@@ -21,8 +21,8 @@ enum MessageIndex : uint16_t {
     MsgBanner3 = 8,
     MsgBanner4 = 9,
     MsgBanner5 = 10,
-    MsgHelpFirst = 11,           // help lines 11 to 22
-    MsgHelpFormat = 14,          // replaced in place by MsgHelpFormatShort for the window help
+    MsgHelpFirst = 11,   // help lines 11 to 22
+    MsgHelpFormat = 14,  // replaced in place by MsgHelpFormatShort for the window help
     MsgHelpQuickStart = 19,
     MsgHelpLast = 22,
     MsgUsageNoPercent = 23,
@@ -32,7 +32,7 @@ enum MessageIndex : uint16_t {
     MsgReferencesHeading = 32,
     MsgSuccess = 33,
     MsgFormatBeforeUse = 34,
-    MsgPrinterPort1 = 35,        // device names of the printer ports
+    MsgPrinterPort1 = 35,  // device names of the printer ports
     MsgPrinterPort2 = 36,
     MsgPrinterPort3 = 37,
     MsgMessagePrinting = 38,
@@ -40,16 +40,16 @@ enum MessageIndex : uint16_t {
     MsgLabelPrinting = 40,
     MsgPrinterPrompt = 41,
     MsgInvalidPasswordDos = 43,
-    MsgCannotOpen = 44,          // format: %s = print target
+    MsgCannotOpen = 44,  // format: %s = print target
     MsgPrinterNotReady = 45,
     MsgWorking = 46,
     MsgInvalidPassword = 47,
     MsgPasswordPrompt = 48,
-    MsgPrefixed = 49,            // format: %s %s
+    MsgPrefixed = 49,  // format: %s %s
     MsgReplaceQuestion = 50,
     MsgOutputExists = 51,
     MsgEnterFileName = 52,
-    MsgPrefixedLine = 53,        // format: %s %s
+    MsgPrefixedLine = 53,  // format: %s %s
     MsgFormatError = 54,
     MsgFormattingNotice = 55,
     MsgVolumeFull = 56,
@@ -61,7 +61,7 @@ enum MessageIndex : uint16_t {
     MsgConfirmReplace1 = 62,
     MsgConfirmReplace2 = 63,
     MsgSecondLetter = 64,
-    MsgChecksumLine = 65,        // format: %s %04X %04X
+    MsgChecksumLine = 65,  // format: %s %04X %04X
     MessageIndexCount = 66,
 };
 

@@ -13,14 +13,14 @@ namespace image {
 // code, a pass that succeeds clears it; what is left after the last pass is
 // the track's result.
 class TrackPasses {
-  public:
+public:
     void Failed(uint16_t code) { code_ = code; }
     void Succeeded() { code_ = 0; }
     // Ends the track: a track whose last pass failed is given up and fails
     // the restore (the first such track's code wins).
     void Finish();
 
-  private:
+private:
     uint16_t code_ = 0;
 };
 

@@ -61,7 +61,8 @@ bool DeriveSubstitutionTable(uint32_t start, uint32_t imageOffset, const FileByt
 
 uint32_t DerivationStart(const char* password, uint32_t baseOffset) {
     uint32_t p = baseOffset;
-    for (const unsigned char* c = reinterpret_cast<const unsigned char*>(password); *c; ++c) p += *c;
+    for (const unsigned char* c = reinterpret_cast<const unsigned char*>(password); *c; ++c)
+        p += *c;
     return p;
 }
 
@@ -137,11 +138,12 @@ bool CheckPassword(const char* typed) {
     // inside the label record's block.
     if (LabelRecord.Count < 4 || !LabelRecord.Texts[3]) return false;
     const auto* check = reinterpret_cast<const uint8_t*>(LabelRecord.Texts[3]);
-    const auto* blockEnd = reinterpret_cast<const uint8_t*>(LabelRecord.Block) +
-                           LabelRecord.BlockLength;
+    const auto* blockEnd =
+        reinterpret_cast<const uint8_t*>(LabelRecord.Block) + LabelRecord.BlockLength;
     const unsigned length = check[0];
     if (length > MaxPasswordLength || check + 1 + length > blockEnd) return false;
-    for (unsigned i = 0; i < length; ++i) DecodedCheck[i] = static_cast<char>(SubstitutionTable[check[i + 1]]);
+    for (unsigned i = 0; i < length; ++i)
+        DecodedCheck[i] = static_cast<char>(SubstitutionTable[check[i + 1]]);
     DecodedCheck[length] = '\0';
     // A character that decodes to NUL would end the decoded text early and
     // let a shorter password (even the empty one) match: every one of the L

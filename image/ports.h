@@ -25,11 +25,11 @@ public:
 class ParserFrontEnd {
 public:
     virtual ~ParserFrontEnd() = default;
-    virtual uint16_t StepTest() = 0;         // before every parser step
-    virtual uint16_t LabelRecordStart() = 0; // type 2 and its length read, before the count
-    virtual void LabelHandOver() = 0;        // the label record's texts are complete
-    virtual uint16_t RestoreHandOver() = 0;  // TrackBuffer and TrackBytes ready on 0
-    virtual uint16_t FullTrack() = 0;        // TrackBuffer holds TrackBytes bytes
+    virtual uint16_t StepTest() = 0;          // before every parser step
+    virtual uint16_t LabelRecordStart() = 0;  // type 2 and its length read, before the count
+    virtual void LabelHandOver() = 0;         // the label record's texts are complete
+    virtual uint16_t RestoreHandOver() = 0;   // TrackBuffer and TrackBytes ready on 0
+    virtual uint16_t FullTrack() = 0;         // TrackBuffer holds TrackBytes bytes
     // A refill read of the image failed (location 82); the input then ends.
     virtual void ReportReadFailure(uint16_t code) = 0;
 };

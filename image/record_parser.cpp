@@ -95,11 +95,16 @@ bool CollectTexts(const uint8_t* chunk, uint32_t length, uint32_t& p, TextTable&
 // A new record's type byte: only the defined types, in the order 128, 2, 255.
 bool TypeAllowed(uint8_t type) {
     switch (type) {
-    case PaddingRecord: return true;
-    case MessageTableRecord: return !MessageTableSeen;
-    case LabelRecordType: return MessageTableSeen && !LabelRecordSeen;
-    case SectorDataRecord: return LabelRecordSeen;
-    default: return false;
+        case PaddingRecord:
+            return true;
+        case MessageTableRecord:
+            return !MessageTableSeen;
+        case LabelRecordType:
+            return MessageTableSeen && !LabelRecordSeen;
+        case SectorDataRecord:
+            return LabelRecordSeen;
+        default:
+            return false;
     }
 }
 

@@ -17,9 +17,7 @@ int16_t ParseQuitDelay(const char* text) {
 
 namespace {
 
-char Upper(char c) {
-    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
+char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
 // /PL, /PR and /PM: the text to print, then where to print it.
 void ParsePrintOption(const char* argument, std::size_t length, CommandLineOptions& options) {

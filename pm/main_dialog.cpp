@@ -26,9 +26,7 @@ uint16_t DialogMinimized = 0;
 
 namespace {
 
-HWND Control(USHORT id) {
-    return WinWindowFromID(DialogWindow, id);
-}
+HWND Control(USHORT id) { return WinWindowFromID(DialogWindow, id); }
 
 // Set once OK has released the worker; a second OK that was already queued
 // (a posted OK and a click) must not run the password step again while the

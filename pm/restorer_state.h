@@ -41,9 +41,7 @@ inline constexpr USHORT ShowProblemCommand = 130;
 // The RAM semaphore that releases the worker after OK; StartSemaphore is its
 // handle.
 extern ULONG StartSemaphoreWord;
-inline HSEM StartSemaphore() {
-    return &StartSemaphoreWord;
-}
+inline HSEM StartSemaphore() { return &StartSemaphoreWord; }
 
 // Handles the dialog sets when it starts; every thread reaches the user
 // through DialogWindow (0 until the dialog exists).

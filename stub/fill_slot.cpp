@@ -25,6 +25,7 @@ int main(int argc, char** argv) {
     image::WriteSlot(bytes.data() + slot, image::ImageOffsetFor(bytes.size()),
                      image::DefaultPasswordBaseOffset);
     std::ofstream out(argv[1], std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
     return out ? 0 : 1;
 }

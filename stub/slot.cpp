@@ -17,8 +17,8 @@ struct SlotBytes {
 // password derivation needs.
 constexpr SlotBytes InitialSlot() {
     SlotBytes s{};
-    constexpr uint8_t marker[image::SlotMarkerSize] = {'K', 'O', 'V', 'A', '.', 'S', 'L', 'O',
-                                                      'T', '.', '3', '.', '0', '5', 0x1a, 0xe5};
+    constexpr uint8_t marker[image::SlotMarkerSize] = {'K', 'O', 'V', 'A', '.', 'S', 'L',  'O',
+                                                       'T', '.', '3', '.', '0', '5', 0x1a, 0xe5};
     for (std::size_t i = 0; i < image::SlotMarkerSize; ++i) s.b[i] = marker[i];
     const uint32_t base = image::DefaultPasswordBaseOffset;
     for (int i = 0; i < 4; ++i)

@@ -174,8 +174,7 @@ WindowRun RunWindowRestorer(char** argv, uint32_t imageOffset, uint32_t baseOffs
     const int savedStderr = ::fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
     PassSignalsOn();
     const pid_t pid = ::fork();
-    if (pid == 0)
-        ExecWindowProgram(program, argv, report[1], errors[1], savedStderr, start);
+    if (pid == 0) ExecWindowProgram(program, argv, report[1], errors[1], savedStderr, start);
     for (const int fd : {program, report[1], errors[1], savedStderr}) ::close(fd);
     if (pid < 0) {
         run.WhyNot = std::string("cannot start a process: ") + std::strerror(errno);

@@ -13,9 +13,9 @@
 #include "image/record_parser.h"
 #include "tools/command_line.h"
 #include "tools/commands.h"
+#include "tools/default_messages.h"
 #include "tools/deflate_stream.h"
 #include "tools/disk_image.h"
-#include "tools/default_messages.h"
 #include "tools/file_io.h"
 #include "tools/geometry.h"
 #include "tools/messages_file.h"
@@ -66,8 +66,9 @@ void DeriveTable(const std::string& password, const PreparedStub& stub,
                  const image::DeviceParams& params, uint8_t table[256]) {
     const uint32_t start = image::DerivationStart(password.c_str(), stub.BaseOffset);
     if (start > stub.ImageOffset)
-        throw ToolError(ExitPassword, "the password cannot be used with this stub: its "
-                                      "derivation would start beyond the stub; choose another");
+        throw ToolError(ExitPassword,
+                        "the password cannot be used with this stub: its "
+                        "derivation would start beyond the stub; choose another");
     const auto byteAt = [&](uint32_t offset) -> uint8_t {
         return offset < stub.ImageOffset ? stub.Prefix[offset] : params.Bytes[0];
     };
@@ -99,8 +100,8 @@ std::string FilledSectorsNote(const DiskImage& image) {
 
 int RunBuild(const std::vector<std::string>& args) {
     OptionRules rules;
-    rules.WithValue = {"output", "label", "message", "references", "password",
-                      "password-file", "messages", "stub", "geometry"};
+    rules.WithValue = {"output",        "label",    "message", "references", "password",
+                       "password-file", "messages", "stub",    "geometry"};
     rules.Flags = {"quiet", "help", "allow-bad-sectors"};
     rules.Short = {{'o', "output"}, {'q', "quiet"}, {'h', "help"}};
     const ParsedOptions options = ParseOptions("kova build", args, rules);
@@ -109,9 +110,11 @@ int RunBuild(const std::vector<std::string>& args) {
         return ExitOk;
     }
     const auto output = options.Value("output");
-    if (!output) throw ToolError(ExitUsage, "kova build: -o OUT is required (see kova build --help)");
+    if (!output)
+        throw ToolError(ExitUsage, "kova build: -o OUT is required (see kova build --help)");
     if (options.Operands().size() != 1)
-        throw ToolError(ExitUsage, "kova build: give exactly one diskette image (see kova build --help)");
+        throw ToolError(ExitUsage,
+                        "kova build: give exactly one diskette image (see kova build --help)");
     const std::string diskPath = options.Operands()[0];
 
     std::optional<DiskGeometry> geometry;
@@ -202,7 +205,8 @@ int RunBuild(const std::vector<std::string>& args) {
     out.Commit();
 
     if (!options.Flag("quiet") && *output != "-") {
-        const uint64_t total = stub.Prefix.size() + sizeof header + stream.size() + trailerBytes.size();
+        const uint64_t total =
+            stub.Prefix.size() + sizeof header + stream.size() + trailerBytes.size();
         std::printf("kova: wrote %s (%s bytes): %s diskette, %s bytes in a %s-byte stream%s\n",
                     output->c_str(), Thousands(total).c_str(),
                     DisketteKindName(choice.Fields).c_str(), Thousands(disk.size()).c_str(),
@@ -215,8 +219,9 @@ int RunBuild(const std::vector<std::string>& args) {
     }
     if (!image.FilledSectors.empty()) {
         // Said even with --quiet: the diskette is not the one archived.
-        std::fprintf(stderr, "kova: warning: %zu sector%s filled with \"BAD SECTOR\" (the archive "
-                             "holds no good data for them): %s; the technical references say so\n",
+        std::fprintf(stderr,
+                     "kova: warning: %zu sector%s filled with \"BAD SECTOR\" (the archive "
+                     "holds no good data for them): %s; the technical references say so\n",
                      image.FilledSectors.size(), image.FilledSectors.size() == 1 ? "" : "s",
                      BadSectorList(image.FilledSectors).c_str());
     }

@@ -11,10 +11,10 @@ namespace tools {
 
 // Where a UTF-8 text cannot be carried in code page 850.
 struct Cp850Problem {
-    std::size_t Line = 0;       // 1-based line of the offending character
-    std::size_t Column = 0;     // 1-based character position within the line
-    std::string Character;      // the offending character as UTF-8 (or its bytes)
-    bool InvalidUtf8 = false;   // the bytes are not UTF-8 at all
+    std::size_t Line = 0;      // 1-based line of the offending character
+    std::size_t Column = 0;    // 1-based character position within the line
+    std::string Character;     // the offending character as UTF-8 (or its bytes)
+    bool InvalidUtf8 = false;  // the bytes are not UTF-8 at all
 };
 
 // Converts UTF-8 to code page 850; nullopt with `problem` filled when the text

@@ -11,9 +11,9 @@
 namespace tools {
 
 struct OptionRules {
-    std::set<std::string> WithValue;     // long names, without "--"
+    std::set<std::string> WithValue;  // long names, without "--"
     std::set<std::string> Flags;
-    std::map<char, std::string> Short;   // short letter -> long name
+    std::map<char, std::string> Short;  // short letter -> long name
 };
 
 class ParsedOptions {

@@ -23,11 +23,18 @@ const char* const DefaultTexts[] = {
     /* 11 */ "Usage:\n  Filename[.exe] [d:] [/F] ...\n",
     /* 12 */ "where:\n  Filename is the name of the KOVA file\n",
     /* 13 */ "  d: is the target diskette drive (A: if omitted)\n",
-    /* 14 */ "  /F or -F to force target formatting\n  /D=filename.img convert KOVA to image file\n",
+    /* 14 */
+    "  /F or -F to force target formatting\n  /D=filename.img convert KOVA to image file\n",
     /* 15 */ "  /H or -H to display this message\n",
-    /* 16 */ "  /PLn  Print label      (n = 1 to 3 for lpt1 to lpt3)\n  or /PLf=filename for printing to file\n",
-    /* 17 */ "  /PRn  Print references (if n is omitted, lpt1 is assumed)\n  or /PRf=filename for printing to file\n",
-    /* 18 */ "  /PMn  Print message    (no prompt if n is present)\n  or /PMf=filename for printing to file\n",
+    /* 16 */
+    "  /PLn  Print label      (n = 1 to 3 for lpt1 to lpt3)\n  or /PLf=filename for printing to "
+    "file\n",
+    /* 17 */
+    "  /PRn  Print references (if n is omitted, lpt1 is assumed)\n  or /PRf=filename for printing "
+    "to file\n",
+    /* 18 */
+    "  /PMn  Print message    (no prompt if n is present)\n  or /PMf=filename for printing to "
+    "file\n",
     /* 19 */ "  /Q or -q starts operation without pressing OK",
     /* 20 */ "  /Tn Terminates the program at end without pressing Quit",
     /* 21 */ "    n is the delay in second. T0 does not quit.",
@@ -50,7 +57,9 @@ const char* const DefaultTexts[] = {
     /* 38 */ "\nMessage printing",
     /* 39 */ "\nReference printing",
     /* 40 */ "\nLabel printing",
-    /* 41 */ "\nPlease, be sure your printer is ready on parallel port 1\nOr type 2 or 3 for Lpt2 or Lpt3 or B to bypass printing\nType P to print: \n",
+    /* 41 */
+    "\nPlease, be sure your printer is ready on parallel port 1\nOr type 2 or 3 for Lpt2 or Lpt3 "
+    "or B to bypass printing\nType P to print: \n",
     /* 42 */ "",
     /* 43 */ "\nInvalid password, please re-enter or press Control-C to abort\n",
     /* 44 */ "KOVA: can't open %s\n",

@@ -37,7 +37,7 @@ media::DriveParams TargetParams(const image::DeviceParamsFields& f, media::Devic
 
 // One track's steps on a media drive; the image's track is in `data`.
 class DriveTrackSteps : public image::TrackSteps {
-  public:
+public:
     DriveTrackSteps(media::Drive& drive, const media::DriveParams& target, bool verify,
                     WriteOutcome& outcome)
         : drive_(drive),
@@ -89,7 +89,7 @@ class DriveTrackSteps : public image::TrackSteps {
         outcome_.Progress.Formatting = true;
     }
 
-  private:
+private:
     void Failed(media::Code code) {
         lastCode_ = code;
         ++outcome_.Progress.Retries;
@@ -97,8 +97,7 @@ class DriveTrackSteps : public image::TrackSteps {
     uint16_t Result(media::Code code) {
         if (code != 0 && code != media::code::kWriteProtect && code != media::code::kNotReady)
             Failed(code);
-        else if (code != 0)
-            lastCode_ = code;
+        else if (code != 0) lastCode_ = code;
         return code;
     }
 

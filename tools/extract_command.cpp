@@ -61,7 +61,8 @@ int RunExtract(const std::vector<std::string>& args) {
     const ImageReport report = ReadSelfRestoringFile(request);
     if (report.ComputedChecksum != report.StoredChecksum) {
         char text[96];
-        std::snprintf(text, sizeof text, ": damaged: checksum differs (stored 0x%04X, restored data 0x%04X)",
+        std::snprintf(text, sizeof text,
+                      ": damaged: checksum differs (stored 0x%04X, restored data 0x%04X)",
                       report.StoredChecksum, report.ComputedChecksum);
         throw ToolError(ExitDamaged, request.Path + text);
     }

@@ -24,7 +24,8 @@ ssize_t ReadSome(int fd, uint8_t* buffer, std::size_t size) {
     }
 }
 
-[[noreturn]] void TooLarge(const std::string& path, const std::string& what, const std::string& size) {
+[[noreturn]] void TooLarge(const std::string& path, const std::string& what,
+                           const std::string& size) {
     throw ToolError(ExitInput, path + " is larger than " + what + ": " + size + " bytes");
 }
 
@@ -37,7 +38,9 @@ std::string FollowLinks(const std::string& path) {
         if (lstat(at.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return at.string();
         std::error_code error;
         const std::filesystem::path next = std::filesystem::read_symlink(at, error);
-        if (error) throw ToolError(ExitOutput, "cannot read the link " + at.string() + ": " + error.message());
+        if (error)
+            throw ToolError(ExitOutput,
+                            "cannot read the link " + at.string() + ": " + error.message());
         at = next.is_absolute() ? next : at.parent_path() / next;
     }
     throw ToolError(ExitOutput, path + ": too many levels of symbolic links");
@@ -55,7 +58,8 @@ void WriteAll(int fd, const uint8_t* p, std::size_t size, const std::string& nam
 
 }  // namespace
 
-std::vector<uint8_t> ReadWholeFile(const std::string& path, uint64_t limit, const std::string& what) {
+std::vector<uint8_t> ReadWholeFile(const std::string& path, uint64_t limit,
+                                   const std::string& what) {
     const bool standardInput = path == "-";
     const int fd = standardInput ? STDIN_FILENO : open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) throw ToolError(ExitInput, "cannot open " + path + ": " + SystemText());
@@ -95,7 +99,8 @@ std::vector<uint8_t> ReadWholeFile(const std::string& path, uint64_t limit, cons
 }
 
 std::string ReadTextFile(const std::string& path) {
-    const std::vector<uint8_t> bytes = ReadWholeFile(path, LargestTextFileBytes, "a text kova reads");
+    const std::vector<uint8_t> bytes =
+        ReadWholeFile(path, LargestTextFileBytes, "a text kova reads");
     return std::string(bytes.begin(), bytes.end());
 }
 
@@ -148,8 +153,9 @@ OutputFile::OutputFile(std::string path, OutputRules rules)
     : path_(std::move(path)), executable_(rules.Executable) {
     if (path_ == "-") {
         if (isatty(STDOUT_FILENO))
-            throw ToolError(ExitUsage, "standard output is a terminal: redirect it to a file or a "
-                                       "pipe, or name the output file");
+            throw ToolError(ExitUsage,
+                            "standard output is a terminal: redirect it to a file or a "
+                            "pipe, or name the output file");
         toStandardOutput_ = true;
         return;
     }
@@ -157,16 +163,18 @@ OutputFile::OutputFile(std::string path, OutputRules rules)
     struct stat st {};
     if (stat(target_.c_str(), &st) == 0) {
         if (S_ISBLK(st.st_mode) || S_ISCHR(st.st_mode))
-            throw ToolError(ExitOutput, path_ + " is a device; kova writes only files here (to "
-                                                "write a diskette in a drive, use kova write)");
+            throw ToolError(ExitOutput, path_ +
+                                            " is a device; kova writes only files here (to "
+                                            "write a diskette in a drive, use kova write)");
         if (S_ISDIR(st.st_mode)) throw ToolError(ExitOutput, path_ + " is a directory");
         if (!S_ISREG(st.st_mode))
             throw ToolError(ExitOutput, path_ + " exists and is not a regular file");
         const FileIdentity self{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
         for (const FileIdentity& input : rules.Inputs)
             if (input == self)
-                throw ToolError(ExitOutput, path_ + " is an input of this command; writing it "
-                                                    "would destroy what is read: name another output");
+                throw ToolError(ExitOutput, path_ +
+                                                " is an input of this command; writing it "
+                                                "would destroy what is read: name another output");
     }
     temporary_ = target_ + ".partial-XXXXXX";
     fd_ = mkstemp(temporary_.data());

@@ -16,7 +16,8 @@ inline constexpr uint64_t LargestPasswordFileBytes = 4096;  // read up to its fi
 // Reads a whole file, or standard input for "-". More than `limit` bytes is
 // refused with "PATH is larger than <what>: N bytes". Throws
 // ToolError(ExitInput) naming the file on any failure.
-std::vector<uint8_t> ReadWholeFile(const std::string& path, uint64_t limit, const std::string& what);
+std::vector<uint8_t> ReadWholeFile(const std::string& path, uint64_t limit,
+                                   const std::string& what);
 std::string ReadTextFile(const std::string& path);
 
 // The first line of a file or of standard input ("-"), without its newline;
@@ -62,8 +63,8 @@ public:
 private:
     void CommitToStandardOutput();
 
-    std::string path_;       // as the user named it
-    std::string target_;     // the file replaced: symbolic links followed
+    std::string path_;    // as the user named it
+    std::string target_;  // the file replaced: symbolic links followed
     std::string temporary_;
     int fd_ = -1;
     bool executable_;

@@ -78,8 +78,9 @@ public:
                     return Stop(ExitPassword, "wrong password");
                 checksumChecked_ = true;
             } else if (request_.Sink) {
-                return Stop(ExitPassword, "the image is password protected: give --password or "
-                                          "--password-file");
+                return Stop(ExitPassword,
+                            "the image is password protected: give --password or "
+                            "--password-file");
             } else {
                 // Without the password the data pass as they are stored; their
                 // checksum cannot be compared.
@@ -160,8 +161,8 @@ public:
             fd_ = dup(STDIN_FILENO);
             return;
         }
-        const std::vector<uint8_t> bytes =
-            ReadWholeFile(path, LargestSelfRestoringFileBytes, "any self-restoring file kova knows");
+        const std::vector<uint8_t> bytes = ReadWholeFile(path, LargestSelfRestoringFileBytes,
+                                                         "any self-restoring file kova knows");
         const int held = memfd_create("kova-input", MFD_CLOEXEC);
         std::size_t done = 0;
         while (held >= 0 && done < bytes.size()) {
@@ -197,8 +198,10 @@ std::optional<uint64_t> FindSlotMarker(int fd, uint64_t fileSize) {
     for (uint64_t start = 0; start < fileSize; start += block.size() - overlap) {
         const ssize_t got = pread(fd, block.data(), block.size(), static_cast<off_t>(start));
         if (got <= 0) return std::nullopt;
-        const void* hit = memmem(block.data(), static_cast<std::size_t>(got), marker, sizeof marker);
-        if (hit) return start + static_cast<uint64_t>(static_cast<const uint8_t*>(hit) - block.data());
+        const void* hit =
+            memmem(block.data(), static_cast<std::size_t>(got), marker, sizeof marker);
+        if (hit)
+            return start + static_cast<uint64_t>(static_cast<const uint8_t*>(hit) - block.data());
         if (static_cast<std::size_t>(got) < block.size()) break;
     }
     return std::nullopt;
@@ -207,11 +210,14 @@ std::optional<uint64_t> FindSlotMarker(int fd, uint64_t fileSize) {
 // The text record the parser stopped inside, or null.
 const char* TextRecordAtStop() {
     switch (image::ParseState) {
-    case image::MessageTableHeader:
-    case image::MessageTableTexts: return "the message table (record 128)";
-    case image::LabelHeader:
-    case image::LabelTexts: return "the label record (record 2)";
-    default: return nullptr;
+        case image::MessageTableHeader:
+        case image::MessageTableTexts:
+            return "the message table (record 128)";
+        case image::LabelHeader:
+        case image::LabelTexts:
+            return "the label record (record 2)";
+        default:
+            return nullptr;
     }
 }
 
@@ -240,10 +246,10 @@ static void ScanRestorerParts(const uint8_t* stub, uint64_t size, ImageReport& r
     report.WindowProgram = image::FindWindowProgram(stub, size);
     constexpr uint8_t kElf64[] = {0x7F, 'E', 'L', 'F', 2};
     if (size < 64 || !std::equal(kElf64, kElf64 + 5, stub)) return;
-    const uint64_t sections = encoding::GetU32(&stub[0x28]) |
-                              uint64_t{encoding::GetU32(&stub[0x2C])} << 32;
-    const uint64_t end = sections + uint64_t{encoding::GetU16(&stub[0x3C])} *
-                                        encoding::GetU16(&stub[0x3A]);
+    const uint64_t sections =
+        encoding::GetU32(&stub[0x28]) | uint64_t{encoding::GetU32(&stub[0x2C])} << 32;
+    const uint64_t end =
+        sections + uint64_t{encoding::GetU16(&stub[0x3C])} * encoding::GetU16(&stub[0x3A]);
     if (end <= size) report.StubProgramBytes = end;
 }
 
@@ -325,10 +331,10 @@ ImageReport ReadSelfRestoringFile(const ReadRequest& request) {
     const uint64_t streamEnd =
         uint64_t{report.ImageOffset} + image::ImageHeaderSize + report.StreamLength;
     if (streamEnd > report.FileSize)
-        Damaged(path, "the file ends inside the compressed stream (it holds " +
-                          std::to_string(report.FileSize - report.ImageOffset -
-                                         image::ImageHeaderSize) +
-                          " of the stream's " + std::to_string(report.StreamLength) + " bytes)");
+        Damaged(path,
+                "the file ends inside the compressed stream (it holds " +
+                    std::to_string(report.FileSize - report.ImageOffset - image::ImageHeaderSize) +
+                    " of the stream's " + std::to_string(report.StreamLength) + " bytes)");
     report.BytesAfterStream = report.FileSize - streamEnd;
     if (report.BytesAfterStream == image::TrailerSize) {
         uint8_t trailer[image::TrailerSize];
@@ -361,30 +367,35 @@ ImageReport ReadSelfRestoringFile(const ReadRequest& request) {
         throw ToolError(error.Code(), path + ": " + error.what());
     }
     switch (result) {
-    case 0: break;
-    case image::StreamTruncated:
-        if (const char* record = TextRecordAtStop())
-            Damaged(path, "the compressed stream ends before its final block, inside " +
-                              std::string(record));
-        Damaged(path, "the compressed stream ends before its final block");
-    case image::NotEnoughMemory:
-        throw ToolError(ExitInput, "not enough memory to inflate " + path);
-    case image::BadImage:
-        if (const char* record = TextRecordAtStop())
-            Damaged(path, std::string(record) + " is damaged: the stream ends inside it, its "
-                              "header is cut, or its count and texts do not agree");
-        if (image::FlushResult == image::BadImage)
-            Damaged(path, "the record stream is malformed (an unknown record type, records "
-                          "missing or out of order, a record header across a 32,768-byte "
-                          "boundary, or too few texts)");
-        if (image::ParseState == image::SectorData && image::TrackFill != 0)
-            Damaged(path, "the compressed stream is damaged, or its sector data end inside a "
-                          "track");
-        if (image::ParseState != image::SectorData)
-            Damaged(path, "the compressed stream is damaged, or it ends before the sector data");
-        Damaged(path, "the compressed stream is damaged (it cannot be decoded)");
-    default:
-        Damaged(path, "reading the image stopped with code " + std::to_string(result));
+        case 0:
+            break;
+        case image::StreamTruncated:
+            if (const char* record = TextRecordAtStop())
+                Damaged(path, "the compressed stream ends before its final block, inside " +
+                                  std::string(record));
+            Damaged(path, "the compressed stream ends before its final block");
+        case image::NotEnoughMemory:
+            throw ToolError(ExitInput, "not enough memory to inflate " + path);
+        case image::BadImage:
+            if (const char* record = TextRecordAtStop())
+                Damaged(path, std::string(record) +
+                                  " is damaged: the stream ends inside it, its "
+                                  "header is cut, or its count and texts do not agree");
+            if (image::FlushResult == image::BadImage)
+                Damaged(path,
+                        "the record stream is malformed (an unknown record type, records "
+                        "missing or out of order, a record header across a 32,768-byte "
+                        "boundary, or too few texts)");
+            if (image::ParseState == image::SectorData && image::TrackFill != 0)
+                Damaged(path,
+                        "the compressed stream is damaged, or its sector data end inside a "
+                        "track");
+            if (image::ParseState != image::SectorData)
+                Damaged(path,
+                        "the compressed stream is damaged, or it ends before the sector data");
+            Damaged(path, "the compressed stream is damaged (it cannot be decoded)");
+        default:
+            Damaged(path, "reading the image stopped with code " + std::to_string(result));
     }
     if (report.Tracks != frontEnd.ExpectedTracks())
         Damaged(path, "the sector data hold " + std::to_string(report.Tracks) +

@@ -27,9 +27,9 @@ inline constexpr uint64_t LargestSelfRestoringFileBytes =
 using TrackSink = std::function<void(const uint8_t* track, std::size_t size)>;
 
 struct ReadRequest {
-    std::string Path;  // "-": standard input
+    std::string Path;                     // "-": standard input
     std::optional<std::string> Password;  // prepared: code page 850, upper case
-    TrackSink Sink;                        // may be empty
+    TrackSink Sink;                       // may be empty
 };
 
 struct ImageReport {
@@ -51,7 +51,7 @@ struct ImageReport {
     std::vector<std::string> Messages;  // code page 850
     std::vector<std::string> Label;     // texts 0 to 2, code page 850
     bool Protected = false;
-    bool ChecksumChecked = false;       // false for a protected image read without its password
+    bool ChecksumChecked = false;  // false for a protected image read without its password
     uint16_t ComputedChecksum = 0;
     uint32_t Tracks = 0;
 };

@@ -6,9 +6,9 @@
 #include "image/device_params.h"
 #include "image/restore_state.h"
 #include "image/window_program.h"
+#include "tools/code_page.h"
 #include "tools/command_line.h"
 #include "tools/commands.h"
-#include "tools/code_page.h"
 #include "tools/geometry.h"
 #include "tools/image_file_info.h"
 #include "tools/image_reader.h"
@@ -41,11 +41,16 @@ namespace {
 
 const char* GeometrySourceName(uint8_t source) {
     switch (source) {
-    case 0: return "boot sector";
-    case 1: return "size of a standard format";
-    case 2: return "--geometry";
-    case 3: return "archive's tracks";
-    default: return "unknown";
+        case 0:
+            return "boot sector";
+        case 1:
+            return "size of a standard format";
+        case 2:
+            return "--geometry";
+        case 3:
+            return "archive's tracks";
+        default:
+            return "unknown";
     }
 }
 
@@ -56,14 +61,14 @@ void PrintRestorerPart(const ImageReport& r) {
         std::printf("\n");
         return;
     }
-    const uint64_t window = r.WindowProgram ? image::WindowProgramHeaderSize + r.WindowProgram->Packed : 0;
+    const uint64_t window =
+        r.WindowProgram ? image::WindowProgramHeaderSize + r.WindowProgram->Packed : 0;
     std::printf(": text restorer and start-up %llu, ",
                 static_cast<unsigned long long>(r.StubProgramBytes - window));
     if (r.WindowProgram)
         std::printf("window restorer %llu (zlib; %u unpacked), ",
                     static_cast<unsigned long long>(window), r.WindowProgram->ProgramSize);
-    else
-        std::printf("no window restorer found, ");
+    else std::printf("no window restorer found, ");
     std::printf("zero fill %llu\n",
                 static_cast<unsigned long long>(r.ImageOffset - r.StubProgramBytes));
 }
@@ -151,10 +156,8 @@ void PrintJson(const std::string& path, const ImageReport& r) {
     static const char* const names[] = {"label", "message", "references"};
     for (std::size_t i = 0; i < 3; ++i) {
         json.Key(names[i]);
-        if (i < r.Label.size() && !r.Label[i].empty())
-            json.String(Cp850ToUtf8(r.Label[i]));
-        else
-            json.Null();
+        if (i < r.Label.size() && !r.Label[i].empty()) json.String(Cp850ToUtf8(r.Label[i]));
+        else json.Null();
     }
     json.EndObject();
     json.Key("messages").BeginArray();
@@ -194,8 +197,9 @@ int RunInfo(const std::vector<std::string>& args) {
     // Standard input is read once, as a self-restoring file.
     if (request.Path != "-" && !HoldsSlotMarker(request.Path)) {
         if (options.Flag("messages"))
-            throw ToolError(ExitInput, request.Path + " is not a kova self-restoring file: it "
-                                                      "holds no message set");
+            throw ToolError(ExitInput, request.Path +
+                                           " is not a kova self-restoring file: it "
+                                           "holds no message set");
         return ShowDiskImageInfo(request.Path, options.Flag("json"));
     }
     const ImageReport r = ReadSelfRestoringFile(request);
@@ -225,21 +229,24 @@ int RunInfo(const std::vector<std::string>& args) {
                 DisketteKindName(f).c_str(), f.Cylinders, f.Heads, f.SectorsPerTrack,
                 f.BytesPerSector);
     std::printf("Image size:        %u bytes (%u sectors)\n", r.ImageBytes, f.TotalSectors);
-    std::printf("Device parameters: type %u, attributes 0x%04X, media 0x%02X, %u sectors per "
-                "cluster, %u reserved, %u FATs of %u sectors, %u root entries\n",
-                f.DeviceType, f.DeviceAttributes, f.MediaDescriptor, f.SectorsPerCluster,
-                f.ReservedSectors, f.FatCount, f.SectorsPerFat, f.RootEntries);
+    std::printf(
+        "Device parameters: type %u, attributes 0x%04X, media 0x%02X, %u sectors per "
+        "cluster, %u reserved, %u FATs of %u sectors, %u root entries\n",
+        f.DeviceType, f.DeviceAttributes, f.MediaDescriptor, f.SectorsPerCluster, f.ReservedSectors,
+        f.FatCount, f.SectorsPerFat, f.RootEntries);
     std::printf("Stream:            %u bytes at 0x%X (%.1f%% of the diskette)\n", r.StreamLength,
                 r.ImageOffset + 42, r.ImageBytes ? 100.0 * r.StreamLength / r.ImageBytes : 0.0);
     if (r.TrailerFields) {
         const Trailer& t = *r.TrailerFields;
         char when[32] = "?";
         const std::time_t time = t.BuildTime;
-        if (std::tm tm{}; gmtime_r(&time, &tm)) std::strftime(when, sizeof when, "%Y-%m-%d %H:%M:%S UTC", &tm);
-        std::printf("Trailer:           \"%s\", version %u, built %s, record stream %u bytes, "
-                    "DEFLATE level %u, geometry from the %s\n",
-                    TerminalSafe(t.Identification).c_str(), t.Version, when, t.RecordStreamLength,
-                    t.DeflateLevel, GeometrySourceName(t.GeometrySource()));
+        if (std::tm tm{}; gmtime_r(&time, &tm))
+            std::strftime(when, sizeof when, "%Y-%m-%d %H:%M:%S UTC", &tm);
+        std::printf(
+            "Trailer:           \"%s\", version %u, built %s, record stream %u bytes, "
+            "DEFLATE level %u, geometry from the %s\n",
+            TerminalSafe(t.Identification).c_str(), t.Version, when, t.RecordStreamLength,
+            t.DeflateLevel, GeometrySourceName(t.GeometrySource()));
     } else if (r.BytesAfterStream == 42) {
         std::printf("Trailer:           42 bytes of an unknown kind\n");
     } else {
@@ -254,14 +261,16 @@ int RunInfo(const std::vector<std::string>& args) {
     std::printf("Stored checksum:   0x%04X\n", r.StoredChecksum);
     std::printf("Tracks:            %u, all present\n", r.Tracks);
     if (!r.ChecksumChecked) {
-        std::printf("Checksum check:    not done: the data are scrambled; give --password to "
-                    "check them\n");
+        std::printf(
+            "Checksum check:    not done: the data are scrambled; give --password to "
+            "check them\n");
         return ExitOk;
     }
     std::printf("Checksum check:    %s (restored data 0x%04X)\n", matches ? "OK" : "DIFFERS",
                 r.ComputedChecksum);
     if (!matches) {
-        std::fprintf(stderr, "kova: %s: damaged: the restored data do not match the stored checksum\n",
+        std::fprintf(stderr,
+                     "kova: %s: damaged: the restored data do not match the stored checksum\n",
                      request.Path.c_str());
         return ExitDamaged;
     }

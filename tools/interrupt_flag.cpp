@@ -10,9 +10,7 @@ static_assert(std::atomic<bool>::is_always_lock_free);
 
 struct sigaction previousInt, previousTerm;
 
-extern "C" void OnSignal(int) {
-    raised.store(true);
-}
+extern "C" void OnSignal(int) { raised.store(true); }
 
 }  // namespace
 
@@ -31,11 +29,7 @@ InterruptFlag::~InterruptFlag() {
     sigaction(SIGTERM, &previousTerm, nullptr);
 }
 
-const std::atomic<bool>* InterruptFlag::Flag() const {
-    return &raised;
-}
-bool InterruptFlag::Raised() const {
-    return raised.load();
-}
+const std::atomic<bool>* InterruptFlag::Flag() const { return &raised; }
+bool InterruptFlag::Raised() const { return raised.load(); }
 
 }  // namespace tools

@@ -9,7 +9,7 @@ namespace tools {
 // Installs the handlers for the scope's lifetime; Raised() tells whether a
 // signal came.
 class InterruptFlag {
-  public:
+public:
     InterruptFlag();
     ~InterruptFlag();
     InterruptFlag(const InterruptFlag&) = delete;

@@ -11,8 +11,8 @@
 namespace tools {
 namespace {
 
-constexpr std::size_t MaxEntries = 16383;      // the record's pointer array
-constexpr std::size_t MaxRecordText = 65535;   // the record's text bytes
+constexpr std::size_t MaxEntries = 16383;     // the record's pointer array
+constexpr std::size_t MaxRecordText = 65535;  // the record's text bytes
 
 [[noreturn]] void Fail(const std::string& path, std::size_t line, const std::string& what) {
     throw ToolError(ExitInput, path + ": line " + std::to_string(line) + ": " + what);
@@ -44,27 +44,39 @@ std::string Unescape(const std::string& body, const std::string& path, std::size
         }
         if (++i == body.size()) Fail(path, line, "the text ends with a lone backslash");
         switch (body[i]) {
-        case 'n': out += '\n'; break;
-        case 't': out += '\t'; break;
-        case 'r': out += '\r'; break;
-        case '"': out += '"'; break;
-        case '\\': out += '\\'; break;
-        case 'x': {
-            const int hi = i + 1 < body.size() ? HexValue(body[i + 1]) : -1;
-            const int lo = i + 2 < body.size() ? HexValue(body[i + 2]) : -1;
-            if (hi < 0 || lo < 0) Fail(path, line, "\\x needs two hexadecimal digits");
-            const int value = hi * 16 + lo;
-            if (value == 0) Fail(path, line, "\\x00: a text cannot hold a NUL byte");
-            if (value >= 0x80)
-                Fail(path, line, "\\x escapes stand for control bytes (below 80); write other "
-                                 "characters as they are");
-            out += static_cast<char>(value);
-            i += 2;
-            break;
-        }
-        default:
-            Fail(path, line, std::string("unknown escape \\") + body[i] +
-                                 " (known: \\n \\t \\r \\\" \\\\ \\xHH)");
+            case 'n':
+                out += '\n';
+                break;
+            case 't':
+                out += '\t';
+                break;
+            case 'r':
+                out += '\r';
+                break;
+            case '"':
+                out += '"';
+                break;
+            case '\\':
+                out += '\\';
+                break;
+            case 'x': {
+                const int hi = i + 1 < body.size() ? HexValue(body[i + 1]) : -1;
+                const int lo = i + 2 < body.size() ? HexValue(body[i + 2]) : -1;
+                if (hi < 0 || lo < 0) Fail(path, line, "\\x needs two hexadecimal digits");
+                const int value = hi * 16 + lo;
+                if (value == 0) Fail(path, line, "\\x00: a text cannot hold a NUL byte");
+                if (value >= 0x80)
+                    Fail(path, line,
+                         "\\x escapes stand for control bytes (below 80); write other "
+                         "characters as they are");
+                out += static_cast<char>(value);
+                i += 2;
+                break;
+            }
+            default:
+                Fail(path, line,
+                     std::string("unknown escape \\") + body[i] +
+                         " (known: \\n \\t \\r \\\" \\\\ \\xHH)");
         }
     }
     if (quoted && !closed) Fail(path, line, "the text opens a double quote that it does not close");
@@ -106,11 +118,13 @@ std::vector<std::string> ParseMessagesFile(const std::string& utf8, const std::s
             Fail(path, lineNumber, "expected an entry number, a tab and the text (\"N<TAB>text\")");
         const std::size_t index = std::stoul(number);
         if (index >= MaxEntries)
-            Fail(path, lineNumber, "entry " + number + " is beyond the last possible entry (" +
-                                       std::to_string(MaxEntries - 1) + ")");
+            Fail(path, lineNumber,
+                 "entry " + number + " is beyond the last possible entry (" +
+                     std::to_string(MaxEntries - 1) + ")");
         if (entries.count(index))
-            Fail(path, lineNumber, "entry " + std::to_string(index) + " was already given on line " +
-                                       std::to_string(lineOf[index]));
+            Fail(path, lineNumber,
+                 "entry " + std::to_string(index) + " was already given on line " +
+                     std::to_string(lineOf[index]));
         const std::string raw = tab == std::string::npos ? "" : line.substr(tab + 1);
         const std::string text = Unescape(raw, path, lineNumber);
         Cp850Problem problem;
@@ -133,11 +147,13 @@ std::vector<std::string> ParseMessagesFile(const std::string& utf8, const std::s
 }
 
 void ValidateMessages(const std::vector<std::string>& texts, const std::string& origin) {
-    const auto fail = [&](const std::string& what) { throw ToolError(ExitInput, origin + ": " + what); };
+    const auto fail = [&](const std::string& what) {
+        throw ToolError(ExitInput, origin + ": " + what);
+    };
     if (texts.size() < image::MinimumMessageCount)
-        fail("the message set has " + std::to_string(texts.size()) + " entries; the restorers need " +
-             std::to_string(image::MinimumMessageCount) + " (0 to " +
-             std::to_string(image::MinimumMessageCount - 1) + ")");
+        fail("the message set has " + std::to_string(texts.size()) +
+             " entries; the restorers need " + std::to_string(image::MinimumMessageCount) +
+             " (0 to " + std::to_string(image::MinimumMessageCount - 1) + ")");
     if (texts.size() > MaxEntries) fail("more than " + std::to_string(MaxEntries) + " entries");
     std::size_t bytes = 0;
     for (std::size_t i = 0; i < texts.size(); ++i) {
@@ -150,8 +166,8 @@ void ValidateMessages(const std::vector<std::string>& texts, const std::string& 
                      "the conversions " + KindsInWords(kinds) +
                      " in this order (flags allowed, widths and precisions up to " +
                      std::to_string(image::MaxFormatWidth) +
-                     ", a literal percent written %%); it " +
-                     "holds " + EscapeText(Cp850ToUtf8(texts[i])));
+                     ", a literal percent written %%); it " + "holds " +
+                     EscapeText(Cp850ToUtf8(texts[i])));
         }
     }
     if (bytes > MaxRecordText)
@@ -172,19 +188,29 @@ std::string EscapeText(const std::string& utf8) {
     std::string out = "\"";
     for (const char c : utf8) {
         switch (c) {
-        case '\n': out += "\\n"; break;
-        case '\t': out += "\\t"; break;
-        case '\r': out += "\\r"; break;
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        default:
-            if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
-                char hex[8];
-                std::snprintf(hex, sizeof hex, "\\x%02X", static_cast<unsigned char>(c));
-                out += hex;
-            } else {
-                out += c;
-            }
+            case '\n':
+                out += "\\n";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            case '"':
+                out += "\\\"";
+                break;
+            case '\\':
+                out += "\\\\";
+                break;
+            default:
+                if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
+                    char hex[8];
+                    std::snprintf(hex, sizeof hex, "\\x%02X", static_cast<unsigned char>(c));
+                    out += hex;
+                } else {
+                    out += c;
+                }
         }
     }
     return out + "\"";

@@ -19,8 +19,9 @@ std::optional<std::string> PasswordFromOptions(const ParsedOptions& options,
 void RefuseStandardInputTwice(const ParsedOptions& options, const std::string& input,
                               const std::string& command) {
     if (input == "-" && options.Value("password-file") == "-")
-        throw ToolError(ExitUsage, command + ": standard input cannot give both the file and "
-                                             "the password; put the password in a file");
+        throw ToolError(ExitUsage, command +
+                                       ": standard input cannot give both the file and "
+                                       "the password; put the password in a file");
 }
 
 }  // namespace tools

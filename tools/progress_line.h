@@ -8,14 +8,14 @@
 namespace tools {
 
 class ProgressLine {
-  public:
+public:
     explicit ProgressLine(std::string verb);  // "writing", "reading"
     // tracks done of all, retries so far, and a note such as "formatting".
     void Show(uint32_t done, uint32_t total, uint32_t retries, const char* note);
     // Ends a redrawn line so that the next message starts on a line of its own.
     void Finish();
 
-  private:
+private:
     std::string verb_;
     bool terminal_;
     bool open_ = false;

@@ -15,8 +15,8 @@ std::string ConvertLabelText(const std::string& utf8, const std::string& origin)
     if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) text.erase(0, 3);
     const std::size_t nul = text.find('\0');
     if (nul != std::string::npos) {
-        const std::size_t line = 1 + static_cast<std::size_t>(
-                                         std::count(text.begin(), text.begin() + nul, '\n'));
+        const std::size_t line =
+            1 + static_cast<std::size_t>(std::count(text.begin(), text.begin() + nul, '\n'));
         throw ToolError(ExitInput, origin + ": line " + std::to_string(line) +
                                        ": a NUL byte, which a text cannot carry");
     }
@@ -43,13 +43,15 @@ std::string LoadLabelText(const std::string& path) {
 
 std::string PreparePassword(const std::string& utf8) {
     if (utf8.empty())
-        throw ToolError(ExitPassword, "the password is empty (an empty check text means no "
-                                      "password; leave --password out for an open image)");
+        throw ToolError(ExitPassword,
+                        "the password is empty (an empty check text means no "
+                        "password; leave --password out for an open image)");
     Cp850Problem problem;
     const auto converted = Utf8ToCp850(utf8, problem);
     if (!converted)
-        throw ToolError(ExitPassword, "the password holds a character that code page 850 lacks "
-                                      "or bytes that are not UTF-8");
+        throw ToolError(ExitPassword,
+                        "the password holds a character that code page 850 lacks "
+                        "or bytes that are not UTF-8");
     for (const char c : *converted)
         if (static_cast<unsigned char>(c) < 0x20)
             throw ToolError(ExitPassword, "the password holds a control character");

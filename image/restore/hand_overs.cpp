@@ -32,9 +32,7 @@ constexpr USHORT IdPrintMessages = 111;
 constexpr USHORT IdPasswordPrompt = 114;
 constexpr USHORT IdPasswordField = 115;
 
-HWND Control(USHORT id) {
-    return WinWindowFromID(DialogWindow, id);
-}
+HWND Control(USHORT id) { return WinWindowFromID(DialogWindow, id); }
 
 const char* LabelText(uint32_t index) {
     const image::TextTable& label = image::LabelRecord;
@@ -52,9 +50,7 @@ uint16_t ProgressCurrent() {
     return image::CurrentCylinder > 1 ? static_cast<uint16_t>(image::CurrentCylinder - 1) : 0;
 }
 
-uint16_t ProgressTotal() {
-    return static_cast<uint16_t>(image::CylinderCount - 1);
-}
+uint16_t ProgressTotal() { return static_cast<uint16_t>(image::CylinderCount - 1); }
 
 uint16_t RestoreHandOvers::StepTest() {
     if (!CancelRequested) return 0;
@@ -161,8 +157,6 @@ uint16_t RestoreHandOvers::FullTrack() {
     return 0;
 }
 
-void RestoreHandOvers::ReportReadFailure(uint16_t code) {
-    ReportSystemError(code, 82);
-}
+void RestoreHandOvers::ReportReadFailure(uint16_t code) { ReportSystemError(code, 82); }
 
 }  // namespace os2

@@ -9,7 +9,7 @@
 namespace os2 {
 
 class RestoreHandOvers final : public image::ParserFrontEnd {
-  public:
+public:
     uint16_t StepTest() override;
     uint16_t LabelRecordStart() override { return 0; }
     void LabelHandOver() override;

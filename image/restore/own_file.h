@@ -20,7 +20,7 @@ extern char OwnFileName[OwnFileNameSize];
 bool OwnFileNameFor(const char* programName, char* out, std::size_t size);
 
 class OwnImageFile final : public image::ImageSource {
-  public:
+public:
     // DosOpen of `name`: open if it exists, read-only, deny write, not
     // inherited, sequential, errors returned to the caller. Returns the code.
     USHORT Open(const char* name);
@@ -30,7 +30,7 @@ class OwnImageFile final : public image::ImageSource {
     uint16_t Read(void* buffer, uint16_t length, uint16_t& got) override;
     uint16_t Seek(int32_t distance, uint16_t method, uint32_t& position) override;
 
-  private:
+private:
     HFILE handle_ = 0;
 };
 

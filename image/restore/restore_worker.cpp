@@ -10,8 +10,8 @@
 #include "image/container.h"
 #include "image/image_problem.h"
 #include "image/message_table.h"
-#include "image/own_program.h"
 #include "image/outcome.h"
+#include "image/own_program.h"
 #include "image/ports.h"
 #include "image/restore/hand_overs.h"
 #include "image/restore/own_file.h"
@@ -34,9 +34,7 @@ constexpr USHORT IdQuit = 105;
 OwnImageFile ImageFileHandle;
 RestoreHandOvers HandOvers;
 
-HWND Control(USHORT id) {
-    return WinWindowFromID(DialogWindow, id);
-}
+HWND Control(USHORT id) { return WinWindowFromID(DialogWindow, id); }
 
 void EnableQuit() {
     const HWND quit = Control(IdQuit);
@@ -83,12 +81,9 @@ void EndOfRestore() {
         DosBeep(50, 300);
     } else {
         uint16_t message = image::MsgWriteError;
-        if (CancelRequested)
-            message = image::MsgInterrupted;
-        else if (image::FirstError == image::WriteProtected)
-            message = image::MsgWriteProtected;
-        else if (image::FirstError == image::NotReady)
-            message = image::MsgNotReady;
+        if (CancelRequested) message = image::MsgInterrupted;
+        else if (image::FirstError == image::WriteProtected) message = image::MsgWriteProtected;
+        else if (image::FirstError == image::NotReady) message = image::MsgNotReady;
         AppendLogLine(image::Message(message));
         DrawProgressBar(50, 100, 'E');
         DosBeep(100, 100);

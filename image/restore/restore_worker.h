@@ -17,8 +17,6 @@ void RestoreWorker(void* unused);
 // The worker waits for the dialog before its first message: the dialog's
 // start clears this semaphore once DialogWindow is set.
 extern ULONG DialogReadyWord;
-inline HSEM DialogReady() {
-    return &DialogReadyWord;
-}
+inline HSEM DialogReady() { return &DialogReadyWord; }
 
 }  // namespace os2

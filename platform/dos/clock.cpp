@@ -18,7 +18,9 @@ uint64_t Clock::Tick() {
     }
     const auto elapsed = std::chrono::steady_clock::now() - start_;
     const uint64_t real =
-        static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count()) / 10;
+        static_cast<uint64_t>(
+            std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count()) /
+        10;
     if (count_ < real + skipped_) ++count_;
     return count_;
 }

@@ -27,10 +27,8 @@ uint8_t DosConsoleInput(Machine& m) {
     // that ended the wait and the end of the keyboard input, which no answer
     // can follow.
     if (key < 0) {
-        if (const int signal = host::TakeStopSignal())
-            m.Break(BreakReason::Signal, signal);
-        else
-            m.Break(BreakReason::InputEnded);
+        if (const int signal = host::TakeStopSignal()) m.Break(BreakReason::Signal, signal);
+        else m.Break(BreakReason::InputEnded);
         return 0x03;
     }
     if (key == 0x03) {
@@ -55,10 +53,8 @@ uint16_t ConsoleRead(Machine& m, std::span<uint8_t> buffer, uint16_t& got) {
     if (m.PendingLine.empty()) {
         std::string line;
         if (!m.Keys().ReadLine(line)) {
-            if (const int signal = host::TakeStopSignal())
-                m.Break(BreakReason::Signal, signal);
-            else
-                m.Break(BreakReason::InputEnded);
+            if (const int signal = host::TakeStopSignal()) m.Break(BreakReason::Signal, signal);
+            else m.Break(BreakReason::InputEnded);
             got = 0;
             return 0;
         }

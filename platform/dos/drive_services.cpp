@@ -132,16 +132,15 @@ TrackTransfer PrepareTransfer(Machine& m, uint8_t drive, const RWBLOCK& request)
 uint16_t DosReadTrack(Machine& m, uint8_t drive, const RWBLOCK& request) {
     TrackTransfer t = PrepareTransfer(m, drive, request);
     if (t.Code != 0) return t.Code;
-    return t.Drive->ReadTrack(t.Fields.Cylinder, t.Fields.Head, t.FirstSector,
-                              t.Fields.SectorCount, std::span<uint8_t>(t.Buffer, t.Length));
+    return t.Drive->ReadTrack(t.Fields.Cylinder, t.Fields.Head, t.FirstSector, t.Fields.SectorCount,
+                              std::span<uint8_t>(t.Buffer, t.Length));
 }
 
 uint16_t DosWriteTrack(Machine& m, uint8_t drive, const RWBLOCK& request) {
     TrackTransfer t = PrepareTransfer(m, drive, request);
     if (t.Code != 0) return t.Code;
     return t.Drive->WriteTrack(t.Fields.Cylinder, t.Fields.Head, t.FirstSector,
-                               t.Fields.SectorCount,
-                               std::span<const uint8_t>(t.Buffer, t.Length));
+                               t.Fields.SectorCount, std::span<const uint8_t>(t.Buffer, t.Length));
 }
 
 uint16_t DosFormatTrack(Machine& m, uint8_t drive, FVBLOCK& request) {

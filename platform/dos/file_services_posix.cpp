@@ -32,19 +32,26 @@ int PrinterPortOf(const char* name) {
 
 uint16_t CodeOfErrno(int e, bool writing) {
     switch (e) {
-    case ENOENT: return error::FileNotFound;
-    case ENOTDIR:
-    case ENAMETOOLONG: return error::PathNotFound;
-    case EMFILE:
-    case ENFILE: return error::TooManyOpenFiles;
-    case EACCES:
-    case EPERM:
-    case EROFS:
-    case EISDIR:
-    case ETXTBSY: return error::AccessDenied;
-    case EBADF: return error::InvalidHandle;
-    case EINVAL: return error::SeekError;
-    default: return writing ? error::WriteFault : error::ReadFault;
+        case ENOENT:
+            return error::FileNotFound;
+        case ENOTDIR:
+        case ENAMETOOLONG:
+            return error::PathNotFound;
+        case EMFILE:
+        case ENFILE:
+            return error::TooManyOpenFiles;
+        case EACCES:
+        case EPERM:
+        case EROFS:
+        case EISDIR:
+        case ETXTBSY:
+            return error::AccessDenied;
+        case EBADF:
+            return error::InvalidHandle;
+        case EINVAL:
+            return error::SeekError;
+        default:
+            return writing ? error::WriteFault : error::ReadFault;
     }
 }
 
@@ -71,12 +78,12 @@ uint16_t OpenHost(Machine& m, const char* name, int flags, bool readable, bool w
             std::string dir(name);
             const std::size_t slash = dir.find_last_of('/');
             dir = slash == std::string::npos ? "." : slash == 0 ? "/" : dir.substr(0, slash);
-            struct stat st{};
+            struct stat st {};
             if (::stat(dir.c_str(), &st) != 0) return error::PathNotFound;
         }
         return CodeOfErrno(e, false);
     }
-    struct stat st{};
+    struct stat st {};
     if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
         ::close(fd);
         return error::AccessDenied;
@@ -109,10 +116,14 @@ uint16_t DosOpenFile(Machine& m, const char* name, uint8_t mode, uint16_t& handl
     if (port >= 0) return OpenPrinter(m, port, handle);
     // Bits 0-2: access. The sharing bits have no meaning for one program.
     switch (mode & 0x07) {
-    case 0: return OpenHost(m, name, O_RDONLY, true, false, 0, handle);
-    case 1: return OpenHost(m, name, O_WRONLY, false, true, 0, handle);
-    case 2: return OpenHost(m, name, O_RDWR, true, true, 0, handle);
-    default: return error::InvalidAccess;
+        case 0:
+            return OpenHost(m, name, O_RDONLY, true, false, 0, handle);
+        case 1:
+            return OpenHost(m, name, O_WRONLY, false, true, 0, handle);
+        case 2:
+            return OpenHost(m, name, O_RDWR, true, true, 0, handle);
+        default:
+            return error::InvalidAccess;
     }
 }
 
@@ -188,7 +199,7 @@ uint16_t DosSeekFile(Machine& m, uint16_t handle, uint8_t method, int32_t distan
 }
 
 uint16_t DosDeleteFile(Machine&, const char* name) {
-    struct stat st{};
+    struct stat st {};
     if (::lstat(name, &st) == 0 && S_ISDIR(st.st_mode)) return error::AccessDenied;
     if (::unlink(name) != 0) return CodeOfErrno(errno, true);
     return 0;
@@ -196,7 +207,7 @@ uint16_t DosDeleteFile(Machine&, const char* name) {
 
 uint16_t DosRenameFile(Machine&, const char* from, const char* to) {
     // DOS renames only onto a name that is free; POSIX would replace.
-    struct stat st{};
+    struct stat st {};
     if (::lstat(to, &st) == 0) return error::AccessDenied;
     if (::rename(from, to) != 0) return CodeOfErrno(errno, true);
     return 0;
@@ -204,7 +215,7 @@ uint16_t DosRenameFile(Machine&, const char* from, const char* to) {
 
 uint16_t DosGetFileAttributes(Machine&, const char* name, uint16_t& attributes) {
     if (PrinterPortOf(name) >= 0) return error::FileNotFound;  // devices have no directory entry
-    struct stat st{};
+    struct stat st {};
     if (::stat(name, &st) != 0) return CodeOfErrno(errno, false);
     attributes = 0;
     if (S_ISDIR(st.st_mode)) attributes |= 0x10;
@@ -220,7 +231,7 @@ uint16_t DosDeviceInfo(Machine& m, uint16_t handle, uint16_t& info) {
         info = 0x80;  // a character device
         return 0;
     }
-    struct stat st{};
+    struct stat st {};
     if (::fstat(file->Descriptor, &st) == 0 && !S_ISREG(st.st_mode)) info = 0x80;
     return 0;
 }

@@ -9,11 +9,11 @@
 #include <string_view>
 #include <vector>
 
+#include "encoding/cp850.h"
 #include "platform/dos/devices.h"
 #include "platform/dos/host_devices.h"
 #include "platform/dos/machine.h"
 #include "platform/host/console.h"
-#include "encoding/cp850.h"
 #include "platform/host/environment.h"
 #include "platform/host/key_reader.h"
 #include "platform/host/keys.h"
@@ -78,9 +78,7 @@ public:
 class HostKeys final : public Keyboard {
 public:
     HostKeys() : reader_(host::CreateKeyReader(0)) {}
-    bool KeyWaiting() override {
-        return scan_ >= 0 || !held_.empty() || reader_->KeyWaiting();
-    }
+    bool KeyWaiting() override { return scan_ >= 0 || !held_.empty() || reader_->KeyWaiting(); }
     int ReadKey() override {
         if (scan_ >= 0) {
             const int scan = scan_;

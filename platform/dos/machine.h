@@ -31,8 +31,8 @@ struct DosVersion {
 // One entry of the handle table.
 struct OpenFile {
     enum class Kind { Console, HostFile, Printer } Type = Kind::HostFile;
-    int Descriptor = -1;                      // HostFile
-    std::unique_ptr<PrinterStream> Printer;   // Printer
+    int Descriptor = -1;                     // HostFile
+    std::unique_ptr<PrinterStream> Printer;  // Printer
     bool Readable = false;
     bool Writable = false;
 };

@@ -31,8 +31,8 @@ inline constexpr std::size_t MediaType = 6;         // u8
 inline constexpr std::size_t Bpb = 7;               // 25 bytes
 inline constexpr std::size_t BpbReserved = 32;      // 6 bytes
 static_assert(Bpb + encoding::kBpbSize == BpbReserved);
-inline constexpr std::size_t LayoutCount = 38;      // u16
-inline constexpr std::size_t Layout = 40;           // per entry: u16 number, u16 size
+inline constexpr std::size_t LayoutCount = 38;  // u16
+inline constexpr std::size_t Layout = 40;       // per entry: u16 number, u16 size
 
 }  // namespace dpp
 

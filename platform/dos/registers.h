@@ -37,8 +37,6 @@ struct Registers {
     void SetDH(uint8_t v) { DX = static_cast<uint16_t>((DX & 0x00FF) | (v << 8)); }
 };
 
-inline uint16_t Word(uint8_t high, uint8_t low) {
-    return static_cast<uint16_t>((high << 8) | low);
-}
+inline uint16_t Word(uint8_t high, uint8_t low) { return static_cast<uint16_t>((high << 8) | low); }
 
 }  // namespace dos

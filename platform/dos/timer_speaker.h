@@ -33,7 +33,7 @@ private:
 
     Clock& clock_;
     ToneOutput* tones_;
-    uint8_t access_ = 3;       // 1 low byte, 2 high byte, 3 low then high
+    uint8_t access_ = 3;  // 1 low byte, 2 high byte, 3 low then high
     bool highNext_ = false;
     uint16_t divisor_ = 0;
     uint8_t port61_ = 0x30;

@@ -15,34 +15,66 @@ Key Extended(std::uint8_t scan) { return {0, scan}; }
 // The extended key of "ESC [ n ~".
 std::uint8_t TildeKey(unsigned n) {
     switch (n) {
-        case 1: case 7: return kHome;
-        case 2: return kInsert;
-        case 3: return kDelete;
-        case 4: case 8: return kEnd;
-        case 5: return kPageUp;
-        case 6: return kPageDown;
-        case 11: case 12: case 13: case 14: case 15: return static_cast<std::uint8_t>(kF1 + n - 11);
-        case 17: case 18: case 19: case 20: case 21: return static_cast<std::uint8_t>(kF1 + 5 + n - 17);
-        case 23: return kF11;
-        case 24: return kF12;
-        default: return 0;
+        case 1:
+        case 7:
+            return kHome;
+        case 2:
+            return kInsert;
+        case 3:
+            return kDelete;
+        case 4:
+        case 8:
+            return kEnd;
+        case 5:
+            return kPageUp;
+        case 6:
+            return kPageDown;
+        case 11:
+        case 12:
+        case 13:
+        case 14:
+        case 15:
+            return static_cast<std::uint8_t>(kF1 + n - 11);
+        case 17:
+        case 18:
+        case 19:
+        case 20:
+        case 21:
+            return static_cast<std::uint8_t>(kF1 + 5 + n - 17);
+        case 23:
+            return kF11;
+        case 24:
+            return kF12;
+        default:
+            return 0;
     }
 }
 
 // The extended key of a final letter: "ESC [ A" or "ESC O P".
 std::uint8_t LetterKey(char c) {
     switch (c) {
-        case 'A': return kUp;
-        case 'B': return kDown;
-        case 'C': return kRight;
-        case 'D': return kLeft;
-        case 'H': return kHome;
-        case 'F': return kEnd;
-        case 'P': return kF1;
-        case 'Q': return kF1 + 1;
-        case 'R': return kF1 + 2;
-        case 'S': return kF1 + 3;
-        default: return 0;
+        case 'A':
+            return kUp;
+        case 'B':
+            return kDown;
+        case 'C':
+            return kRight;
+        case 'D':
+            return kLeft;
+        case 'H':
+            return kHome;
+        case 'F':
+            return kEnd;
+        case 'P':
+            return kF1;
+        case 'Q':
+            return kF1 + 1;
+        case 'R':
+            return kF1 + 2;
+        case 'S':
+            return kF1 + 3;
+        default:
+            return 0;
     }
 }
 
@@ -51,7 +83,7 @@ std::uint8_t LetterKey(char c) {
 std::uint8_t ScanCodeOf(std::uint8_t ascii) {
     static constexpr std::string_view kRows[] = {
         // Scan codes 0x02.. for the digit row, 0x10.. for QWERTY, 0x1E.. ASDF, 0x2C.. ZXCV.
-        "1234567890-=", "qwertyuiop[]", "asdfghjkl;'`", "\\zxcvbnm,./",
+        "1234567890-=", "qwertyuiop[]", "asdfghjkl;'`",  "\\zxcvbnm,./",
         "!@#$%^&*()_+", "QWERTYUIOP{}", "ASDFGHJKL:\"~", "|ZXCVBNM<>?",
     };
     static constexpr std::uint8_t kFirst[] = {0x02, 0x10, 0x1E, 0x2B};

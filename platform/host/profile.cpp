@@ -47,7 +47,8 @@ Profile Profile::FromEnvironment(const Environment& env) {
     return Parse(text.str());
 }
 
-std::optional<std::string> Profile::Query(std::string_view application, std::string_view key) const {
+std::optional<std::string> Profile::Query(std::string_view application,
+                                          std::string_view key) const {
     const auto it = entries_.find(std::pair<std::string, std::string>(application, key));
     if (it == entries_.end()) return std::nullopt;
     return it->second;

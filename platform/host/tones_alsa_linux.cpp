@@ -37,7 +37,7 @@ bool Bind(void* library, const char* name, F& function) {
 }
 
 const Alsa* LoadAlsa() {
-    static const Alsa* loaded = [] () -> const Alsa* {
+    static const Alsa* loaded = []() -> const Alsa* {
         void* library = dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);
         if (!library) return nullptr;
         static Alsa a;
@@ -129,8 +129,8 @@ std::unique_ptr<ToneSink> CreateAlsaTones() {
     alsa->lib_error_set_handler(QuietAlsa);
     snd_pcm_t* pcm = nullptr;
     if (alsa->pcm_open(&pcm, "default", SND_PCM_STREAM_PLAYBACK, 0) < 0) return nullptr;
-    if (alsa->pcm_set_params(pcm, SND_PCM_FORMAT_S16_LE, SND_PCM_ACCESS_RW_INTERLEAVED, 1, kRate,
-                             1, 50000) < 0) {
+    if (alsa->pcm_set_params(pcm, SND_PCM_FORMAT_S16_LE, SND_PCM_ACCESS_RW_INTERLEAVED, 1, kRate, 1,
+                             50000) < 0) {
         alsa->pcm_close(pcm);
         return nullptr;
     }

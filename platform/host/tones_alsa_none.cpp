@@ -3,8 +3,6 @@
 
 namespace host {
 
-std::unique_ptr<ToneSink> CreateAlsaTones() {
-    return nullptr;
-}
+std::unique_ptr<ToneSink> CreateAlsaTones() { return nullptr; }
 
 }  // namespace host

@@ -21,9 +21,7 @@ namespace {
 
 constexpr std::uint32_t kTimerClock = 1193182;
 
-void Wait(std::uint32_t ms) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-}
+void Wait(std::uint32_t ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
 // A speaker that is switched on with a frequency and off again.
 class GatedSpeaker : public ToneSink {

@@ -94,8 +94,8 @@ public:
     Code QueryWriteProtected(bool& writeProtected) override {
         std::lock_guard lock(mutex_);
         Geometry g;
-        if (const Code c = Medium(g); c == code::kNotReady || c == code::kInvalidDrive ||
-                                      c == code::kAccessDenied)
+        if (const Code c = Medium(g);
+            c == code::kNotReady || c == code::kInvalidDrive || c == code::kAccessDenied)
             return c;
         writeProtected = !writable_;
         return code::kOk;
@@ -122,9 +122,15 @@ public:
         std::lock_guard lock(mutex_);
         if (const Code c = EnsureOpen()) return c;
         switch (command) {
-            case SetCommand::kFromMedium: override_.reset(); break;
-            case SetCommand::kReplaceDefault: defaultsSet_ = params; break;
-            case SetCommand::kReplaceMedium: override_ = params; break;
+            case SetCommand::kFromMedium:
+                override_.reset();
+                break;
+            case SetCommand::kReplaceDefault:
+                defaultsSet_ = params;
+                break;
+            case SetCommand::kReplaceMedium:
+                override_ = params;
+                break;
         }
         return code::kOk;
     }
@@ -135,16 +141,16 @@ public:
         if (const Code c = EnsureOpen()) return c;
         if (!writable_) return code::kWriteProtect;
         if (sectors.empty() || sectors.front().sizeCode > 3) return code::kGeneralFailure;
-        const DriveParams set =
-            override_ ? *override_ : defaultsSet_ ? *defaultsSet_ : RecommendedParams(type_);
+        const DriveParams set = override_      ? *override_
+                                : defaultsSet_ ? *defaultsSet_
+                                               : RecommendedParams(type_);
         const Geometry g{static_cast<std::uint16_t>(128u << sectors.front().sizeCode),
                          static_cast<std::uint16_t>(sectors.size()), set.bpb.heads, set.cylinders};
         if (cylinder >= g.cylinders || head >= g.heads) return code::kSectorNotFound;
-        const std::uint32_t blocks =
-            static_cast<std::uint32_t>(g.TotalBytes() / g.bytesPerSector);
+        const std::uint32_t blocks = static_cast<std::uint32_t>(g.TotalBytes() / g.bytesPerSector);
         if (UfiCanFormat(blocks, g.bytesPerSector)) {
-            const auto list = FormatUnitParameters(static_cast<std::uint8_t>(head), blocks,
-                                                   g.bytesPerSector);
+            const auto list =
+                FormatUnitParameters(static_cast<std::uint8_t>(head), blocks, g.bytesPerSector);
             std::uint8_t data[12];
             std::copy(list.begin(), list.end(), data);
             bool transport = false;
@@ -164,7 +170,8 @@ public:
         if (present == code::kNotReady) return present;
         if (present != code::kOk || !(medium == g)) return code::kNotSupported;
         TrackSpan span;
-        if (const Code c = LocateTrack(g, g.bytesPerSector, cylinder, head, 1, g.sectorsPerTrack, span)) {
+        if (const Code c =
+                LocateTrack(g, g.bytesPerSector, cylinder, head, 1, g.sectorsPerTrack, span)) {
             return c;
         }
         std::uint8_t* buffer = buffer_.Get(span.bytes);
@@ -237,11 +244,15 @@ private:
         }
         if (fd_ < 0) {
             switch (errno) {
-                case ENOENT: return code::kInvalidDrive;
-                case EACCES: return code::kAccessDenied;
+                case ENOENT:
+                    return code::kInvalidDrive;
+                case EACCES:
+                    return code::kAccessDenied;
                 case ENOMEDIUM:
-                case ENXIO: return code::kNotReady;
-                default: return code::kGeneralFailure;
+                case ENXIO:
+                    return code::kNotReady;
+                default:
+                    return code::kGeneralFailure;
             }
         }
         struct stat st {};
@@ -309,17 +320,20 @@ private:
 
     Code ErrorCode(bool write, int err) {
         switch (err) {
-            case EROFS: return code::kWriteProtect;
-            case ENOMEDIUM: return code::kNotReady;
+            case EROFS:
+                return code::kWriteProtect;
+            case ENOMEDIUM:
+                return code::kNotReady;
             case EIO: {
                 bool transport = false;
-                const Code c = fd_ >= 0 ? SgCommand(fd_, TestUnitReadyCdb(), SG_DXFER_NONE,
-                                                    nullptr, 0, transport)
+                const Code c = fd_ >= 0 ? SgCommand(fd_, TestUnitReadyCdb(), SG_DXFER_NONE, nullptr,
+                                                    0, transport)
                                         : code::kNotReady;
                 if (transport && c != code::kOk) return c;
                 return write ? code::kGeneralFailure : code::kReadFault;
             }
-            default: return code::kGeneralFailure;
+            default:
+                return code::kGeneralFailure;
         }
     }
 

@@ -11,7 +11,8 @@ std::unique_ptr<Drive> CreateDeviceDrive(const std::string& path,
                                          std::optional<DeviceType> driveType) {
     constexpr unsigned kFloppyMajor = 2;
     struct stat st {};
-    if (::stat(path.c_str(), &st) == 0 && S_ISBLK(st.st_mode) && major(st.st_rdev) == kFloppyMajor) {
+    if (::stat(path.c_str(), &st) == 0 && S_ISBLK(st.st_mode) &&
+        major(st.st_rdev) == kFloppyMajor) {
         return CreateFloppyDevice(path, driveType);
     }
     return CreateBlockDiskette(path, driveType);

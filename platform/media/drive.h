@@ -19,31 +19,31 @@ namespace media {
 using Code = std::uint16_t;
 namespace code {
 inline constexpr Code kOk = 0;
-inline constexpr Code kAccessDenied = 5;      // the device node cannot be opened (permissions)
+inline constexpr Code kAccessDenied = 5;  // the device node cannot be opened (permissions)
 inline constexpr Code kInvalidHandle = 6;
 inline constexpr Code kNotEnoughMemory = 8;
-inline constexpr Code kInvalidDrive = 15;     // no drive at this letter
+inline constexpr Code kInvalidDrive = 15;  // no drive at this letter
 inline constexpr Code kWriteProtect = 19;
-inline constexpr Code kNotReady = 21;         // no medium
-inline constexpr Code kBadLength = 24;        // buffer shorter than the sectors asked for
-inline constexpr Code kSectorNotFound = 27;   // track not in the format asked for, or no such track
+inline constexpr Code kNotReady = 21;        // no medium
+inline constexpr Code kBadLength = 24;       // buffer shorter than the sectors asked for
+inline constexpr Code kSectorNotFound = 27;  // track not in the format asked for, or no such track
 inline constexpr Code kReadFault = 30;
-inline constexpr Code kGeneralFailure = 31;   // medium without a readable format, other failures
-inline constexpr Code kNotSupported = 50;     // operation that this kind of drive does not offer
+inline constexpr Code kGeneralFailure = 31;  // medium without a readable format, other failures
+inline constexpr Code kNotSupported = 50;    // operation that this kind of drive does not offer
 }  // namespace code
 
 // Device type as the drive's get-parameters control reports it.
 enum class DeviceType : std::uint8_t {
-    k360K = 0,      // 5.25" 48 tpi
-    k1200K = 1,     // 5.25" 96 tpi
-    k720K = 2,      // 3.5" double density
+    k360K = 0,   // 5.25" 48 tpi
+    k1200K = 1,  // 5.25" 96 tpi
+    k720K = 2,   // 3.5" double density
     k8InchSD = 3,
     k8InchDD = 4,
     kFixed = 5,
     kTape = 6,
-    k1440K = 7,     // 3.5" high density (also "other")
+    k1440K = 7,  // 3.5" high density (also "other")
     kOptical = 8,
-    k2880K = 9,     // 3.5" extra density
+    k2880K = 9,  // 3.5" extra density
 };
 
 // BIOS parameter block, field for field, as plain values.
@@ -99,8 +99,8 @@ enum class DriveKind : std::uint8_t {
     kCdRom,
     kTape,
     kOptical,
-    kRemote,    // network drive: its file system attachment says remote
-    kNone,      // no drive at this letter
+    kRemote,  // network drive: its file system attachment says remote
+    kNone,    // no drive at this letter
 };
 
 std::string_view DriveKindName(DriveKind kind);

@@ -22,7 +22,9 @@ public:
         }
         return inner().QueryWriteProtected(writeProtected);
     }
-    Code GetDefaultParams(DriveParams& out) override { return Patch(inner().GetDefaultParams(out), out); }
+    Code GetDefaultParams(DriveParams& out) override {
+        return Patch(inner().GetDefaultParams(out), out);
+    }
     Code GetMediumParams(DriveParams& out) override {
         if (flags_.empty) return code::kNotReady;
         return Patch(inner().GetMediumParams(out), out);

@@ -21,21 +21,31 @@ int Index(char letter) {
 DriveKind KindOf(DriveEntry::Type type) {
     switch (type) {
         case DriveEntry::Type::kFile:
-        case DriveEntry::Type::kDevice: return DriveKind::kDiskette;
-        case DriveEntry::Type::kFixed: return DriveKind::kFixed;
-        case DriveEntry::Type::kCdRom: return DriveKind::kCdRom;
-        case DriveEntry::Type::kTape: return DriveKind::kTape;
-        case DriveEntry::Type::kOptical: return DriveKind::kOptical;
-        case DriveEntry::Type::kRemote: return DriveKind::kRemote;
-        default: return DriveKind::kNone;
+        case DriveEntry::Type::kDevice:
+            return DriveKind::kDiskette;
+        case DriveEntry::Type::kFixed:
+            return DriveKind::kFixed;
+        case DriveEntry::Type::kCdRom:
+            return DriveKind::kCdRom;
+        case DriveEntry::Type::kTape:
+            return DriveKind::kTape;
+        case DriveEntry::Type::kOptical:
+            return DriveKind::kOptical;
+        case DriveEntry::Type::kRemote:
+            return DriveKind::kRemote;
+        default:
+            return DriveKind::kNone;
     }
 }
 
 std::shared_ptr<Drive> CreateBase(const DriveEntry& entry) {
     switch (entry.type) {
-        case DriveEntry::Type::kFile: return CreateVirtualDiskette(entry.target, entry.deviceType);
-        case DriveEntry::Type::kDevice: return CreateDeviceDrive(entry.target, entry.deviceType);
-        default: return CreateStandInDrive(KindOf(entry.type));
+        case DriveEntry::Type::kFile:
+            return CreateVirtualDiskette(entry.target, entry.deviceType);
+        case DriveEntry::Type::kDevice:
+            return CreateDeviceDrive(entry.target, entry.deviceType);
+        default:
+            return CreateStandInDrive(KindOf(entry.type));
     }
 }
 
@@ -72,7 +82,8 @@ std::uint8_t DriveTable::LogicalMap(char letter) const {
 std::vector<char> DriveTable::CdRomLetters() const {
     std::vector<char> letters;
     for (int i = 0; i < 26; ++i) {
-        if (entries_[i].type == DriveEntry::Type::kCdRom) letters.push_back(static_cast<char>('A' + i));
+        if (entries_[i].type == DriveEntry::Type::kCdRom)
+            letters.push_back(static_cast<char>('A' + i));
     }
     return letters;
 }

@@ -20,16 +20,25 @@ namespace media {
 
 // One parsed KOVA_DRIVE_<L> value.
 struct DriveEntry {
-    enum class Type : std::uint8_t { kFile, kDevice, kFixed, kCdRom, kTape, kOptical, kRemote,
-                                     kAlias, kNone };
+    enum class Type : std::uint8_t {
+        kFile,
+        kDevice,
+        kFixed,
+        kCdRom,
+        kTape,
+        kOptical,
+        kRemote,
+        kAlias,
+        kNone
+    };
     Type type = Type::kNone;
-    std::string target;                  // PATH of file: and device:
-    char aliasOf = 0;                    // L of alias:L, upper case
-    bool readOnly = false;               // ro
-    bool empty = false;                  // empty: no medium, not ready
-    std::optional<std::uint16_t> cylinders;   // cyl=N: cylinders the drive reports
-    std::optional<DeviceType> deviceType;     // type=N: device type the drive reports
-    std::string faultsPath;              // faults=PATH
+    std::string target;                      // PATH of file: and device:
+    char aliasOf = 0;                        // L of alias:L, upper case
+    bool readOnly = false;                   // ro
+    bool empty = false;                      // empty: no medium, not ready
+    std::optional<std::uint16_t> cylinders;  // cyl=N: cylinders the drive reports
+    std::optional<DeviceType> deviceType;    // type=N: device type the drive reports
+    std::string faultsPath;                  // faults=PATH
     bool operator==(const DriveEntry&) const = default;
 };
 

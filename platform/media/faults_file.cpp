@@ -11,10 +11,24 @@
 namespace media {
 namespace {
 
-constexpr std::array<std::string_view, 18> kOperations = {
-    op::kOpen, op::kClose, op::kLock, op::kUnlock, op::kRemovable, op::kPresence,
-    op::kGetDefault, op::kGetMedium, "getparams", "setparams0", "setparams1", "setparams2",
-    "setparams", op::kFormat, op::kWrite, op::kRead, "*", ""};
+constexpr std::array<std::string_view, 18> kOperations = {op::kOpen,
+                                                          op::kClose,
+                                                          op::kLock,
+                                                          op::kUnlock,
+                                                          op::kRemovable,
+                                                          op::kPresence,
+                                                          op::kGetDefault,
+                                                          op::kGetMedium,
+                                                          "getparams",
+                                                          "setparams0",
+                                                          "setparams1",
+                                                          "setparams2",
+                                                          "setparams",
+                                                          op::kFormat,
+                                                          op::kWrite,
+                                                          op::kRead,
+                                                          "*",
+                                                          ""};
 
 bool IsTrackOperation(std::string_view name) {
     return name == op::kFormat || name == op::kWrite || name == op::kRead || name == "*";

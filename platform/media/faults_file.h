@@ -24,7 +24,7 @@ struct FaultRule {
     std::optional<std::uint16_t> cylinder;  // none = any
     std::optional<std::uint16_t> head;
     Code code = 0;
-    std::optional<std::uint32_t> times;     // none = unlimited
+    std::optional<std::uint32_t> times;  // none = unlimited
     std::uint32_t skip = 0;
     bool operator==(const FaultRule&) const = default;
 };

@@ -148,15 +148,17 @@ public:
         std::lock_guard lock(mutex_);
         if (const Code c = EnsureWritable()) return c;
         if (sectors.empty() || sectors.front().sizeCode > 3) return code::kGeneralFailure;
-        const DriveParams set =
-            override_ ? *override_ : defaultsSet_ ? *defaultsSet_ : RecommendedParams(DriveType());
+        const DriveParams set = override_      ? *override_
+                                : defaultsSet_ ? *defaultsSet_
+                                               : RecommendedParams(DriveType());
         const Geometry g{static_cast<std::uint16_t>(128u << sectors.front().sizeCode),
                          static_cast<std::uint16_t>(sectors.size()), set.bpb.heads, set.cylinders};
         if (!applied_ || !(*applied_ == g)) {
             if (const Code c = Apply(FDSETPRM, g)) return c;
         }
         // The driver writes sector ids 1..n itself and fills the sectors with 0xF6.
-        if (const Code c = Retrying(FloppyStep::kFormatBegin, [&] { return ::ioctl(fd_, FDFMTBEG); })) {
+        if (const Code c =
+                Retrying(FloppyStep::kFormatBegin, [&] { return ::ioctl(fd_, FDFMTBEG); })) {
             return c;
         }
         format_descr descr{0, head, cylinder};
@@ -166,7 +168,8 @@ public:
         if (rc != 0) return FloppyErrorCode(FloppyStep::kFormatTrack, err, Probe());
         // Verify: read the new track back from the diskette.
         TrackSpan span;
-        if (const Code c = LocateTrack(g, g.bytesPerSector, cylinder, head, 1, g.sectorsPerTrack, span)) {
+        if (const Code c =
+                LocateTrack(g, g.bytesPerSector, cylinder, head, 1, g.sectorsPerTrack, span)) {
             return c;
         }
         return Transfer(FloppyStep::kRead, span, nullptr, nullptr);
@@ -290,7 +293,8 @@ private:
         std::uint8_t* sector = buffer_.Get(512);
         probe.readOk = sector != nullptr && ::pread(fd_, sector, 512, 0) == 512;
         floppy_drive_struct state{};
-        if (::ioctl(fd_, FDPOLLDRVSTAT, &state) == 0) probe.flags = static_cast<unsigned>(state.flags);
+        if (::ioctl(fd_, FDPOLLDRVSTAT, &state) == 0)
+            probe.flags = static_cast<unsigned>(state.flags);
         return probe;
     }
 
@@ -338,9 +342,9 @@ private:
         for (int attempt = 0; attempt < 2; ++attempt) {
             if (DiskChanged()) return code::kNotReady;
             if (step == FloppyStep::kRead && writable_) ::ioctl(fd_, FDFLUSH);
-            const ssize_t n = in != nullptr
-                                  ? ::pwrite(fd_, buffer, span.bytes, static_cast<off_t>(span.offset))
-                                  : ::pread(fd_, buffer, span.bytes, static_cast<off_t>(span.offset));
+            const ssize_t n =
+                in != nullptr ? ::pwrite(fd_, buffer, span.bytes, static_cast<off_t>(span.offset))
+                              : ::pread(fd_, buffer, span.bytes, static_cast<off_t>(span.offset));
             if (n == static_cast<ssize_t>(span.bytes)) {
                 if (out != nullptr) std::copy(buffer, buffer + span.bytes, out);
                 if (!inUse_) RememberDiskette();

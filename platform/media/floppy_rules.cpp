@@ -61,12 +61,17 @@ Geometry GeometryOf(const FloppyFormat& f) {
 
 DeviceType DeviceTypeFromCmos(int cmos) {
     switch (cmos) {
-        case 1: return DeviceType::k360K;
-        case 2: return DeviceType::k1200K;
-        case 3: return DeviceType::k720K;
+        case 1:
+            return DeviceType::k360K;
+        case 2:
+            return DeviceType::k1200K;
+        case 3:
+            return DeviceType::k720K;
         case 5:
-        case 6: return DeviceType::k2880K;
-        default: return DeviceType::k1440K;
+        case 6:
+            return DeviceType::k2880K;
+        default:
+            return DeviceType::k1440K;
     }
 }
 
@@ -79,13 +84,18 @@ Code ClassifyProbe(const DriveProbe& probe) {
 
 Code FloppyErrorCode(FloppyStep step, int error, const DriveProbe& probe) {
     switch (error) {
-        case 0: return code::kOk;
-        case EROFS: return code::kWriteProtect;
+        case 0:
+            return code::kOk;
+        case EROFS:
+            return code::kWriteProtect;
         case ENXIO:
         case ENODEV:
-        case ENOMEDIUM: return code::kNotReady;
-        case ENOENT: return step == FloppyStep::kOpen ? code::kInvalidDrive : code::kGeneralFailure;
-        case EACCES: return code::kAccessDenied;
+        case ENOMEDIUM:
+            return code::kNotReady;
+        case ENOENT:
+            return step == FloppyStep::kOpen ? code::kInvalidDrive : code::kGeneralFailure;
+        case EACCES:
+            return code::kAccessDenied;
         case EIO: {
             const Code state = ClassifyProbe(probe);
             if (state == code::kNotReady) return code::kNotReady;
@@ -96,7 +106,8 @@ Code FloppyErrorCode(FloppyStep step, int error, const DriveProbe& probe) {
             }
             return code::kSectorNotFound;
         }
-        default: return code::kGeneralFailure;  // EINVAL, EBUSY from formatting, EPERM, ...
+        default:
+            return code::kGeneralFailure;  // EINVAL, EBUSY from formatting, EPERM, ...
     }
 }
 

@@ -10,13 +10,13 @@ namespace media {
 
 // The fields of the driver's struct floppy_struct (FDSETPRM, FDDEFPRM, FDGETPRM).
 struct FloppyFormat {
-    std::uint32_t size = 0;     // 512-byte sectors on the diskette
-    std::uint32_t sect = 0;     // 512-byte sectors per track
+    std::uint32_t size = 0;  // 512-byte sectors on the diskette
+    std::uint32_t sect = 0;  // 512-byte sectors per track
     std::uint32_t head = 0;
     std::uint32_t track = 0;    // cylinders
     std::uint32_t stretch = 0;  // 1: double-step a 40-track diskette in an 80-track drive
     std::uint8_t gap = 0;
-    std::uint8_t rate = 0;      // data rate, with the sector size code in bits 3..5
+    std::uint8_t rate = 0;  // data rate, with the sector size code in bits 3..5
     std::uint8_t spec1 = 0;
     std::uint8_t fmtGap = 0;
     bool operator==(const FloppyFormat&) const = default;

@@ -47,8 +47,8 @@ public:
     }
     Code ReadTrack(std::uint16_t cylinder, std::uint16_t head, std::uint16_t firstSector,
                    std::uint16_t count, std::span<std::uint8_t> data) override {
-        return Log(op::kRead, inner().ReadTrack(cylinder, head, firstSector, count, data),
-                   cylinder, head);
+        return Log(op::kRead, inner().ReadTrack(cylinder, head, firstSector, count, data), cylinder,
+                   head);
     }
 
 private:
@@ -85,8 +85,8 @@ void MediaLog::Write(std::string_view operation, char letter, std::optional<std:
 }
 
 std::string FormatLogLine(std::string_view operation, char letter,
-                          std::optional<std::uint16_t> cylinder,
-                          std::optional<std::uint16_t> head, Code result) {
+                          std::optional<std::uint16_t> cylinder, std::optional<std::uint16_t> head,
+                          Code result) {
     std::string line(operation);
     line += ' ';
     line += letter;

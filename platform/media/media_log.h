@@ -30,8 +30,8 @@ private:
 };
 
 std::string FormatLogLine(std::string_view operation, char letter,
-                          std::optional<std::uint16_t> cylinder,
-                          std::optional<std::uint16_t> head, Code result);
+                          std::optional<std::uint16_t> cylinder, std::optional<std::uint16_t> head,
+                          Code result);
 
 // A drive that logs every operation made through it under its letter.
 std::shared_ptr<Drive> ApplyLog(std::shared_ptr<Drive> drive, char letter,

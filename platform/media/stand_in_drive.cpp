@@ -9,10 +9,10 @@ namespace {
 
 struct StandInTraits {
     bool removable;
-    Code open;       // answer of Open and of the device controls that need an open drive
-    Code presence;   // current-directory query
-    Code transfer;   // read track
-    Code write;      // write and format track
+    Code open;      // answer of Open and of the device controls that need an open drive
+    Code presence;  // current-directory query
+    Code transfer;  // read track
+    Code write;     // write and format track
     DriveParams params;
 };
 
@@ -30,17 +30,19 @@ StandInTraits TraitsFor(DriveKind kind) {
     using namespace code;
     switch (kind) {
         case DriveKind::kFixed:
-            return {false, kOk, kOk, kNotSupported, kNotSupported,
-                    DiskParams(DeviceType::kFixed, kAttrNotRemovable)};
+            return {false,         kOk,
+                    kOk,           kNotSupported,
+                    kNotSupported, DiskParams(DeviceType::kFixed, kAttrNotRemovable)};
         case DriveKind::kCdRom:
-            return {true, kOk, kOk, kNotSupported, kWriteProtect,
-                    DiskParams(DeviceType::k1440K, kAttrChangeLine)};
+            return {true,          kOk,           kOk,
+                    kNotSupported, kWriteProtect, DiskParams(DeviceType::k1440K, kAttrChangeLine)};
         case DriveKind::kTape:
-            return {true, kOk, kOk, kNotSupported, kNotSupported,
-                    DiskParams(DeviceType::kTape, kAttrChangeLine)};
+            return {true,          kOk,           kOk,
+                    kNotSupported, kNotSupported, DiskParams(DeviceType::kTape, kAttrChangeLine)};
         case DriveKind::kOptical:
-            return {true, kOk, kOk, kNotSupported, kNotSupported,
-                    DiskParams(DeviceType::kOptical, kAttrChangeLine)};
+            return {true,          kOk,
+                    kOk,           kNotSupported,
+                    kNotSupported, DiskParams(DeviceType::kOptical, kAttrChangeLine)};
         case DriveKind::kRemote:
             // No direct access to a network drive; only its directory answers.
             return {false, kNotSupported, kOk, kNotSupported, kNotSupported, {}};

@@ -15,16 +15,11 @@ constexpr StandardFormat Format(std::uint32_t kb, std::uint16_t bps, std::uint16
 
 // Sizes, geometries and the BPBs that DOS FORMAT writes for them.
 constexpr std::array kFormats = {
-    Format(160, 512, 8, 1, 40, 1, 64, 0xFE, 1),
-    Format(180, 512, 9, 1, 40, 1, 64, 0xFC, 2),
-    Format(320, 512, 8, 2, 40, 2, 112, 0xFF, 1),
-    Format(360, 512, 9, 2, 40, 2, 112, 0xFD, 2),
-    Format(640, 512, 8, 2, 80, 2, 112, 0xFB, 2),
-    Format(720, 512, 9, 2, 80, 2, 112, 0xF9, 3),
-    Format(1200, 512, 15, 2, 80, 1, 224, 0xF9, 7),
-    Format(1232, 1024, 8, 2, 77, 1, 192, 0xFE, 2),
-    Format(1440, 512, 18, 2, 80, 1, 224, 0xF0, 9),
-    Format(2880, 512, 36, 2, 80, 2, 240, 0xF0, 9),
+    Format(160, 512, 8, 1, 40, 1, 64, 0xFE, 1),    Format(180, 512, 9, 1, 40, 1, 64, 0xFC, 2),
+    Format(320, 512, 8, 2, 40, 2, 112, 0xFF, 1),   Format(360, 512, 9, 2, 40, 2, 112, 0xFD, 2),
+    Format(640, 512, 8, 2, 80, 2, 112, 0xFB, 2),   Format(720, 512, 9, 2, 80, 2, 112, 0xF9, 3),
+    Format(1200, 512, 15, 2, 80, 1, 224, 0xF9, 7), Format(1232, 1024, 8, 2, 77, 1, 192, 0xFE, 2),
+    Format(1440, 512, 18, 2, 80, 1, 224, 0xF0, 9), Format(2880, 512, 36, 2, 80, 2, 240, 0xF0, 9),
 };
 
 }  // namespace
@@ -53,8 +48,8 @@ DriveParams ParamsFor(const Geometry& geometry, DeviceType type) {
         params.bpb.bytesPerSector = geometry.bytesPerSector;
         params.bpb.sectorsPerTrack = geometry.sectorsPerTrack;
         params.bpb.heads = geometry.heads;
-        const std::uint64_t total = std::uint64_t{geometry.sectorsPerTrack} * geometry.heads *
-                                    geometry.cylinders;
+        const std::uint64_t total =
+            std::uint64_t{geometry.sectorsPerTrack} * geometry.heads * geometry.cylinders;
         if (total <= 0xFFFF) {
             params.bpb.totalSectors = static_cast<std::uint16_t>(total);
         } else {
@@ -70,11 +65,20 @@ DriveParams ParamsFor(const Geometry& geometry, DeviceType type) {
 DriveParams RecommendedParams(DeviceType type) {
     std::uint32_t kb = 1440;
     switch (type) {
-        case DeviceType::k360K: kb = 360; break;
-        case DeviceType::k1200K: kb = 1200; break;
-        case DeviceType::k720K: kb = 720; break;
-        case DeviceType::k2880K: kb = 2880; break;
-        default: break;
+        case DeviceType::k360K:
+            kb = 360;
+            break;
+        case DeviceType::k1200K:
+            kb = 1200;
+            break;
+        case DeviceType::k720K:
+            kb = 720;
+            break;
+        case DeviceType::k2880K:
+            kb = 2880;
+            break;
+        default:
+            break;
     }
     for (const auto& f : kFormats) {
         if (f.kilobytes == kb) return ParamsFor(f.geometry, type);

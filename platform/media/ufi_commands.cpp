@@ -72,13 +72,13 @@ std::optional<FormatCapacities> ParseFormatCapacities(std::span<const std::uint8
 Code SenseCode(std::uint8_t key, std::uint8_t asc, std::uint8_t ascq) {
     key &= 0x0F;
     if (key == 0x00) return code::kOk;
-    if (key == 0x02 && asc == 0x3A) return code::kNotReady;         // medium not present
-    if (key == 0x06 && asc == 0x28) return code::kNotReady;         // medium may have changed
+    if (key == 0x02 && asc == 0x3A) return code::kNotReady;  // medium not present
+    if (key == 0x06 && asc == 0x28) return code::kNotReady;  // medium may have changed
     if (key == 0x02) return code::kNotReady;
     if (key == 0x07 && asc == 0x27) return code::kWriteProtect;
     if (key == 0x03 && asc == 0x30 && ascq == 0x01) return code::kGeneralFailure;  // unformatted
     if (key == 0x03 && (asc == 0x14 || asc == 0x15)) return code::kSectorNotFound;
-    if (key == 0x03 && (asc == 0x10 || asc == 0x11)) return code::kReadFault;      // CRC, ECC
+    if (key == 0x03 && (asc == 0x10 || asc == 0x11)) return code::kReadFault;  // CRC, ECC
     if (key == 0x03 && asc == 0x0C) return code::kSectorNotFound;  // write error: format, retry
     return code::kGeneralFailure;
 }

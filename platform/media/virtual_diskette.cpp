@@ -35,7 +35,9 @@ FileState StatFile(const std::string& path) {
 class Fd {
 public:
     explicit Fd(int fd) : fd_(fd) {}
-    ~Fd() { if (fd_ >= 0) ::close(fd_); }
+    ~Fd() {
+        if (fd_ >= 0) ::close(fd_);
+    }
     Fd(const Fd&) = delete;
     Fd& operator=(const Fd&) = delete;
     int get() const { return fd_; }
@@ -68,7 +70,8 @@ bool ReadAll(int fd, std::uint8_t* data, std::size_t size, off_t offset) {
 
 class VirtualDiskette final : public Drive {
 public:
-    VirtualDiskette(std::string path, std::optional<DeviceType> driveType) : path_(std::move(path)) {
+    VirtualDiskette(std::string path, std::optional<DeviceType> driveType)
+        : path_(std::move(path)) {
         const DeviceType type = driveType.value_or(DriveTypeForSize(StatFile(path_).size));
         defaults_ = RecommendedParams(type);
     }
@@ -116,9 +119,15 @@ public:
     Code SetParams(SetCommand command, const DriveParams& params) override {
         std::lock_guard lock(mutex_);
         switch (command) {
-            case SetCommand::kFromMedium: override_.reset(); break;
-            case SetCommand::kReplaceDefault: defaults_ = params; break;
-            case SetCommand::kReplaceMedium: override_ = params; break;
+            case SetCommand::kFromMedium:
+                override_.reset();
+                break;
+            case SetCommand::kReplaceDefault:
+                defaults_ = params;
+                break;
+            case SetCommand::kReplaceMedium:
+                override_ = params;
+                break;
         }
         return code::kOk;
     }

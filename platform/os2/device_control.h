@@ -8,23 +8,26 @@
 
 // Category 8: a drive opened for direct access.
 inline constexpr USHORT IOCTL_DISK = 0x0008;
-inline constexpr USHORT DSK_LOCKDRIVE = 0x0000;        // parms: command 0; data: 1 byte
-inline constexpr USHORT DSK_UNLOCKDRIVE = 0x0001;      // parms: command 0; data: 1 byte
-inline constexpr USHORT DSK_BLOCKREMOVABLE = 0x0020;   // data: 0 removable, 1 fixed
-inline constexpr USHORT DSK_GETLOGICALMAP = 0x0021;    // data: 0 only letter, else letter now used (1 = A:)
-inline constexpr USHORT DSK_SETDEVICEPARAMS = 0x0043;  // parms: command 0/1/2; data: device parameters
-inline constexpr USHORT DSK_WRITETRACK = 0x0044;       // parms: track layout; data: the sectors
-inline constexpr USHORT DSK_FORMATVERIFY = 0x0045;     // parms: track format; data: 1 byte
-inline constexpr USHORT DSK_GETDEVICEPARAMS = 0x0063;  // parms: command 0/1; data: device parameters
-inline constexpr USHORT DSK_READTRACK = 0x0064;        // parms: track layout; data: the sectors
+inline constexpr USHORT DSK_LOCKDRIVE = 0x0000;       // parms: command 0; data: 1 byte
+inline constexpr USHORT DSK_UNLOCKDRIVE = 0x0001;     // parms: command 0; data: 1 byte
+inline constexpr USHORT DSK_BLOCKREMOVABLE = 0x0020;  // data: 0 removable, 1 fixed
+inline constexpr USHORT DSK_GETLOGICALMAP =
+    0x0021;  // data: 0 only letter, else letter now used (1 = A:)
+inline constexpr USHORT DSK_SETDEVICEPARAMS =
+    0x0043;                                         // parms: command 0/1/2; data: device parameters
+inline constexpr USHORT DSK_WRITETRACK = 0x0044;    // parms: track layout; data: the sectors
+inline constexpr USHORT DSK_FORMATVERIFY = 0x0045;  // parms: track format; data: 1 byte
+inline constexpr USHORT DSK_GETDEVICEPARAMS =
+    0x0063;                                      // parms: command 0/1; data: device parameters
+inline constexpr USHORT DSK_READTRACK = 0x0064;  // parms: track layout; data: the sectors
 
 // Get device parameters commands.
 inline constexpr BYTE GETPARAMS_RECOMMENDED = 0;  // what the drive recommends
 inline constexpr BYTE GETPARAMS_MEDIUM = 1;       // the medium now in the drive
 // Set device parameters commands.
-inline constexpr BYTE SETPARAMS_FROM_MEDIUM = 0;    // drop earlier settings
-inline constexpr BYTE SETPARAMS_DEFAULT = 1;        // new recommended parameters
-inline constexpr BYTE SETPARAMS_MEDIUM = 2;         // parameters of the medium in the drive
+inline constexpr BYTE SETPARAMS_FROM_MEDIUM = 0;  // drop earlier settings
+inline constexpr BYTE SETPARAMS_DEFAULT = 1;      // new recommended parameters
+inline constexpr BYTE SETPARAMS_MEDIUM = 2;       // parameters of the medium in the drive
 
 // Device parameters: BIOS parameter block (31 bytes), cylinders (u16 at 31),
 // device type (u8 at 33), device attributes (u16 at 34).

@@ -26,7 +26,9 @@ struct TrackLayoutView {
     USHORT head, cylinder, firstSector, count;
     const BYTE* table;
     USHORT Number(std::size_t k) const { return encoding::GetU16(table + TRACK_LAYOUT_ENTRY * k); }
-    USHORT Size(std::size_t k) const { return encoding::GetU16(table + TRACK_LAYOUT_ENTRY * k + 2); }
+    USHORT Size(std::size_t k) const {
+        return encoding::GetU16(table + TRACK_LAYOUT_ENTRY * k + 2);
+    }
 };
 
 TrackLayoutView ReadLayout(const BYTE* parms) {
@@ -65,8 +67,10 @@ public:
         const BYTE* p = static_cast<const BYTE*>(parms);
         if (!p || !d) return ERROR_INVALID_PARAMETER;
         switch (function) {
-            case DSK_LOCKDRIVE: return drive_->Lock();
-            case DSK_UNLOCKDRIVE: return drive_->Unlock();
+            case DSK_LOCKDRIVE:
+                return drive_->Lock();
+            case DSK_UNLOCKDRIVE:
+                return drive_->Unlock();
             case DSK_BLOCKREMOVABLE: {
                 bool removable = true;
                 USHORT rc = drive_->QueryRemovable(removable);
@@ -97,9 +101,12 @@ public:
             // A handle opened for reading only changes nothing on the medium.
             case DSK_WRITETRACK:
                 return readOnly_ ? ERROR_ACCESS_DENIED : Transfer(ReadLayout(p), d, true);
-            case DSK_READTRACK: return Transfer(ReadLayout(p), d, false);
-            case DSK_FORMATVERIFY: return readOnly_ ? ERROR_ACCESS_DENIED : Format(p);
-            default: return ERROR_INVALID_FUNCTION;
+            case DSK_READTRACK:
+                return Transfer(ReadLayout(p), d, false);
+            case DSK_FORMATVERIFY:
+                return readOnly_ ? ERROR_ACCESS_DENIED : Format(p);
+            default:
+                return ERROR_INVALID_FUNCTION;
         }
     }
 

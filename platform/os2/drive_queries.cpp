@@ -45,10 +45,17 @@ USHORT DosQFSAttach(PCSZ pszDeviceName, USHORT, USHORT usInfoLevel, PBYTE pFSAtt
     USHORT type = FSAT_LOCALDRV;
     const char* fsd = "FAT";
     switch (drive->Kind()) {
-        case media::DriveKind::kNone: return ERROR_INVALID_DRIVE;
-        case media::DriveKind::kRemote: type = FSAT_REMOTEDRV; fsd = "LAN"; break;
-        case media::DriveKind::kCdRom: fsd = "CDFS"; break;
-        default: break;
+        case media::DriveKind::kNone:
+            return ERROR_INVALID_DRIVE;
+        case media::DriveKind::kRemote:
+            type = FSAT_REMOTEDRV;
+            fsd = "LAN";
+            break;
+        case media::DriveKind::kCdRom:
+            fsd = "CDFS";
+            break;
+        default:
+            break;
     }
     std::string name = {static_cast<char>(c), ':'};
     std::size_t needed = 2 + 2 + name.size() + 1 + 2 + std::strlen(fsd) + 1 + 2;

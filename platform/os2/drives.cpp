@@ -43,7 +43,8 @@ std::shared_ptr<DriveSource>& current = *new std::shared_ptr<DriveSource>;
 
 std::shared_ptr<DriveSource> LoadProcessSource() {
     std::string error;
-    auto table = media::LoadDriveTable(media::ProcessEnvironment(), media::LinuxHostDrives(), error);
+    auto table =
+        media::LoadDriveTable(media::ProcessEnvironment(), media::LinuxHostDrives(), error);
     if (!table) {
         std::fprintf(stderr, "kova: %s\n", error.c_str());
         return std::make_shared<EmptySource>();

@@ -1,8 +1,8 @@
 // Ordinary files: the open flags and modes of DosOpen over POSIX files.
-#include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cerrno>
 
 #include <string>
 
@@ -15,18 +15,27 @@ namespace {
 
 USHORT FromErrno(int error, USHORT otherwise) {
     switch (error) {
-        case ENOENT: return ERROR_FILE_NOT_FOUND;
-        case ENOTDIR: return ERROR_PATH_NOT_FOUND;
+        case ENOENT:
+            return ERROR_FILE_NOT_FOUND;
+        case ENOTDIR:
+            return ERROR_PATH_NOT_FOUND;
         case EACCES:
         case EPERM:
-        case EISDIR: return ERROR_ACCESS_DENIED;
-        case EROFS: return ERROR_WRITE_PROTECT;
+        case EISDIR:
+            return ERROR_ACCESS_DENIED;
+        case EROFS:
+            return ERROR_WRITE_PROTECT;
         case EMFILE:
-        case ENFILE: return ERROR_TOO_MANY_OPEN_FILES;
-        case ENAMETOOLONG: return ERROR_FILENAME_EXCED_RANGE;
-        case ENOSPC: return ERROR_DISK_FULL;
-        case ENOMEM: return ERROR_NOT_ENOUGH_MEMORY;
-        default: return otherwise;
+        case ENFILE:
+            return ERROR_TOO_MANY_OPEN_FILES;
+        case ENAMETOOLONG:
+            return ERROR_FILENAME_EXCED_RANGE;
+        case ENOSPC:
+            return ERROR_DISK_FULL;
+        case ENOMEM:
+            return ERROR_NOT_ENOUGH_MEMORY;
+        default:
+            return otherwise;
     }
 }
 
@@ -40,7 +49,8 @@ public:
         actual = 0;
         if (access_ == OPEN_ACCESS_WRITEONLY) return ERROR_ACCESS_DENIED;
         ssize_t n;
-        do n = ::read(fd_, buffer, count); while (n < 0 && errno == EINTR);
+        do n = ::read(fd_, buffer, count);
+        while (n < 0 && errno == EINTR);
         if (n < 0) return FromErrno(errno, ERROR_READ_FAULT);
         actual = static_cast<USHORT>(n);
         return NO_ERROR;
@@ -102,7 +112,7 @@ USHORT OpenFile(PCSZ name, USHORT openFlags, USHORT openMode, USHORT attribute, 
     if (ifExists > 2 || ifMissing > 1 || (openFlags & 0xFF00)) return ERROR_INVALID_PARAMETER;
     if (*name == '\0') return ERROR_FILE_NOT_FOUND;
 
-    int flags = O_CLOEXEC | (access == OPEN_ACCESS_READONLY   ? O_RDONLY
+    int flags = O_CLOEXEC | (access == OPEN_ACCESS_READONLY    ? O_RDONLY
                              : access == OPEN_ACCESS_WRITEONLY ? O_WRONLY
                                                                : O_RDWR);
     bool created = false;

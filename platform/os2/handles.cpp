@@ -34,7 +34,8 @@ std::function<void(const DosOpenCall&)> openObserver;
 
 bool SameNameNoCase(PCSZ a, const char* b) {
     for (; *a && *b; ++a, ++b)
-        if (std::tolower(static_cast<unsigned char>(*a)) != std::tolower(static_cast<unsigned char>(*b)))
+        if (std::tolower(static_cast<unsigned char>(*a)) !=
+            std::tolower(static_cast<unsigned char>(*b)))
             return false;
     return *a == *b;
 }
@@ -214,8 +215,7 @@ USHORT DosClose(HFILE hf) {
     return object->Close();
 }
 
-USHORT DosDevIOCtl(PVOID pData, PVOID pParms, USHORT usFunction, USHORT usCategory,
-                   HFILE hDevice) {
+USHORT DosDevIOCtl(PVOID pData, PVOID pParms, USHORT usFunction, USHORT usCategory, HFILE hDevice) {
     auto object = os2::detail::FindHandle(hDevice);
     std::function<void(const os2::DevIOCtlCall&)> watch;
     {
@@ -234,8 +234,8 @@ USHORT DosDevIOCtl(PVOID pData, PVOID pParms, USHORT usFunction, USHORT usCatego
         call.parms = os2::Copy(pParms, os2::ParmsLength(usCategory, usFunction, parms));
         call.dataIn = os2::Copy(pData, dataLength);
     }
-    USHORT rc = object ? object->DevIOCtl(pData, pParms, usFunction, usCategory)
-                       : ERROR_INVALID_HANDLE;
+    USHORT rc =
+        object ? object->DevIOCtl(pData, pParms, usFunction, usCategory) : ERROR_INVALID_HANDLE;
     if (watch) {
         call.dataOut = os2::Copy(pData, dataLength);
         call.result = rc;

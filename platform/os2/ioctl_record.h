@@ -15,10 +15,10 @@ struct DevIOCtlCall {
     USHORT function = 0;
     USHORT category = 0;
     HFILE handle = 0;
-    char letter = 0;              // drive letter of a drive handle, else 0
-    std::vector<BYTE> parms;      // parameter packet as passed (its known length)
-    std::vector<BYTE> dataIn;     // data packet before the call
-    std::vector<BYTE> dataOut;    // data packet after the call
+    char letter = 0;            // drive letter of a drive handle, else 0
+    std::vector<BYTE> parms;    // parameter packet as passed (its known length)
+    std::vector<BYTE> dataIn;   // data packet before the call
+    std::vector<BYTE> dataOut;  // data packet after the call
     USHORT result = 0;
 };
 

@@ -12,7 +12,10 @@ namespace os2::detail {
 class OpenObject {
 public:
     virtual ~OpenObject() = default;
-    virtual USHORT Read(void*, USHORT, USHORT& actual) { actual = 0; return ERROR_INVALID_FUNCTION; }
+    virtual USHORT Read(void*, USHORT, USHORT& actual) {
+        actual = 0;
+        return ERROR_INVALID_FUNCTION;
+    }
     virtual USHORT Write(const void*, USHORT, USHORT& actual) {
         actual = 0;
         return ERROR_INVALID_FUNCTION;

@@ -26,11 +26,11 @@ typedef void* PVOID;
 
 typedef USHORT HFILE;  // file, device or drive handle; 0 is never handed out
 typedef HFILE* PHFILE;
-typedef USHORT SEL;    // segment selector
+typedef USHORT SEL;  // segment selector
 typedef SEL* PSEL;
-typedef USHORT TID;    // thread id; the main thread is 1
+typedef USHORT TID;  // thread id; the main thread is 1
 typedef TID* PTID;
-typedef void* HSEM;    // a RAM semaphore is the address of a ULONG
+typedef void* HSEM;  // a RAM semaphore is the address of a ULONG
 
 inline constexpr BYTE LOBYTE(USHORT w) { return static_cast<BYTE>(w & 0xFF); }
 inline constexpr BYTE HIBYTE(USHORT w) { return static_cast<BYTE>(w >> 8); }

@@ -1,6 +1,6 @@
 // Printer ports lpt1 to lpt3 through the host's parallel ports.
-#include <cerrno>
 #include <unistd.h>
+#include <cerrno>
 
 #include <string>
 
@@ -59,9 +59,12 @@ USHORT OpenJob(const host::PrinterPort& target, const std::string& shareName, US
     if (!job) {
         switch (errno) {
             case EACCES:
-            case EPERM: return ERROR_ACCESS_DENIED;
-            case EBUSY: return ERROR_SHARING_VIOLATION;
-            default: return ERROR_OPEN_FAILED;
+            case EPERM:
+                return ERROR_ACCESS_DENIED;
+            case EBUSY:
+                return ERROR_SHARING_VIOLATION;
+            default:
+                return ERROR_OPEN_FAILED;
         }
     }
     action = FILE_EXISTED;

@@ -11,8 +11,8 @@
 namespace {
 
 struct SemaphoreState {
-    unsigned long long clears = 0;   // DosSemClear calls so far
-    unsigned long long taken = 0;    // clears that a wait has taken
+    unsigned long long clears = 0;  // DosSemClear calls so far
+    unsigned long long taken = 0;   // clears that a wait has taken
 };
 
 std::mutex semMutex;

@@ -33,13 +33,15 @@ constexpr SystemMessage kMessages[] = {
     {ERROR_CRC, "The data read from the disk failed their check."},
     {ERROR_BAD_LENGTH, "The request is longer or shorter than the device accepts."},
     {ERROR_SEEK, "The drive could not move to the place asked for."},
-    {ERROR_SECTOR_NOT_FOUND, "A sector of the track cannot be found. The diskette may "
-                             "have another format or be damaged."},
+    {ERROR_SECTOR_NOT_FOUND,
+     "A sector of the track cannot be found. The diskette may "
+     "have another format or be damaged."},
     {ERROR_WRITE_FAULT, "The device failed while writing."},
     {ERROR_READ_FAULT, "The device failed while reading."},
     {ERROR_GEN_FAILURE, "The device reported a failure."},
-    {ERROR_SHARING_VIOLATION, "Another open of this file or device keeps it from being "
-                              "shared."},
+    {ERROR_SHARING_VIOLATION,
+     "Another open of this file or device keeps it from being "
+     "shared."},
     {ERROR_LOCK_VIOLATION, "A part of the file is locked by another process."},
     {ERROR_HANDLE_EOF, "The end of the file was reached."},
     {ERROR_NOT_SUPPORTED, "This kind of device does not support the request."},
@@ -86,8 +88,8 @@ std::string Numbered(USHORT number, const std::string& text) {
 
 }  // namespace
 
-USHORT DosGetMessage(PCHAR*, USHORT usIvCount, PCHAR pchBuf, USHORT cbBuf,
-                     USHORT usMsgNumber, PCSZ pszFileName, PUSHORT pcbMsg) {
+USHORT DosGetMessage(PCHAR*, USHORT usIvCount, PCHAR pchBuf, USHORT cbBuf, USHORT usMsgNumber,
+                     PCSZ pszFileName, PUSHORT pcbMsg) {
     if (!pchBuf || !pcbMsg) return ERROR_INVALID_PARAMETER;
     USHORT rc = NO_ERROR;
     std::string text;
@@ -102,8 +104,8 @@ USHORT DosGetMessage(PCHAR*, USHORT usIvCount, PCHAR pchBuf, USHORT cbBuf,
         text = Numbered(usMsgNumber, found);
     } else {
         rc = ERROR_MR_MID_NOT_FOUND;
-        text = Numbered(rc, "The message file " + std::string(pszFileName) +
-                                " holds no message " + std::to_string(usMsgNumber) + ".");
+        text = Numbered(rc, "The message file " + std::string(pszFileName) + " holds no message " +
+                                std::to_string(usMsgNumber) + ".");
     }
     std::size_t length = text.size();
     if (length > cbBuf) {

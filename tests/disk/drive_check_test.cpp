@@ -17,13 +17,13 @@ namespace {
 struct CheckRow {
     friend void PrintTo(const CheckRow& row, std::ostream* os) { *os << row.name; }
     const char* name;
-    std::string driveA;      // KOVA_DRIVE_A; "@" = the test's folder
-    std::string faults;      // rules for A:, or empty
+    std::string driveA;  // KOVA_DRIVE_A; "@" = the test's folder
+    std::string faults;  // rules for A:, or empty
     const char* driveName;
     USHORT cylinders, heads, sectors;  // the image
     USHORT result;
     std::vector<std::string> log;
-    bool open;               // DriveHandle stays set
+    bool open;  // DriveHandle stays set
     USHORT locked;
     USHORT formatMode;
 };
@@ -38,18 +38,70 @@ std::vector<CheckRow> Rows() {
         {"FortyCylinderImage", "file:@d720.img", "", "a:", 40, 2, 9, 0, {}, true, 1, 0},
         {"Unreadable31", "file:@d144.img", "getmedium code=31", "a:", 80, 2, 18, 2, {}, true, 1, 1},
         {"Unreadable30", "file:@d144.img", "getmedium code=30", "a:", 80, 2, 18, 2, {}, true, 1, 1},
-        {"ParamsNotReady", "file:@d144.img", "getmedium code=21", "a:", 80, 2, 18, 1, {}, true, 1, 0},
+        {"ParamsNotReady",
+         "file:@d144.img",
+         "getmedium code=21",
+         "a:",
+         80,
+         2,
+         18,
+         1,
+         {},
+         true,
+         1,
+         0},
         {"Blank", "file:@missing.img", "", "a:", 80, 2, 18, 2, {}, true, 1, 1},
         {"NoDrive", "none", "", "a:", 80, 2, 18, 15, {}, false, 0, 0},
         {"NotReady", "file:@d144.img,empty", "", "a:", 80, 2, 18, 21, {}, false, 0, 0},
-        {"LetterNotCurrent", "file:@d144.img", "open code=107", "a:", 80, 2, 18, 107,
-         {"The diskette drive letter is not current, use only primary address."}, false, 0, 0},
+        {"LetterNotCurrent",
+         "file:@d144.img",
+         "open code=107",
+         "a:",
+         80,
+         2,
+         18,
+         107,
+         {"The diskette drive letter is not current, use only primary address."},
+         false,
+         0,
+         0},
         {"OtherOpenFailure", "file:@d144.img", "open code=5", "a:", 80, 2, 18, 5, {}, false, 0, 0},
-        {"Fixed", "fixed", "", "a:", 80, 2, 18, 991,
-         {kPrefix + " Will not process a not removable media"}, true, 1, 0},
-        {"LockFailsUnnoticed", "file:@d144.img", "lock code=31", "a:", 80, 2, 18, 0, {}, true, 0, 0},
-        {"RemovableQueryFails", "file:@d144.img", "removable code=31", "a:", 80, 2, 18, 0,
-         {kPrefix + " (066) error:", "SYS0031: The device reported a failure.  "}, true, 1, 0},
+        {"Fixed",
+         "fixed",
+         "",
+         "a:",
+         80,
+         2,
+         18,
+         991,
+         {kPrefix + " Will not process a not removable media"},
+         true,
+         1,
+         0},
+        {"LockFailsUnnoticed",
+         "file:@d144.img",
+         "lock code=31",
+         "a:",
+         80,
+         2,
+         18,
+         0,
+         {},
+         true,
+         0,
+         0},
+        {"RemovableQueryFails",
+         "file:@d144.img",
+         "removable code=31",
+         "a:",
+         80,
+         2,
+         18,
+         0,
+         {kPrefix + " (066) error:", "SYS0031: The device reported a failure.  "},
+         true,
+         1,
+         0},
     };
 }
 
@@ -111,7 +163,8 @@ TEST_F(SecondLetterTest, ASecondLetterOfADriveIsRefusedUnlocked) {
     for (const char* name : {"b:", "B:"}) {
         SCOPED_TRACE(name);
         fake_window::Reset();
-        drives_.Use({{'A', "file:" + drives_.Diskette("a.img", disk_test::k144)}, {'B', "alias:A"}});
+        drives_.Use(
+            {{'A', "file:" + drives_.Diskette("a.img", disk_test::k144)}, {'B', "alias:A"}});
         EXPECT_EQ(os2::OpenTargetDrive(name), 107);
         EXPECT_EQ(Log(), (std::vector<std::string>{
                              "Do not use second logical address, use only primary address."}));
@@ -174,8 +227,8 @@ TEST_F(ReleaseDriveTest, NothingWithoutADrive) {
 }
 
 TEST_F(ReleaseDriveTest, AnUnlockAnswering6IsNotReportedTheCloseStillHappens) {
-    drives_.Use({{'A', "file:" + drives_.Diskette("a.img", disk_test::k144) + ",faults=" +
-                           drives_.Faults("f", "unlock code=6\n")}});
+    drives_.Use({{'A', "file:" + drives_.Diskette("a.img", disk_test::k144) +
+                           ",faults=" + drives_.Faults("f", "unlock code=6\n")}});
     ASSERT_EQ(os2::OpenTargetDrive("a:"), 0);
     os2::ReleaseDrive();
     EXPECT_EQ(os2::DriveLocked, 1);
@@ -185,8 +238,8 @@ TEST_F(ReleaseDriveTest, AnUnlockAnswering6IsNotReportedTheCloseStillHappens) {
 }
 
 TEST_F(ReleaseDriveTest, OtherUnlockFailuresAreReportedAt71) {
-    drives_.Use({{'A', "file:" + drives_.Diskette("a.img", disk_test::k144) + ",faults=" +
-                           drives_.Faults("f", "unlock code=31\n")}});
+    drives_.Use({{'A', "file:" + drives_.Diskette("a.img", disk_test::k144) +
+                           ",faults=" + drives_.Faults("f", "unlock code=31\n")}});
     ASSERT_EQ(os2::OpenTargetDrive("a:"), 0);
     os2::ReleaseDrive();
     auto log = Log();

@@ -22,7 +22,7 @@ struct ListRow {
     const char* name;
     std::map<char, std::string> drives;  // "@" = a 1.44M diskette file of the test
     Items listed;
-    std::string neverTouched;            // letters no drive operation may reach
+    std::string neverTouched;  // letters no drive operation may reach
 };
 
 std::vector<ListRow> Rows() {
@@ -41,8 +41,10 @@ std::vector<ListRow> Rows() {
         {"NetworkDrive", {{'A', "file:@"}, {'G', "remote"}}, {"A:"}, ""},
         {"TapeAndOptical", {{'A', "file:@"}, {'D', "tape"}, {'E', "optical"}}, {"A:"}, ""},
         {"NoSuchDrives", {{'A', "none"}}, {"A:"}, ""},
-        {"ExternalDiskettes", {{'A', "file:@"}, {'C', "fixed"}, {'D', "file:@"}, {'F', "file:@"}},
-         {"A:", "D:", "F:"}, ""},
+        {"ExternalDiskettes",
+         {{'A', "file:@"}, {'C', "fixed"}, {'D', "file:@"}, {'F', "file:@"}},
+         {"A:", "D:", "F:"},
+         ""},
     };
 }
 
@@ -56,10 +58,10 @@ TEST_P(DriveListTest, ListsTheLettersThatCanTakeTheImage) {
         if (auto at = value.find('@'); at != std::string::npos) {
             std::string rest = value.substr(at + 1);
             std::string file = rest.empty() || rest[0] == ',' ? std::string(1, letter) + ".img"
-                                                               : rest.substr(0, rest.find(','));
+                                                              : rest.substr(0, rest.find(','));
             if (file != "blank.img") drives.Diskette(file, disk_test::k144);
-            std::string flags = rest.find(',') != std::string::npos ? rest.substr(rest.find(','))
-                                                                    : "";
+            std::string flags =
+                rest.find(',') != std::string::npos ? rest.substr(rest.find(',')) : "";
             value = value.substr(0, at) + drives.Path(file) + flags;
         }
         values[letter] = value;

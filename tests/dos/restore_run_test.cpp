@@ -35,15 +35,17 @@ namespace fs = std::filesystem;
 
 std::string ReadFile(const fs::path& p) { return kovatest::ReadText(p.string()); }
 
-void WriteFile(const fs::path& p, const std::string& bytes) { kovatest::WriteText(p.string(), bytes); }
+void WriteFile(const fs::path& p, const std::string& bytes) {
+    kovatest::WriteText(p.string(), bytes);
+}
 
 // Runs a program in the suite's folder; a death by a signal is reported as a
 // shell reports it, 128 + the signal.
 kovatest::ProcessResult RunIn(const fs::path& dir, const std::vector<std::string>& argv,
                               const kovatest::Environment& env = {},
                               const std::optional<std::string>& input = std::nullopt) {
-    kovatest::ProcessResult run =
-        kovatest::RunProcess(argv, env, input, std::chrono::seconds(60), {.Directory = dir.string()});
+    kovatest::ProcessResult run = kovatest::RunProcess(argv, env, input, std::chrono::seconds(60),
+                                                       {.Directory = dir.string()});
     if (run.ExitCode < 0) run.ExitCode = 128 - run.ExitCode;
     return run;
 }
@@ -66,7 +68,7 @@ struct RunResult {
 class RestoreRun : public ::testing::Test {
 protected:
     static fs::path Dir;
-    static std::string Source;     // the FAT12 1.44M diskette the files were made from
+    static std::string Source;  // the FAT12 1.44M diskette the files were made from
     static uint16_t Checksum;
     static std::size_t ImageOffset;  // of disk.exe and locked.exe alike
 
@@ -74,9 +76,7 @@ protected:
     // suite's set-up must not pass as skipped tests.
     static std::string SuiteError;
 
-    static void SetUpTestSuite() {
-        SuiteError = MakeFiles();
-    }
+    static void SetUpTestSuite() { SuiteError = MakeFiles(); }
 
     static std::string MakeFiles() {
         Dir = fs::temp_directory_path() / ("kova-dos-run-" + std::to_string(::getpid()));
@@ -99,13 +99,16 @@ protected:
         const auto build = [](const std::string& more) {
             return RunIn(Dir, Words(std::string(KOVA_TOOL) + " build -q --stub " + KOVA_STUB +
                                     " --label label.txt --message message.txt"
-                                    " --references refs.txt " + more))
+                                    " --references refs.txt " +
+                                    more))
                        .ExitCode == 0;
         };
         if (!build("-o disk.exe source.img")) return "kova build failed";
         if (!build("--password Secret7 -o locked.exe source.img"))
             return "kova build --password failed";
-        WriteFile(Dir / "umlaut.txt", "M\xC3\xA4" "dchen7\n");  // UTF-8, as a user's editor saves it
+        WriteFile(Dir / "umlaut.txt",
+                  "M\xC3\xA4"
+                  "dchen7\n");  // UTF-8, as a user's editor saves it
         if (!build("--password-file umlaut.txt -o umlaut.exe source.img"))
             return "kova build --password-file failed";
         // A copy whose header carries another checksum than its data give.
@@ -126,8 +129,8 @@ protected:
 
     void SetUp() override {
         ASSERT_TRUE(SuiteError.empty()) << SuiteError;
-        for (const char* f : {"a.img", "out.txt", "err.txt", "tones.txt", "media.log",
-                              "faults.txt", "keys.txt", "lpt1.txt", "lpt2.txt", "OUT.IMG"})
+        for (const char* f : {"a.img", "out.txt", "err.txt", "tones.txt", "media.log", "faults.txt",
+                              "keys.txt", "lpt1.txt", "lpt2.txt", "OUT.IMG"})
             fs::remove(Dir / f);
     }
 
@@ -135,7 +138,8 @@ protected:
     void Diskette(const std::string& bytes) { WriteFile(Dir / "a.img", bytes); }
 
     RunResult Restore(const std::string& args, const std::string& keys,
-                std::map<std::string, std::string> env = {}, const std::string& file = "disk.exe") {
+                      std::map<std::string, std::string> env = {},
+                      const std::string& file = "disk.exe") {
         if (!env.count("KOVA_DRIVE_A")) env["KOVA_DRIVE_A"] = "file:a.img";
         env.insert({{"PATH", "/usr/bin:/bin"},
                     {"KOVA_SYSTEM", "dos"},
@@ -143,7 +147,8 @@ protected:
                     {"KOVA_MEDIA_LOG", "media.log"}});
         std::vector<std::string> argv = Words(args);
         argv.insert(argv.begin(), "./" + file);
-        const kovatest::ProcessResult process = RunIn(Dir, argv, {.Set = env, .Inherit = false}, keys);
+        const kovatest::ProcessResult process =
+            RunIn(Dir, argv, {.Set = env, .Inherit = false}, keys);
         RunResult run;
         run.Exit = process.ExitCode;
         run.Out = process.Out;
@@ -165,8 +170,9 @@ protected:
     static std::string Prefixed(int index) { return "\nKOVA -   " + Texts()[index] + "\n"; }
     static std::string ChecksumLine(uint16_t expected, uint16_t actual) {
         char line[100];
-        std::snprintf(line, sizeof line, "\nKOVA -   Expected/Actual CheckSum are:  X\"%04X\", X\"%04X\"",
-                      expected, actual);
+        std::snprintf(line, sizeof line,
+                      "\nKOVA -   Expected/Actual CheckSum are:  X\"%04X\", X\"%04X\"", expected,
+                      actual);
         return line;
     }
     static std::string Success() { return "\n" + Texts()[33] + "\n"; }
@@ -189,7 +195,8 @@ protected:
     }
     static std::size_t Count(const std::string& text, const std::string& what) {
         std::size_t n = 0;
-        for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        for (std::size_t at = text.find(what); at != std::string::npos;
+             at = text.find(what, at + 1))
             ++n;
         return n;
     }
@@ -242,8 +249,8 @@ TEST_F(RestoreRun, BlankDisketteIsFormattedTrackByTrack) {
     Diskette("");
     const RunResult run = Restore("", "\r");
     EXPECT_EQ(run.Exit, 0);
-    EXPECT_EQ(run.Out, Banner() + Headings() + Prefixed(55) + ChecksumLine(Checksum, Checksum) +
-                           Success());
+    EXPECT_EQ(run.Out,
+              Banner() + Headings() + Prefixed(55) + ChecksumLine(Checksum, Checksum) + Success());
     EXPECT_EQ(Count(run.Log, "format A:"), 160u);
     EXPECT_EQ(Count(run.Log, "read A:"), 1u);  // formatted tracks are not read back
     EXPECT_TRUE(DisketteBytes() == Source);
@@ -268,7 +275,7 @@ struct FailureRow {
     const char* Keys;
     const char* Faults;
     int Exit;
-    const char* Tail;    // what stdout ends with, after the headings
+    const char* Tail;  // what stdout ends with, after the headings
 };
 
 class RestoreFailure : public RestoreRun, public ::testing::WithParamInterface<FailureRow> {};
@@ -281,8 +288,8 @@ TEST_P(RestoreFailure, ReportsAndExits) {
     env["KOVA_DRIVE_C"] = "fixed";
     if (*row.Faults) {
         WriteFile(Dir / "faults.txt", row.Faults);
-        env["KOVA_DRIVE_A"] = (*row.Drive ? std::string(row.Drive) : "file:a.img") +
-                              ",faults=faults.txt";
+        env["KOVA_DRIVE_A"] =
+            (*row.Drive ? std::string(row.Drive) : "file:a.img") + ",faults=faults.txt";
     }
     const RunResult run = Restore(row.Letter, row.Keys, env);
     EXPECT_EQ(run.Exit, row.Exit);
@@ -295,7 +302,8 @@ TEST_P(RestoreFailure, ReportsAndExits) {
 }
 
 const std::string Report21 =
-    "\n\nKOVA -  -0068 \nThe system returns the error n\xC2\xB0 21 \"The diskette is not ready.\"\n";
+    "\n\nKOVA -  -0068 \nThe system returns the error n\xC2\xB0 21 \"The diskette is not "
+    "ready.\"\n";
 
 INSTANTIATE_TEST_SUITE_P(
     Table, RestoreFailure,
@@ -342,11 +350,14 @@ std::vector<OutcomeRow> OutcomeRows() {
         const char* Recovered;  // times= a later pass or attempt overcomes
         const char* GivenUp;    // times= that gives the track up, or null
     };
-    const Fault faults[] = {{"write", 27, "2", "*"}, {"write", 30, "2", "*"},
-                            {"write", 31, "2", "*"}, {"format", 27, "3", "*"},
+    const Fault faults[] = {{"write", 27, "2", "*"},
+                            {"write", 30, "2", "*"},
+                            {"write", 31, "2", "*"},
+                            {"format", 27, "3", "*"},
                             {"format", 31, "2", "*"},
                             // A failed read-back turns to formatting: always overcome.
-                            {"read", 30, "1", nullptr},  {"read", 30, "*", nullptr}};
+                            {"read", 30, "1", nullptr},
+                            {"read", 30, "*", nullptr}};
     const int tracks[][2] = {{0, 0}, {40, 0}, {79, 1}};
     std::vector<OutcomeRow> rows;
     for (const Fault& f : faults)
@@ -364,8 +375,8 @@ TEST_P(RestoreOutcome, FollowsTheOutcomeRule) {
     const bool format = std::string(row.Operation) == "format";
     Diskette(format ? std::string() : std::string(1474560, '\xF6'));
     char rule[96];
-    std::snprintf(rule, sizeof rule, "%s c=%d h=%d code=%d times=%s\n", row.Operation,
-                  row.Cylinder, row.Head, row.Code, row.Times);
+    std::snprintf(rule, sizeof rule, "%s c=%d h=%d code=%d times=%s\n", row.Operation, row.Cylinder,
+                  row.Head, row.Code, row.Times);
     WriteFile(Dir / "faults.txt", rule);
     const RunResult run = Restore("", "\r", {{"KOVA_DRIVE_A", "file:a.img,faults=faults.txt"}});
     const std::string writeError = Texts()[2];
@@ -416,10 +427,11 @@ TEST_P(RestoreDamage, SaysWhatIsWrong) {
     fs::permissions(Dir / "damaged.exe", fs::perms::owner_all);
     const RunResult run = Restore("", "\r", {}, "damaged.exe");
     EXPECT_EQ(run.Exit, row.Exit);
-    EXPECT_NE(run.Err.find(std::string("\nKOVA: ") + row.Line + "\n"), std::string::npos) << run.Err;
+    EXPECT_NE(run.Err.find(std::string("\nKOVA: ") + row.Line + "\n"), std::string::npos)
+        << run.Err;
     EXPECT_EQ(run.Tones, FailureTones);
     EXPECT_EQ(Count(run.Out, Texts()[33]), 0u);
-    EXPECT_EQ(Count(run.Out, Texts()[2]), 0u);  // not a diskette's fault
+    EXPECT_EQ(Count(run.Out, Texts()[2]), 0u);              // not a diskette's fault
     EXPECT_EQ(Count(run.Out, Texts()[48]), 0u) << run.Out;  // no password is asked for
     EXPECT_TRUE(DisketteBytes() == std::string(1474560, '\xF6'));
 }
@@ -466,9 +478,8 @@ INSTANTIATE_TEST_SUITE_P(
                   13, "the image's diskette geometry is damaged"},
         DamageRow{"CheckTextLongerThanAnyPassword", "locked.exe",
                   [](const std::string& f, std::size_t at) {
-                      return EditRecords(f, at, [](std::string& r) {
-                          r[testimage::LabelTextAt(r, 3)] = 13;
-                      });
+                      return EditRecords(
+                          f, at, [](std::string& r) { r[testimage::LabelTextAt(r, 3)] = 13; });
                   },
                   13, "the image's password check is damaged: no password can open it"}),
     [](const auto& info) { return std::string(info.param.Name); });
@@ -487,10 +498,10 @@ TEST_F(RestoreRun, AWriteThatFailsOnceIsFormattedAndWrittenAgain) {
     EXPECT_EQ(run.Exit, 0);
     EXPECT_TRUE(DisketteBytes() == Source);
     EXPECT_EQ(Count(run.Log, "write A: 3 1 30"), 1u);
-    EXPECT_EQ(Count(run.Log, "write A: 3 1 0"), 2u);   // the rewrite and one more pass
+    EXPECT_EQ(Count(run.Log, "write A: 3 1 0"), 2u);  // the rewrite and one more pass
     EXPECT_EQ(Count(run.Log, "format A: 3 1 0"), 2u);
-    EXPECT_EQ(Count(run.Log, "format A: 3 0"), 0u);    // earlier tracks kept their format
-    EXPECT_EQ(Count(run.Log, "format A: 79 1 0"), 1u); // every later track is formatted
+    EXPECT_EQ(Count(run.Log, "format A: 3 0"), 0u);     // earlier tracks kept their format
+    EXPECT_EQ(Count(run.Log, "format A: 79 1 0"), 1u);  // every later track is formatted
     EXPECT_EQ(Count(run.Out, Prefixed(55)), 1u);
     EXPECT_EQ(run.Tones, SuccessTones);
 }
@@ -511,11 +522,12 @@ TEST_F(RestoreRun, FormatAnsweringSectorNotFoundThreeTimesRecovers) {
     const auto first = std::find(ops.begin(), ops.end(), "format A: 0 0 27");
     ASSERT_NE(first, ops.end());
     const std::vector<std::string> expected{
-        "format A: 0 0 27", "format A: 0 0 27", "format A: 0 0 27", "setparams2 A: - - 0",
-        "setparams1 A: - - 0", "format A: 0 0 0", "getmedium A: - - 0", "setparams1 A: - - 0",
-        "setparams2 A: - - 0", "format A: 0 0 0", "write A: 0 0 0"};
+        "format A: 0 0 27",    "format A: 0 0 27", "format A: 0 0 27",   "setparams2 A: - - 0",
+        "setparams1 A: - - 0", "format A: 0 0 0",  "getmedium A: - - 0", "setparams1 A: - - 0",
+        "setparams2 A: - - 0", "format A: 0 0 0",  "write A: 0 0 0"};
     ASSERT_GE(ops.end() - first, static_cast<long>(expected.size()));
-    EXPECT_EQ(std::vector<std::string>(first, first + static_cast<long>(expected.size())), expected);
+    EXPECT_EQ(std::vector<std::string>(first, first + static_cast<long>(expected.size())),
+              expected);
 }
 
 TEST_F(RestoreRun, ImageFileOptionWritesTheSectorDataWithoutAPrompt) {
@@ -540,9 +552,8 @@ TEST_F(RestoreRun, FindsItsOwnFileWhateverItsName) {
                                             {"KOVA_SYSTEM", "dos"},
                                             {"KOVA_TONES", "tones.txt"}},
                                     .Inherit = false};
-    for (const std::string& start :
-         {std::string("./DISK"), std::string("./restore-disk"), std::string("kova-disk"),
-          (Dir / "DISK").string()}) {
+    for (const std::string& start : {std::string("./DISK"), std::string("./restore-disk"),
+                                     std::string("kova-disk"), (Dir / "DISK").string()}) {
         SCOPED_TRACE(start);
         fs::remove(Dir / "OUT.IMG");
         const kovatest::ProcessResult run = RunIn(Dir, {start, "/D=OUT.IMG"}, env);
@@ -572,7 +583,8 @@ TEST_F(RestoreRun, AnImageFileThatCannotBeCreatedNeverFallsBackToADrive) {
         Diskette("");
         const RunResult run = Restore("/D=" + row.Path, "\r");
         EXPECT_EQ(run.Exit, 3);
-        EXPECT_EQ(run.Err, "KOVA: can't create the image file " + row.Path + ": " + row.Reason + "\n");
+        EXPECT_EQ(run.Err,
+                  "KOVA: can't create the image file " + row.Path + ": " + row.Reason + "\n");
         EXPECT_EQ(run.Out, "");
         EXPECT_EQ(run.Log, "");
         EXPECT_EQ(DisketteBytes(), "");
@@ -584,7 +596,8 @@ TEST_F(RestoreRun, AnImageFileThatCannotBeCreatedNeverFallsBackToADrive) {
 TEST_F(RestoreRun, AFailedConversionLeavesNoHalfImage) {
     std::string records = testimage::RecordsOf(ReadFile(Dir / "disk.exe"), ImageOffset);
     records.resize(records.size() - 100000);  // the stream now ends inside a track
-    WriteFile(Dir / "short.exe", testimage::WithRecords(ReadFile(Dir / "disk.exe"), ImageOffset, records));
+    WriteFile(Dir / "short.exe",
+              testimage::WithRecords(ReadFile(Dir / "disk.exe"), ImageOffset, records));
     fs::permissions(Dir / "short.exe", fs::perms::owner_all);
     for (const char* before : {"", "an older image"}) {
         SCOPED_TRACE(before);
@@ -619,9 +632,10 @@ TEST_F(RestoreRun, WrongThenRightLowerCasePassword) {
     Diskette(std::string(1474560, '\xF6'));
     const RunResult run = Restore("", "wrong\rsecret7\r\r", {}, "locked.exe");
     EXPECT_EQ(run.Exit, 0);
-    const std::string asked = Texts()[48] + "*****" + Texts()[46] + Texts()[43] + Texts()[48] +
-                              "*******" + Texts()[46];
-    EXPECT_EQ(run.Out, Banner() + Headings() + asked + ChecksumLine(Checksum, Checksum) + Success());
+    const std::string asked =
+        Texts()[48] + "*****" + Texts()[46] + Texts()[43] + Texts()[48] + "*******" + Texts()[46];
+    EXPECT_EQ(run.Out,
+              Banner() + Headings() + asked + ChecksumLine(Checksum, Checksum) + Success());
     EXPECT_TRUE(DisketteBytes() == Source);
 }
 
@@ -651,7 +665,8 @@ TEST_F(RestoreRun, PrintingToPortFilesAndThroughThePrinterPrompt) {
     const RunResult prompted = Restore("/PR", "2\nP\n\r", env);
     EXPECT_EQ(prompted.Exit, 0);
     EXPECT_EQ(ReadFile(Dir / "lpt2.txt"), "REF TEXT\r\r\n");
-    EXPECT_NE(prompted.Out.find(Headings() + Texts()[39] + Texts()[41] + ChecksumLine(Checksum, Checksum)),
+    EXPECT_NE(prompted.Out.find(Headings() + Texts()[39] + Texts()[41] +
+                                ChecksumLine(Checksum, Checksum)),
               std::string::npos);
 }
 
@@ -660,8 +675,9 @@ TEST_F(RestoreRun, ChecksumDifferenceIsAFailedRestore) {
     const RunResult file = Restore("/D=OUT.IMG", "", {}, "badsum.exe");
     EXPECT_EQ(file.Exit, 1);
     EXPECT_EQ(file.Out, Banner() + Headings());
-    EXPECT_EQ(file.Err, "\nKOVA: the data differ from the image's checksum\n"
-                        "KOVA: the image file OUT.IMG was not written\n");
+    EXPECT_EQ(file.Err,
+              "\nKOVA: the data differ from the image's checksum\n"
+              "KOVA: the image file OUT.IMG was not written\n");
     EXPECT_FALSE(fs::exists(Dir / "OUT.IMG"));
     EXPECT_EQ(file.Tones, FailureTones);
 
@@ -678,7 +694,8 @@ TEST_F(RestoreRun, ChecksumDifferenceIsAFailedRestore) {
 TEST_F(RestoreRun, InputEndingAtAPromptSaysSoAndExitsWith4) {
     const RunResult password = Restore("/D=OUT.IMG", "wrong\r", {}, "locked.exe");
     EXPECT_EQ(password.Exit, 4);
-    EXPECT_EQ(password.Err.substr(password.Err.size() - 35), "\nKOVA: the input ended at a prompt\n");
+    EXPECT_EQ(password.Err.substr(password.Err.size() - 35),
+              "\nKOVA: the input ended at a prompt\n");
     EXPECT_FALSE(fs::exists(Dir / "OUT.IMG"));
     EXPECT_FALSE(fs::exists(Dir / "OUT.IMG.kova-part"));
     EXPECT_EQ(password.Tones, "");
@@ -702,8 +719,12 @@ TEST_F(RestoreRun, EveryLineEndIsOneEnterAndUtf8PasswordsAreTaken) {
                 {"disk.exe", "\r"},
                 {"locked.exe", "secret7\n\n"},
                 {"locked.exe", "secret7\r\n\r\n"},
-                {"umlaut.exe", "m\xC3\xA4" "dchen7\r\n\r\n"},
-                {"umlaut.exe", "M\x84" "DCHEN7\r\r"}};  // code page 850 bytes as they are
+                {"umlaut.exe",
+                 "m\xC3\xA4"
+                 "dchen7\r\n\r\n"},
+                {"umlaut.exe",
+                 "M\x84"
+                 "DCHEN7\r\r"}};  // code page 850 bytes as they are
     for (const auto& row : rows) {
         SCOPED_TRACE(row.Keys);
         SetUp();
@@ -753,7 +774,8 @@ TEST_F(RestoreRun, AStopSignalWhileWritingPutsTheDriveBackAndSaysTheDisketteIsIn
                                   const_cast<char*>("KOVA_SYSTEM=dos"),
                                   const_cast<char*>("KOVA_DRIVE_A=file:a.img"),
                                   const_cast<char*>("KOVA_MEDIA_LOG=media.log"),
-                                  const_cast<char*>("KOVA_TONES=tones.txt"), nullptr};
+                                  const_cast<char*>("KOVA_TONES=tones.txt"),
+                                  nullptr};
             ::execve("./disk.exe", argv, envp);
             _exit(127);
         }

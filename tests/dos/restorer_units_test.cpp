@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "dos/console_dialogue.h"
-#include "dos/drive_access.h"
 #include "dos/conversion_file.h"
 #include "dos/dos_state.h"
+#include "dos/drive_access.h"
 #include "dos/options.h"
 #include "dos/restore_driver.h"
 #include "dos/runtime.h"
@@ -102,10 +102,8 @@ TEST_P(Options, FillTheOptionState) {
     EXPECT_EQ(dos::PrintReferencesAtStart, row.References);
     EXPECT_EQ(dos::PrintMessageAtStart, row.Message);
     EXPECT_EQ(dos::PrinterPort, row.Port);
-    if (row.File)
-        EXPECT_STREQ(dos::PrintFile, row.File);
-    else
-        EXPECT_EQ(dos::PrintFile, nullptr);
+    if (row.File) EXPECT_STREQ(dos::PrintFile, row.File);
+    else EXPECT_EQ(dos::PrintFile, nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -170,8 +168,12 @@ TEST(OwnFileName, ExeIsAppendedUnlessTheFourthLastCharacterIsADot) {
     const struct {
         const char* Name;
         const char* Opened;
-    } rows[] = {{"DISK.EXE", "DISK.EXE"}, {"./disk.img", "./disk.img"}, {"disk", "disk.exe"},
-                {"a.b", "a.b.exe"},        {"", ".exe"},                 {"x.", "x..exe"}};
+    } rows[] = {{"DISK.EXE", "DISK.EXE"},
+                {"./disk.img", "./disk.img"},
+                {"disk", "disk.exe"},
+                {"a.b", "a.b.exe"},
+                {"", ".exe"},
+                {"x.", "x..exe"}};
     for (const auto& row : rows) {
         dos::BuildOwnFileName(row.Name);
         EXPECT_STREQ(dos::OwnFileName, row.Opened) << row.Name;
@@ -187,8 +189,10 @@ TEST_F(RestorerTest, PercentLine) {
     const struct {
         uint16_t Cylinder;
         const char* Shown;
-    } rows[] = {{0, "\r001 percent copied"}, {39, "\r050 percent copied"},
-                {77, "\r097 percent copied"}, {78, "\r098 percent copied"},
+    } rows[] = {{0, "\r001 percent copied"},
+                {39, "\r050 percent copied"},
+                {77, "\r097 percent copied"},
+                {78, "\r098 percent copied"},
                 {79, "\r100 percent copied"}};
     image::CylinderCount = 80;
     for (const auto& row : rows) {
@@ -252,9 +256,15 @@ TEST_F(RestorerTest, PasswordLineEditsEchoesAndBeeps) {
     } rows[] = {
         {"abc\r", "abc", "***", 0},
         {"\b\bab\bc\r", "ac", "**\b \b*", 0},
-        {std::string("ab\0\x4B" "c\r", 6), "ac", "**\b \b*", 0},      // Left arrow
-        {std::string("a\0\x3B" "b\r", 6), "ab", "**", 1},             // F1 refused
-        {"1234567890123\r", "123456789012", "************", 1},       // 13th beeps
+        {std::string("ab\0\x4B"
+                     "c\r",
+                     6),
+         "ac", "**\b \b*", 0},  // Left arrow
+        {std::string("a\0\x3B"
+                     "b\r",
+                     6),
+         "ab", "**", 1},                                         // F1 refused
+        {"1234567890123\r", "123456789012", "************", 1},  // 13th beeps
         {"Kk 9\r", "Kk 9", "****", 0},
         {"\r", "", "", 0},
     };
@@ -277,9 +287,9 @@ TEST_F(RestorerTest, PasswordLineEditsEchoesAndBeeps) {
 // in the file. A null expectation is not checked.
 struct PrintRow {
     const char* Name;
-    const char* Keys;   // typed at the printer prompt
-    char Port;          // '1' to '3' from the command line, or 0
-    const char* File;   // a file from the command line: a name in the scratch folder, or a path
+    const char* Keys;  // typed at the printer prompt
+    char Port;         // '1' to '3' from the command line, or 0
+    const char* File;  // a file from the command line: a name in the scratch folder, or a path
     bool Lpt1NotReady;
     dos::PrintKind Kind;
     int Times;
@@ -325,29 +335,83 @@ TEST_P(Printing, GoesWhereTheTargetSays) {
     if (row.File && row.File[0] != '/') fs::remove(file);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, Printing,
-    ::testing::Values(
-        // Text mode at a port: LF becomes CR LF.
-        PrintRow{"PromptChoosesPort3", "3\nP\n", 0, nullptr, false, dos::PrintMessage, 1,
-                 "\nMessage printing", true, nullptr,
-                 {nullptr, nullptr, "MESSAGE\r\nTWO\r\r\n"}, nullptr},
-        PrintRow{"PromptBypassed", "B\n", 0, nullptr, false, dos::PrintLabel, 1, nullptr, false,
-                 nullptr, {"", nullptr, nullptr}, nullptr},
-        PrintRow{"PortNotReadyThenAnother", "p\n2\np\n", 0, nullptr, true,
-                 dos::PrintReferences, 1, nullptr, false, "\nPrinter not ready\n",
-                 {nullptr, "REFS\r\r\n", nullptr}, nullptr},
-        PrintRow{"PortFromTheCommandLine", "", '2', nullptr, false, dos::PrintLabel, 1,
-                 "\nLabel printing", false, nullptr, {nullptr, "LABEL\r\r\n", nullptr},
-                 nullptr},
-        // A file is appended to, its bytes unchanged.
-        PrintRow{"FileAppendedTo", "", 0, "msg.txt", false, dos::PrintMessage, 2, nullptr,
-                 false, nullptr, {nullptr, nullptr, nullptr},
-                 "MESSAGE\nTWO\r\nMESSAGE\nTWO\r\n"},
-        PrintRow{"FileThatCannotBeOpened", "", 0, "/no-such-dir/x.txt", false, dos::PrintLabel,
-                 1, nullptr, false, "KOVA: can't open /no-such-dir/x.txt\n",
-                 {nullptr, nullptr, nullptr}, nullptr}),
-    [](const auto& info) { return std::string(info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(Table, Printing,
+                         ::testing::Values(
+                             // Text mode at a port: LF becomes CR LF.
+                             PrintRow{"PromptChoosesPort3",
+                                      "3\nP\n",
+                                      0,
+                                      nullptr,
+                                      false,
+                                      dos::PrintMessage,
+                                      1,
+                                      "\nMessage printing",
+                                      true,
+                                      nullptr,
+                                      {nullptr, nullptr, "MESSAGE\r\nTWO\r\r\n"},
+                                      nullptr},
+                             PrintRow{"PromptBypassed",
+                                      "B\n",
+                                      0,
+                                      nullptr,
+                                      false,
+                                      dos::PrintLabel,
+                                      1,
+                                      nullptr,
+                                      false,
+                                      nullptr,
+                                      {"", nullptr, nullptr},
+                                      nullptr},
+                             PrintRow{"PortNotReadyThenAnother",
+                                      "p\n2\np\n",
+                                      0,
+                                      nullptr,
+                                      true,
+                                      dos::PrintReferences,
+                                      1,
+                                      nullptr,
+                                      false,
+                                      "\nPrinter not ready\n",
+                                      {nullptr, "REFS\r\r\n", nullptr},
+                                      nullptr},
+                             PrintRow{"PortFromTheCommandLine",
+                                      "",
+                                      '2',
+                                      nullptr,
+                                      false,
+                                      dos::PrintLabel,
+                                      1,
+                                      "\nLabel printing",
+                                      false,
+                                      nullptr,
+                                      {nullptr, "LABEL\r\r\n", nullptr},
+                                      nullptr},
+                             // A file is appended to, its bytes unchanged.
+                             PrintRow{"FileAppendedTo",
+                                      "",
+                                      0,
+                                      "msg.txt",
+                                      false,
+                                      dos::PrintMessage,
+                                      2,
+                                      nullptr,
+                                      false,
+                                      nullptr,
+                                      {nullptr, nullptr, nullptr},
+                                      "MESSAGE\nTWO\r\nMESSAGE\nTWO\r\n"},
+                             PrintRow{"FileThatCannotBeOpened",
+                                      "",
+                                      0,
+                                      "/no-such-dir/x.txt",
+                                      false,
+                                      dos::PrintLabel,
+                                      1,
+                                      nullptr,
+                                      false,
+                                      "KOVA: can't open /no-such-dir/x.txt\n",
+                                      {nullptr, nullptr, nullptr},
+                                      nullptr}),
+                         [](const auto& info) { return std::string(info.param.Name); });
 
 TEST_F(RestorerTest, PortNamesFromTheImageMustBePrinterDevices) {
     // An image whose entry 36 names a file instead of a port.
@@ -379,9 +443,15 @@ TEST_F(RestorerTest, ErrorReportsByCode) {
         uint16_t Code, Site;
         const char* Text;
     } rows[] = {
-        {21, 68, "\n\nKOVA -  -0068 \nThe system returns the error n\xF8 21 \"The diskette is not ready.\"\n"},
-        {19, 128, "\n\nKOVA -  -0128 \nThe system returns the error n\xF8 19 \"Write error, diskette is write protected.\"\n"},
-        {112, 12, "\n\nKOVA -  -0012 \nThe system returns the error n\xF8 112 \"Output volume full, aborting.\"\n"},
+        {21, 68,
+         "\n\nKOVA -  -0068 \nThe system returns the error n\xF8 21 \"The diskette is not "
+         "ready.\"\n"},
+        {19, 128,
+         "\n\nKOVA -  -0128 \nThe system returns the error n\xF8 19 \"Write error, diskette is "
+         "write protected.\"\n"},
+        {112, 12,
+         "\n\nKOVA -  -0012 \nThe system returns the error n\xF8 112 \"Output volume full, "
+         "aborting.\"\n"},
         {31, 74, "\n\nKOVA -  -0074 \nThe system returns the error n\xF8 31 \"Error 0\"\n"},
         {0, 82, ""},
     };
@@ -426,15 +496,15 @@ TEST_P(DriveCheck, AgainstA144Image) {
 INSTANTIATE_TEST_SUITE_P(
     Table, DriveCheck,
     ::testing::Values(
-        CheckRow{"same", 1474560, "", "a:", 0, ""},
-        CheckRow{"720k", 737280, "", "a:", 1, ""},
+        CheckRow{"same", 1474560, "", "a:", 0, ""}, CheckRow{"720k", 737280, "", "a:", 1, ""},
         CheckRow{"blank", 0, "", "a:", 2, ""},
         CheckRow{"fixed", 0, "", "c:", 991, "\nKOVA -   Will not process a not removable media\n"},
         CheckRow{"nodrive", 0, "", "q:", 992, "\nKOVA -   Invalid Drive address\n"},
         CheckRow{"alias", 1474560, "", "b:", 1,
                  "\nKOVA -   Do not use second logical address, use only primary address.\n"},
         CheckRow{"empty", 1474560, ",empty", "a:", 1,
-                 "\n\nKOVA -  -0068 \nThe system returns the error n\xF8 21 \"The diskette is not ready.\"\n"}),
+                 "\n\nKOVA -  -0068 \nThe system returns the error n\xF8 21 \"The diskette is not "
+                 "ready.\"\n"}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 TEST_F(RestorerTest, SetDriveParamsCommandsMakeTheirSetCalls) {
@@ -443,10 +513,10 @@ TEST_F(RestorerTest, SetDriveParamsCommandsMakeTheirSetCalls) {
     fs::remove(log);
     std::vector<char> zeros(1474560, 0);
     std::ofstream(image, std::ios::binary).write(zeros.data(), zeros.size());
-    dostest::TestMachine m({}, {{"KOVA_DRIVE_A", "file:" + image.string()},
-                                {"KOVA_MEDIA_LOG", log.string()}});
-    const image::DeviceParams block = image::MakeDeviceParams(
-        {512, 1, 1, 2, 224, 2880, 0xF0, 9, 18, 2, 0, 0, 80, 7, 6});
+    dostest::TestMachine m(
+        {}, {{"KOVA_DRIVE_A", "file:" + image.string()}, {"KOVA_MEDIA_LOG", log.string()}});
+    const image::DeviceParams block =
+        image::MakeDeviceParams({512, 1, 1, 2, 224, 2880, 0xF0, 9, 18, 2, 0, 0, 80, 7, 6});
     EXPECT_EQ(dos::SetDriveParams(0, block), 0);
     EXPECT_EQ(image::DriveParamsChanged, 1);
     dos::SetDriveParams(1, block);
@@ -454,8 +524,8 @@ TEST_F(RestorerTest, SetDriveParamsCommandsMakeTheirSetCalls) {
     std::ifstream in(log);
     std::vector<std::string> ops;
     for (std::string line; std::getline(in, line);) ops.push_back(line.substr(0, line.find(' ')));
-    EXPECT_EQ(ops, (std::vector<std::string>{"setparams2", "setparams1", "setparams1",
-                                             "setparams2", "setparams2"}));
+    EXPECT_EQ(ops, (std::vector<std::string>{"setparams2", "setparams1", "setparams1", "setparams2",
+                                             "setparams2"}));
     // The packet carries the block's BPB and a layout of 18 sectors of 512.
     EXPECT_EQ(std::memcmp(dos::DeviceParamsPacket.Bytes + dos::dpp::Bpb, block.Bytes, 25), 0);
     EXPECT_EQ(dos::DeviceParamsPacket.Bytes[dos::dpp::LayoutCount], 18);

@@ -26,7 +26,8 @@ TEST(Cp850, EveryByteMapsToOneCharacterAndBack) {
     std::set<char32_t> seen;
     for (int b = 0; b < 256; ++b) {
         const char32_t c = cp850::ToUnicode(static_cast<std::uint8_t>(b));
-        EXPECT_TRUE(seen.insert(c).second) << "byte " << b << " repeats U+" << std::hex << unsigned(c);
+        EXPECT_TRUE(seen.insert(c).second)
+            << "byte " << b << " repeats U+" << std::hex << unsigned(c);
         EXPECT_EQ(cp850::FromUnicode(c), b) << b;
     }
 }
@@ -58,12 +59,14 @@ TEST(Cp850, UnmappedAndInvalidInputIsReplacedAndCounted) {
     };
     const Row rows[] = {
         {"caf\xC3\xA9", "caf\x82", 0},
-        {"\xE2\x82\xAC 5", "? 5", 1},          // euro sign: not in the code page
-        {"a\xFF" "b", "a?b", 1},               // not UTF-8
-        {"\xC3", "?", 1},                      // cut short
-        {"\xC0\x80", "??", 2},                 // overlong NUL
-        {"\xED\xA0\x80", "???", 3},            // surrogate
-        {"\xF0\x9F\x98\x80!", "?!", 1},        // outside the code page
+        {"\xE2\x82\xAC 5", "? 5", 1},  // euro sign: not in the code page
+        {"a\xFF"
+         "b",
+         "a?b", 1},                      // not UTF-8
+        {"\xC3", "?", 1},                // cut short
+        {"\xC0\x80", "??", 2},           // overlong NUL
+        {"\xED\xA0\x80", "???", 3},      // surrogate
+        {"\xF0\x9F\x98\x80!", "?!", 1},  // outside the code page
     };
     for (const Row& row : rows) {
         std::size_t unmapped = 0;

@@ -30,8 +30,8 @@ TEST_F(KeyReaderTest, PipeGivesEveryByteAsAKeyAndLinesAsTyped) {
     Send(p[1], std::string_view(kScript, sizeof kScript - 1));
     ::close(p[1]);  // the whole script is typed ahead; a reader that wants more sees the end
     EXPECT_TRUE(keys->KeyWaiting());
-    const Key expected[] = {{'b', 0x30}, {0x1B, 0x01}, {'[', 0x1A}, {'A', 0x1E},
-                            {0x00, 0x00}, {'A', 0x1E}, {'\r', 0x1C}};
+    const Key expected[] = {{'b', 0x30},  {0x1B, 0x01}, {'[', 0x1A}, {'A', 0x1E},
+                            {0x00, 0x00}, {'A', 0x1E},  {'\r', 0x1C}};
     for (const Key& k : expected) {
         auto got = keys->ReadKey();
         ASSERT_TRUE(got);

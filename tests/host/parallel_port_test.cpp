@@ -14,10 +14,19 @@ namespace {
 
 TEST(ParallelPort, OnlyPrinterDeviceNamesAreAPort) {
     const std::pair<const char*, std::optional<int>> rows[] = {
-        {"lpt1", 1}, {"LPT2", 2}, {"Lpt3:", 3}, {"prn", 1}, {"PRN:", 1},
-        {"lpt4", std::nullopt}, {"lpt0", std::nullopt}, {"lpt", std::nullopt},
-        {"lpt1.txt", std::nullopt}, {"/etc/passwd", std::nullopt}, {"", std::nullopt},
-        {"../lpt1", std::nullopt}, {"lpt1::", std::nullopt},
+        {"lpt1", 1},
+        {"LPT2", 2},
+        {"Lpt3:", 3},
+        {"prn", 1},
+        {"PRN:", 1},
+        {"lpt4", std::nullopt},
+        {"lpt0", std::nullopt},
+        {"lpt", std::nullopt},
+        {"lpt1.txt", std::nullopt},
+        {"/etc/passwd", std::nullopt},
+        {"", std::nullopt},
+        {"../lpt1", std::nullopt},
+        {"lpt1::", std::nullopt},
     };
     for (auto [name, port] : rows) EXPECT_EQ(PrinterPortNumber(name), port) << name;
 }

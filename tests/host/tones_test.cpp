@@ -65,12 +65,8 @@ public:
     void Start(std::uint32_t) override {}
     void Stop() override {}
 };
-std::unique_ptr<ToneSink> CountingDevice() {
-    return std::make_unique<CountingTones>();
-}
-std::unique_ptr<ToneSink> NoDevice() {
-    return nullptr;
-}
+std::unique_ptr<ToneSink> CountingDevice() { return std::make_unique<CountingTones>(); }
+std::unique_ptr<ToneSink> NoDevice() { return nullptr; }
 
 using Clock = std::chrono::steady_clock;
 long MillisecondsSince(Clock::time_point start) {
@@ -199,8 +195,8 @@ TEST(Tones, InputSpeakerSendsEachToneAndSilence) {
 
 TEST(Tones, TimerFrequencyOfADivisor) {
     const std::pair<std::uint16_t, std::uint32_t> rows[] = {
-        {533000 / 100, 224}, {533000 / 200, 448}, {533000 / 50, 112},
-        {1, 1193182}, {0, 18}, {1193, 1000},
+        {533000 / 100, 224}, {533000 / 200, 448}, {533000 / 50, 112}, {1, 1193182}, {0, 18},
+        {1193, 1000},
     };
     for (auto [divisor, hz] : rows) EXPECT_EQ(TimerFrequency(divisor), hz) << divisor;
 }

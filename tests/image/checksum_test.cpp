@@ -91,7 +91,8 @@ INSTANTIATE_TEST_SUITE_P(
     All, ChecksumKernels,
     testing::Values(NamedKernel{"sliced", &image::SlicedChecksum},
                     NamedKernel{"folding", image::FoldingChecksum()},
-                    NamedKernel{"chosen", [](uint16_t crc, const uint8_t* p, std::size_t n) {
+                    NamedKernel{"chosen",
+                                [](uint16_t crc, const uint8_t* p, std::size_t n) {
                                     return image::ChecksumOf(p, n, crc);
                                 }}),
     [](const testing::TestParamInfo<NamedKernel>& info) { return std::string(info.param.Name); });

@@ -21,21 +21,22 @@ TEST(ImageTextFormat, ConversionsMustMatchInOrderAndKind) {
         {"100%% done %s", "s", true},
         {"Image for a %lu bytes diskette", "u", true},
         {"no conversion", "", true},
-        {"%s %s", "s", false},          // one too many
-        {"%s", "ss", false},            // one too few
-        {"%X %s %X", "sXX", false},     // wrong order
-        {"%n%s", "s", false},           // writes memory
-        {"%*s", "s", false},            // takes an extra argument
+        {"%s %s", "s", false},       // one too many
+        {"%s", "ss", false},         // one too few
+        {"%X %s %X", "sXX", false},  // wrong order
+        {"%n%s", "s", false},        // writes memory
+        {"%*s", "s", false},         // takes an extra argument
         {"%ls", "s", false},
-        {"%u", "u", false},             // numbers of 'u' are unsigned long
+        {"%u", "u", false},  // numbers of 'u' are unsigned long
         {"%s %04lX %04X", "sXX", false},
-        {"%255s|%-255.255s", "ss", true},   // the widest bounds a message may give
-        {"%256s", "s", false},              // widths and precisions past 255
+        {"%255s|%-255.255s", "ss", true},  // the widest bounds a message may give
+        {"%256s", "s", false},             // widths and precisions past 255
         {"%.256s", "s", false},
         {"%200000000s", "s", false},
         {"%0099999999999999999999X", "X", false},
     };
-    for (const auto& r : rows) EXPECT_EQ(image::FormatHasConversions(r.format, r.kinds), r.ok) << r.format;
+    for (const auto& r : rows)
+        EXPECT_EQ(image::FormatHasConversions(r.format, r.kinds), r.ok) << r.format;
 }
 
 TEST(ImageTextFormat, MismatchedTextIsCopiedNotFormatted) {
@@ -49,8 +50,10 @@ TEST(ImageTextFormat, MismatchedTextIsCopiedNotFormatted) {
 }
 
 TEST(PrinterDeviceNames, OnlyPortsAreAccepted) {
-    for (const char* ok : {"lpt1", "LPT2", "lpt3:", "prn", "PRN"}) EXPECT_TRUE(image::IsPrinterDeviceName(ok)) << ok;
-    for (const char* bad : {"lpt4", "lpt0", "/etc/passwd", "lpt1/../x", "out.txt", "", "lpt", "lpt12"})
+    for (const char* ok : {"lpt1", "LPT2", "lpt3:", "prn", "PRN"})
+        EXPECT_TRUE(image::IsPrinterDeviceName(ok)) << ok;
+    for (const char* bad :
+         {"lpt4", "lpt0", "/etc/passwd", "lpt1/../x", "out.txt", "", "lpt", "lpt12"})
         EXPECT_FALSE(image::IsPrinterDeviceName(bad)) << bad;
 }
 

@@ -38,8 +38,8 @@ protected:
         uint8_t table[256];
         const Bytes bytes = ProgramBytes();
         ASSERT_TRUE(image::DeriveSubstitutionTable(
-            image::DerivationStart(password, 0x400), Offset,
-            [&](uint32_t p) { return bytes[p]; }, table));
+            image::DerivationStart(password, 0x400), Offset, [&](uint32_t p) { return bytes[p]; },
+            table));
         uint8_t check[16];
         const size_t n = image::MakeCheckText(password, table, check);
         checkText.assign(reinterpret_cast<char*>(check), n);
@@ -117,7 +117,8 @@ TEST_F(PasswordTest, DecodedNulDoesNotShortenTheCheck) {
             [&](uint32_t p) { return bytes[p]; }, table));
         image::InvertTable(table, inverse);
         for (size_t i = 0; i < 3; ++i)
-            block[7 + i] = static_cast<char>(inverse[i < shorter.size() ? static_cast<uint8_t>(shorter[i]) : 0]);
+            block[7 + i] = static_cast<char>(
+                inverse[i < shorter.size() ? static_cast<uint8_t>(shorter[i]) : 0]);
         EXPECT_FALSE(image::CheckPassword(shorter.c_str()));
         ForgetLabel();
     }
@@ -143,7 +144,8 @@ TEST(PasswordDerivation, CannotFinishWhenAByteValueIsMissing) {
     Bytes noZero(1000, 1);
     for (size_t i = 0; i < noZero.size(); ++i) noZero[i] = static_cast<uint8_t>(1 + i % 255);
     uint8_t table[256];
-    EXPECT_FALSE(image::DeriveSubstitutionTable(5, 999, [&](uint32_t p) { return noZero[p]; }, table));
+    EXPECT_FALSE(image::DeriveSubstitutionTable(
+        5, 999, [&](uint32_t p) { return noZero[p]; }, table));
 }
 
 TEST(PasswordDerivation, CannotFinishWhenOnly255IsLeftFor255) {
@@ -154,9 +156,11 @@ TEST(PasswordDerivation, CannotFinishWhenOnly255IsLeftFor255) {
     bytes.push_back(0);
     bytes.push_back(255);
     uint8_t table[256];
-    EXPECT_FALSE(image::DeriveSubstitutionTable(0, 255, [&](uint32_t p) { return bytes[p]; }, table));
+    EXPECT_FALSE(image::DeriveSubstitutionTable(
+        0, 255, [&](uint32_t p) { return bytes[p]; }, table));
     // Started one byte later the same bytes finish.
-    EXPECT_TRUE(image::DeriveSubstitutionTable(1, 255, [&](uint32_t p) { return bytes[p]; }, table));
+    EXPECT_TRUE(image::DeriveSubstitutionTable(
+        1, 255, [&](uint32_t p) { return bytes[p]; }, table));
 }
 
 }  // namespace

@@ -61,7 +61,8 @@ TEST_F(ParserTest, WholeStreamBuildsTablesAndOffersEveryTrack) {
                                                      "track", "track"}));
     ASSERT_EQ(front.tracks.size(), 3u);
     for (int t = 0; t < 3; ++t)
-        EXPECT_EQ(front.tracks[t], Bytes(sectors.begin() + t * 512, sectors.begin() + (t + 1) * 512));
+        EXPECT_EQ(front.tracks[t],
+                  Bytes(sectors.begin() + t * 512, sectors.begin() + (t + 1) * 512));
     // One step for the message table, one for the label record and its
     // hand-overs, then one per track (the first also reads the type byte).
     EXPECT_EQ(front.steps, 5);

@@ -72,7 +72,8 @@ uint16_t MemoryFile::Read(void* buffer, uint16_t length, uint16_t& got) {
         got = 0;
         return 30;
     }
-    const uint32_t left = position < data_.size() ? static_cast<uint32_t>(data_.size()) - position : 0;
+    const uint32_t left =
+        position < data_.size() ? static_cast<uint32_t>(data_.size()) - position : 0;
     got = static_cast<uint16_t>(std::min<uint32_t>(length, left));
     std::memcpy(buffer, data_.data() + position, got);
     position += got;

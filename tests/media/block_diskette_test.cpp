@@ -14,10 +14,10 @@
 namespace media {
 namespace {
 
-using testing::Pattern;
 using kovatest::ReadBytes;
 using kovatest::TempDir;
 using kovatest::WriteBytes;
+using testing::Pattern;
 
 const Geometry k1440{512, 18, 2, 80};
 
@@ -59,7 +59,8 @@ TEST(BlockDiskette, FormatRewritesTheTrackOnlyInTheMediumsOwnFormat) {
     const std::string path = dir.Path("sdx");
     WriteBytes(path, Pattern(k1440.TotalBytes(), 5));
     auto drive = CreateDeviceDrive(path, std::nullopt);
-    ASSERT_EQ(drive->SetParams(SetCommand::kReplaceMedium, ParamsFor(k1440, DeviceType::k1440K)), 0);
+    ASSERT_EQ(drive->SetParams(SetCommand::kReplaceMedium, ParamsFor(k1440, DeviceType::k1440K)),
+              0);
     ASSERT_EQ(drive->FormatTrack(1, 1, Ids(1, 1, 18)), 0);
     std::vector<std::uint8_t> back(k1440.TrackBytes());
     ASSERT_EQ(drive->ReadTrack(1, 1, 1, 18, back), 0);
@@ -67,7 +68,8 @@ TEST(BlockDiskette, FormatRewritesTheTrackOnlyInTheMediumsOwnFormat) {
 
     // A disk that cannot be formatted cannot take a 720K layout.
     ASSERT_EQ(drive->SetParams(SetCommand::kReplaceMedium,
-                               ParamsFor({512, 9, 2, 80}, DeviceType::k1440K)), 0);
+                               ParamsFor({512, 9, 2, 80}, DeviceType::k1440K)),
+              0);
     EXPECT_EQ(drive->FormatTrack(0, 0, Ids(0, 0, 9)), code::kNotSupported);
 }
 

@@ -131,12 +131,20 @@ TEST(DriveTable, DefaultsGiveTheMachinesDrivesLettersFromA) {
     const DriveEntry fixed = Entry(Type::kFixed);
     const Row rows[] = {
         {"nothing", {}, {}, {{'C', fixed}}},
-        {"one floppy", {"/dev/fd0"}, {}, {{'A', Entry(Type::kDevice, "/dev/fd0")}, {'B', aliasA}, {'C', fixed}}},
+        {"one floppy",
+         {"/dev/fd0"},
+         {},
+         {{'A', Entry(Type::kDevice, "/dev/fd0")}, {'B', aliasA}, {'C', fixed}}},
         {"two floppies",
          {"/dev/fd0", "/dev/fd1"},
          {},
-         {{'A', Entry(Type::kDevice, "/dev/fd0")}, {'B', Entry(Type::kDevice, "/dev/fd1")}, {'C', fixed}}},
-        {"usb only", {}, {"/dev/sdb"}, {{'A', Entry(Type::kDevice, "/dev/sdb")}, {'B', aliasA}, {'C', fixed}}},
+         {{'A', Entry(Type::kDevice, "/dev/fd0")},
+          {'B', Entry(Type::kDevice, "/dev/fd1")},
+          {'C', fixed}}},
+        {"usb only",
+         {},
+         {"/dev/sdb"},
+         {{'A', Entry(Type::kDevice, "/dev/sdb")}, {'B', aliasA}, {'C', fixed}}},
         {"floppy and two usb",
          {"/dev/fd0"},
          {"/dev/sdb", "/dev/sdc"},
@@ -150,7 +158,8 @@ TEST(DriveTable, DefaultsGiveTheMachinesDrivesLettersFromA) {
         const auto entries = DefaultDriveEntries(testing::FakeHost(row.nodes, row.usb));
         std::vector<std::pair<char, DriveEntry>> got;
         for (int i = 0; i < 26; ++i) {
-            if (entries[i].type != Type::kNone) got.emplace_back(static_cast<char>('A' + i), entries[i]);
+            if (entries[i].type != Type::kNone)
+                got.emplace_back(static_cast<char>('A' + i), entries[i]);
         }
         EXPECT_EQ(got, row.expected);
     }
@@ -222,7 +231,8 @@ TEST(DriveTable, KindsAnswerTheDriveChecks) {
     using namespace code;
     const Row rows[] = {
         {file.c_str(), DriveKind::kDiskette, kOk, kOk, kOk, true, kOk, DeviceType::k1440K, false},
-        {empty.c_str(), DriveKind::kDiskette, kOk, kNotReady, kOk, true, kNotReady, DeviceType::k1440K, false},
+        {empty.c_str(), DriveKind::kDiskette, kOk, kNotReady, kOk, true, kNotReady,
+         DeviceType::k1440K, false},
         {cyl.c_str(), DriveKind::kDiskette, kOk, kOk, kOk, true, kOk, DeviceType::k1440K, true},
         {"fixed", DriveKind::kFixed, kOk, kOk, kOk, false, kOk, DeviceType::kFixed, true},
         {"cdrom", DriveKind::kCdRom, kOk, kOk, kOk, true, kOk, DeviceType::k1440K, true},

@@ -19,7 +19,8 @@ TEST(FaultsFile, ParsesRules) {
         {"write c=3 h=1 code=30 times=1", {"write", 3, 1, 30, 1, 0}},
         {"format c=* h=* code=27 times=3", {"format", std::nullopt, std::nullopt, 27, 3, 0}},
         {"read code=31", {"read", std::nullopt, std::nullopt, 31, std::nullopt, 0}},
-        {"getparams code=21 times=*", {"getparams", std::nullopt, std::nullopt, 21, std::nullopt, 0}},
+        {"getparams code=21 times=*",
+         {"getparams", std::nullopt, std::nullopt, 21, std::nullopt, 0}},
         {"  open   code=15  ", {"open", std::nullopt, std::nullopt, 15, std::nullopt, 0}},
         {"write c=0 code=19 skip=2", {"write", 0, std::nullopt, 19, std::nullopt, 2}},
         {"setparams2 code=31\r", {"setparams2", std::nullopt, std::nullopt, 31, std::nullopt, 0}},
@@ -76,16 +77,16 @@ TEST(FaultsFile, MissingFileIsAnError) {
 
 class FaultInjection : public ::testing::Test {
 protected:
-    void SetUp() override {
-        kovatest::WriteBytes(path_, std::vector<std::uint8_t>(1474560, 0));
-    }
+    void SetUp() override { kovatest::WriteBytes(path_, std::vector<std::uint8_t>(1474560, 0)); }
     std::shared_ptr<Drive> With(const char* text) {
         std::string error;
         auto rules = ParseFaultRules(text, error);
         EXPECT_TRUE(rules) << error;
         return ApplyFaults(CreateVirtualDiskette(path_, std::nullopt), *rules);
     }
-    Code Write(Drive& d, std::uint16_t c, std::uint16_t h) { return d.WriteTrack(c, h, 1, 18, track_); }
+    Code Write(Drive& d, std::uint16_t c, std::uint16_t h) {
+        return d.WriteTrack(c, h, 1, 18, track_);
+    }
     Code Format(Drive& d, std::uint16_t c, std::uint16_t h) {
         std::vector<SectorId> ids;
         for (std::uint8_t s = 1; s <= 18; ++s) {

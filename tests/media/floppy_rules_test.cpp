@@ -39,7 +39,7 @@ TEST(FloppyRules, SectorSizeTravelsInTheRate) {
 
 TEST(FloppyRules, CmosTypes) {
     const std::pair<int, DeviceType> rows[] = {
-        {1, DeviceType::k360K}, {2, DeviceType::k1200K}, {3, DeviceType::k720K},
+        {1, DeviceType::k360K},  {2, DeviceType::k1200K}, {3, DeviceType::k720K},
         {4, DeviceType::k1440K}, {5, DeviceType::k2880K}, {6, DeviceType::k2880K},
         {0, DeviceType::k1440K},
     };
@@ -58,7 +58,7 @@ TEST(FloppyRules, ClassificationOfTheDriveState) {
         {{false, kFdDiskChanged}, code::kNotReady},
         {{false, kFdDiskNewChange}, code::kNotReady},
         {{false, kFdVerify}, code::kNotReady},
-        {{false, 0}, code::kGeneralFailure},                 // unformatted or other density
+        {{false, 0}, code::kGeneralFailure},  // unformatted or other density
         {{false, kFdDiskWritable}, code::kGeneralFailure},
     };
     for (const Row& row : rows) {

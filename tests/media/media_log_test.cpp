@@ -55,9 +55,9 @@ TEST(MediaLog, TableLogsEveryOperationTrackByTrackWithInjectedResults) {
 
 TEST(MediaLog, UnwritableLogIsAnError) {
     std::string error;
-    EXPECT_FALSE(LoadDriveTable(testing::EnvOf({{"KOVA_DRIVE_A", "none"},
-                                                {"KOVA_MEDIA_LOG", "/nonexistent/dir/log"}}),
-                                testing::NoHostDrives(), error));
+    EXPECT_FALSE(LoadDriveTable(
+        testing::EnvOf({{"KOVA_DRIVE_A", "none"}, {"KOVA_MEDIA_LOG", "/nonexistent/dir/log"}}),
+        testing::NoHostDrives(), error));
     EXPECT_EQ(error.rfind("KOVA_MEDIA_LOG: cannot open /nonexistent/dir/log", 0), 0u) << error;
 }
 

@@ -26,18 +26,17 @@ TEST(UfiCommands, FormatUnitCdbAndParameterList) {
 }
 
 TEST(UfiCommands, OtherCdbs) {
-    EXPECT_EQ(B(ReadFormatCapacitiesCdb(252)), (Bytes{0x23, 0, 0, 0, 0, 0, 0, 0x00, 0xFC, 0, 0, 0}));
+    EXPECT_EQ(B(ReadFormatCapacitiesCdb(252)),
+              (Bytes{0x23, 0, 0, 0, 0, 0, 0, 0x00, 0xFC, 0, 0, 0}));
     EXPECT_EQ(B(TestUnitReadyCdb()), Bytes(12, 0));
     EXPECT_EQ(B(RequestSenseCdb(18)), (Bytes{0x03, 0, 0, 0, 18, 0, 0, 0, 0, 0, 0, 0}));
 }
 
 TEST(UfiCommands, ReadsFormatCapacities) {
     // A formatted 1.44 MB diskette; the drive can make 1440, 1232 and 720 KB.
-    const Bytes answer = {0, 0, 0, 32,
-                          0x00, 0x00, 0x0B, 0x40, 0x02, 0x00, 0x02, 0x00,
-                          0x00, 0x00, 0x0B, 0x40, 0x00, 0x00, 0x02, 0x00,
-                          0x00, 0x00, 0x04, 0xD0, 0x00, 0x00, 0x04, 0x00,
-                          0x00, 0x00, 0x05, 0xA0, 0x00, 0x00, 0x02, 0x00};
+    const Bytes answer = {0,    0,    0,    32,   0x00, 0x00, 0x0B, 0x40, 0x02, 0x00, 0x02, 0x00,
+                          0x00, 0x00, 0x0B, 0x40, 0x00, 0x00, 0x02, 0x00, 0x00, 0x00, 0x04, 0xD0,
+                          0x00, 0x00, 0x04, 0x00, 0x00, 0x00, 0x05, 0xA0, 0x00, 0x00, 0x02, 0x00};
     auto caps = ParseFormatCapacities(answer);
     ASSERT_TRUE(caps);
     EXPECT_EQ(caps->state, MediumState::kFormatted);
@@ -51,8 +50,8 @@ TEST(UfiCommands, ReadsFormatCapacities) {
     EXPECT_EQ(caps->state, MediumState::kUnformatted);
     EXPECT_TRUE(caps->formattable.empty());
 
-    EXPECT_FALSE(ParseFormatCapacities(Bytes{0, 0, 0, 8}));                      // too short
-    EXPECT_FALSE(ParseFormatCapacities(Bytes{0, 0, 0, 7, 0, 0, 0, 0, 2, 0, 0, 0}));  // odd length
+    EXPECT_FALSE(ParseFormatCapacities(Bytes{0, 0, 0, 8}));                           // too short
+    EXPECT_FALSE(ParseFormatCapacities(Bytes{0, 0, 0, 7, 0, 0, 0, 0, 2, 0, 0, 0}));   // odd length
     EXPECT_FALSE(ParseFormatCapacities(Bytes{0, 0, 0, 16, 0, 0, 0, 0, 2, 0, 2, 0}));  // truncated
 }
 
@@ -63,9 +62,9 @@ TEST(UfiCommands, SenseToReturnCode) {
     };
     const Row rows[] = {
         {0x00, 0x00, 0x00, code::kOk},
-        {0x02, 0x3A, 0x00, code::kNotReady},        // medium not present
-        {0x02, 0x04, 0x01, code::kNotReady},        // becoming ready
-        {0x06, 0x28, 0x00, code::kNotReady},        // medium changed
+        {0x02, 0x3A, 0x00, code::kNotReady},  // medium not present
+        {0x02, 0x04, 0x01, code::kNotReady},  // becoming ready
+        {0x06, 0x28, 0x00, code::kNotReady},  // medium changed
         {0x07, 0x27, 0x00, code::kWriteProtect},
         {0x03, 0x30, 0x01, code::kGeneralFailure},  // unknown format: unformatted
         {0x03, 0x14, 0x00, code::kSectorNotFound},  // record not found

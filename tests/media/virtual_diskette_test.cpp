@@ -11,10 +11,10 @@
 namespace media {
 namespace {
 
-using testing::Pattern;
 using kovatest::ReadBytes;
 using kovatest::TempDir;
 using kovatest::WriteBytes;
+using testing::Pattern;
 
 Geometry Kb(std::uint32_t kb) {
     for (const auto& f : StandardFormats()) {

@@ -19,9 +19,9 @@ constexpr std::size_t k144 = 1474560;
 struct KindRow {
     friend void PrintTo(const KindRow& row, std::ostream* os) { *os << row.name; }
     const char* name;
-    std::string value;       // KOVA_DRIVE_D value; "@" stands for the test's folder
+    std::string value;  // KOVA_DRIVE_D value; "@" stands for the test's folder
     USHORT currentDirectory;
-    USHORT attachment;       // FSAT type, or 0 when the query fails with 15
+    USHORT attachment;  // FSAT type, or 0 when the query fails with 15
     USHORT open;
 };
 
@@ -177,8 +177,8 @@ TEST_F(DiskControlTest, TracksGoToTheDisketteFileInWritingOrder) {
     BYTE layout[9 + 4 * 18];
     encoding::ByteWriter out(layout);
     out.U8(1);
-    out.U16(1);   // head
-    out.U16(2);   // cylinder
+    out.U16(1);  // head
+    out.U16(2);  // cylinder
     out.U16(0);
     out.U16(18);
     for (USHORT k = 0; k < 18; ++k) {

@@ -62,10 +62,8 @@ INSTANTIATE_TEST_SUITE_P(
     Texts, AppendLogTextTest,
     ::testing::Values(TextRow{"CrLfEnded", "Label\r\nSecond\r\n", {"Label", "Second"}},
                       TextRow{"LastLineOpen", "Label\r\nSecond", {"Label", "Second"}},
-                      TextRow{"OnlyCrLf", "\r\n", {""}},
-                      TextRow{"BareLineFeed", "A\nB", {"", "B"}},
-                      TextRow{"TwoLineFeeds", "\n\n", {"", ""}},
-                      TextRow{"Empty", "", {}},
+                      TextRow{"OnlyCrLf", "\r\n", {""}}, TextRow{"BareLineFeed", "A\nB", {"", "B"}},
+                      TextRow{"TwoLineFeeds", "\n\n", {"", ""}}, TextRow{"Empty", "", {}},
                       TextRow{"OneCharacter", "x", {"x"}}),
     [](const auto& info) { return std::string(info.param.name); });
 

@@ -51,8 +51,8 @@ std::string Message(USHORT number, USHORT& rc, USHORT size = 500, const char* fi
 }
 
 TEST(SystemMessages, EveryCodeTheRestorerMeetsHasOneLine) {
-    for (USHORT code : {1, 2, 3, 4, 5, 6, 8, 13, 15, 19, 21, 24, 27, 29, 30, 31, 32, 38, 50, 87,
-                        107, 110, 112, 121}) {
+    for (USHORT code : {1,  2,  3,  4,  5,  6,  8,  13, 15,  19,  21,  24,
+                        27, 29, 30, 31, 32, 38, 50, 87, 107, 110, 112, 121}) {
         USHORT rc = 0xFFFF;
         std::string text = Message(code, rc);
         EXPECT_EQ(rc, NO_ERROR) << code;

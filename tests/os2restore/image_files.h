@@ -36,7 +36,7 @@ inline constexpr const char* ReferencesText = "Technical data: none\n";
 
 // Builds dir/name.exe from a random diskette with the three texts, and with
 // a password when `password` is not empty.
-BuiltImage BuildImage(const TempDir& dir, const std::string& name,
-                      const std::string& password = "", bool withTexts = true);
+BuiltImage BuildImage(const TempDir& dir, const std::string& name, const std::string& password = "",
+                      bool withTexts = true);
 
 }  // namespace os2test

@@ -21,8 +21,8 @@
 #include "image/stub_slot.h"
 #include "platform/os2/win/controls.h"
 #include "platform/os2/win/dialog_window.h"
-#include "platform/os2/win/pm_qt.h"
 #include "platform/os2/win/gui_thread.h"
+#include "platform/os2/win/pm_qt.h"
 #include "platform/os2/win/pmwin.h"
 #include "platform/os2/win/window.h"
 #include "pm/progress_display.h"
@@ -81,9 +81,7 @@ bool WaitUntil(int milliseconds, Test test) {
     return true;
 }
 
-HWND Control(unsigned short id) {
-    return WinWindowFromID(os2::DialogWindow, id);
-}
+HWND Control(unsigned short id) { return WinWindowFromID(os2::DialogWindow, id); }
 
 // The open dialog made from template `dialogId`, or 0.
 HWND FindDialog(unsigned short dialogId) {
@@ -129,9 +127,7 @@ void TypeInto(HWND hwnd, const std::string& text, bool clearFirst) {
 
 }  // namespace
 
-std::vector<std::string> Driver::LogItems() {
-    return ListItems(101);
-}
+std::vector<std::string> Driver::LogItems() { return ListItems(101); }
 
 std::vector<std::string> Driver::ListItems(unsigned short id) {
     std::vector<std::string> items;
@@ -160,8 +156,8 @@ std::pair<int, int> Driver::LogWidths() {
         QApplication::processEvents();
         widths.first = list->horizontalScrollBar()->maximum() + list->viewport()->width();
         for (int i = 0; i < list->count(); ++i)
-            widths.second =
-                std::max(widths.second, list->fontMetrics().horizontalAdvance(list->item(i)->text()));
+            widths.second = std::max(widths.second,
+                                     list->fontMetrics().horizontalAdvance(list->item(i)->text()));
         return MRFROMLONG(1);
     });
     return widths;
@@ -185,9 +181,7 @@ void Driver::PostCommand(unsigned short command) {
     WinPostMsg(os2::DialogWindow, WM_COMMAND, MPFROMSHORT(command), MPVOID());
 }
 
-void Driver::Click(unsigned short id) {
-    ClickWindow(Control(id));
-}
+void Driver::Click(unsigned short id) { ClickWindow(Control(id)); }
 
 void Driver::ClickListItem(unsigned short id, int index) {
     const HWND hwnd = Control(id);
@@ -208,12 +202,8 @@ bool Driver::ClickIn(unsigned short dialogId, unsigned short id, int millisecond
     return true;
 }
 
-void Driver::TypePassword(const std::string& text) {
-    TypeInto(Control(115), text, false);
-}
-void Driver::ClearPassword() {
-    TypeInto(Control(115), "", true);
-}
+void Driver::TypePassword(const std::string& text) { TypeInto(Control(115), text, false); }
+void Driver::ClearPassword() { TypeInto(Control(115), "", true); }
 
 bool Driver::TypeIn(unsigned short dialogId, unsigned short id, const std::string& text,
                     int milliseconds) {
@@ -224,9 +214,7 @@ bool Driver::TypeIn(unsigned short dialogId, unsigned short id, const std::strin
     return true;
 }
 
-bool Driver::DialogOpen(unsigned short dialogId) {
-    return FindDialog(dialogId) != 0;
-}
+bool Driver::DialogOpen(unsigned short dialogId) { return FindDialog(dialogId) != 0; }
 
 bool Driver::PressEnterIn(unsigned short dialogId, int milliseconds) {
     HWND dialog = 0;
@@ -262,15 +250,9 @@ std::string Driver::Text(unsigned short id) {
     return text;
 }
 
-bool Driver::Visible(unsigned short id) {
-    return WinIsWindowVisible(Control(id)) != 0;
-}
-bool Driver::Enabled(unsigned short id) {
-    return WinIsWindowEnabled(Control(id)) != 0;
-}
-bool Driver::DialogExists() {
-    return WinIsWindow(0, os2::DialogWindow) != 0;
-}
+bool Driver::Visible(unsigned short id) { return WinIsWindowVisible(Control(id)) != 0; }
+bool Driver::Enabled(unsigned short id) { return WinIsWindowEnabled(Control(id)) != 0; }
+bool Driver::DialogExists() { return WinIsWindow(0, os2::DialogWindow) != 0; }
 
 bool Driver::Grab(const std::string& path) {
     const HWND dialog = os2::DialogWindow;
@@ -282,9 +264,7 @@ bool Driver::Grab(const std::string& path) {
            })) != 0;
 }
 
-void Driver::Note(const std::string& key, const std::string& value) {
-    Notes[key].push_back(value);
-}
+void Driver::Note(const std::string& key, const std::string& value) { Notes[key].push_back(value); }
 
 void Driver::Sleep(int milliseconds) {
     std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
@@ -401,12 +381,9 @@ ChildRun RunRestorerInChild(const ChildSetup& setup) {
         if (tab == std::string::npos) continue;
         const std::string key = Unescape(line.substr(0, tab));
         const std::string value = Unescape(line.substr(tab + 1));
-        if (key == "exit")
-            run.ExitCode = std::atoi(value.c_str());
-        else if (key == "bar")
-            run.Bars.push_back(value);
-        else
-            run.Notes[key].push_back(value);
+        if (key == "exit") run.ExitCode = std::atoi(value.c_str());
+        else if (key == "bar") run.Bars.push_back(value);
+        else run.Notes[key].push_back(value);
     }
     return run;
 }

@@ -13,7 +13,7 @@ namespace os2test {
 
 // What the driver thread can do; every call runs in the child.
 class Driver {
-  public:
+public:
     // Log items of list box 101, in order.
     std::vector<std::string> LogItems();
     // Waits until some log item contains one of the texts; false after the deadline.

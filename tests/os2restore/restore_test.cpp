@@ -55,7 +55,7 @@ std::vector<std::string> Lines(const std::string& text) {
 }
 
 class RestoreTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
         image_ = BuildImage(dir_, "plain");
@@ -238,9 +238,7 @@ struct FailureRow {
     int ExitCode;
 };
 
-void PrintTo(const FailureRow& row, std::ostream* out) {
-    *out << "drive" << row.Flags;
-}
+void PrintTo(const FailureRow& row, std::ostream* out) { *out << "drive" << row.Flags; }
 
 class DriveFailureTest : public RestoreTest, public ::testing::WithParamInterface<FailureRow> {};
 
@@ -305,11 +303,14 @@ std::vector<OutcomeRow> OutcomeRows() {
         const char* Recovered;  // times= a later pass or attempt overcomes
         const char* GivenUp;    // times= that gives the track up, or null
     };
-    const Fault faults[] = {{"write", 27, "2", "*"}, {"write", 30, "2", "*"},
-                            {"write", 31, "2", "*"}, {"format", 27, "3", "*"},
+    const Fault faults[] = {{"write", 27, "2", "*"},
+                            {"write", 30, "2", "*"},
+                            {"write", 31, "2", "*"},
+                            {"format", 27, "3", "*"},
                             {"format", 31, "2", "*"},
                             // A failed read-back turns to formatting: always overcome.
-                            {"read", 30, "1", nullptr},  {"read", 30, "*", nullptr}};
+                            {"read", 30, "1", nullptr},
+                            {"read", 30, "*", nullptr}};
     const int tracks[][2] = {{0, 0}, {40, 0}, {79, 1}};
     std::vector<OutcomeRow> rows;
     for (const Fault& f : faults)
@@ -324,10 +325,8 @@ class OutcomeTest : public RestoreTest, public ::testing::WithParamInterface<Out
 
 TEST_P(OutcomeTest, FollowsTheOutcomeRule) {
     const OutcomeRow& row = GetParam();
-    if (row.Operation == "format")
-        WriteBytes(diskette_, {});
-    else
-        WriteBytes(diskette_, std::vector<uint8_t>(1474560, 0xF6));
+    if (row.Operation == "format") WriteBytes(diskette_, {});
+    else WriteBytes(diskette_, std::vector<uint8_t>(1474560, 0xF6));
     const std::string faults = dir_.Path("faults.txt");
     WriteText(faults, row.Operation + " c=" + std::to_string(row.Cylinder) +
                           " h=" + std::to_string(row.Head) + " code=" + std::to_string(row.Code) +
@@ -345,8 +344,9 @@ TEST_P(OutcomeTest, FollowsTheOutcomeRule) {
     ASSERT_FALSE(run.TimedOut);
     const auto& log = run.Notes.at("log");
     const auto count = [&](const std::string& text) {
-        return std::count_if(log.begin(), log.end(),
-                             [&](const std::string& item) { return item.find(text) != std::string::npos; });
+        return std::count_if(log.begin(), log.end(), [&](const std::string& item) {
+            return item.find(text) != std::string::npos;
+        });
     };
     if (row.GivenUp) {
         EXPECT_EQ(run.ExitCode, row.Code);
@@ -475,8 +475,8 @@ TEST_F(RestoreTest, AWindowClosedWhileWritingStopsPutsTheDriveBackAndQuits) {
     setup.OnBar = [&](unsigned current, unsigned, char kind) {
         if (kind == 'E') {
             // The red bar follows the outcome's line; the window quits soon after.
-            const USHORT count = SHORT1FROMMR(WinSendDlgItemMsg(
-                os2::DialogWindow, 101, LM_QUERYITEMCOUNT, MPVOID(), MPVOID()));
+            const USHORT count = SHORT1FROMMR(
+                WinSendDlgItemMsg(os2::DialogWindow, 101, LM_QUERYITEMCOUNT, MPVOID(), MPVOID()));
             char text[256] = {};
             WinSendDlgItemMsg(os2::DialogWindow, 101, LM_QUERYITEMTEXT,
                               MPFROM2SHORT(static_cast<USHORT>(count - 1), sizeof text),
@@ -504,9 +504,10 @@ TEST_F(RestoreTest, AWindowClosedWhileWritingStopsPutsTheDriveBackAndQuits) {
         return line.rfind("write A:", 0) == 0;
     });
     ASSERT_NE(lastWrite, log.rend());
-    EXPECT_GE(std::count_if(log.rbegin(), lastWrite,
-                            [](const std::string& line) { return line.rfind("setparams", 0) == 0; }),
-              2);
+    EXPECT_GE(
+        std::count_if(log.rbegin(), lastWrite,
+                      [](const std::string& line) { return line.rfind("setparams", 0) == 0; }),
+        2);
 }
 
 TEST_F(RestoreTest, CancelBeforeOkDoesNothingAndConfirmedCancelStopsTheWriting) {
@@ -633,7 +634,7 @@ TEST_F(RestoreTest, EnterInTheStopQuestionAnswersNoAndTheRestoreGoesOn) {
 }
 
 class PasswordTest : public RestoreTest {
-  protected:
+protected:
     void SetUp() override {
         RestoreTest::SetUp();
         image_ = BuildImage(dir_, "protected", "Secret7");
@@ -681,12 +682,16 @@ TEST_F(PasswordTest, AWrongPasswordIsRefusedAndTheRightOneInLowerCaseRestores) {
 // A password the builder took in UTF-8 is typed as the user sees it: the
 // entry field's Unicode goes through the same code page 850 table.
 TEST_F(RestoreTest, APasswordWithAnUmlautTypedInTheFieldRestores) {
-    image_ = BuildImage(dir_, "umlaut", "M\xC3\xA4" "dchen7");
+    image_ = BuildImage(dir_, "umlaut",
+                        "M\xC3\xA4"
+                        "dchen7");
     ASSERT_TRUE(image_.Built) << image_.Output;
     ChildSetup setup = Setup({"a:", "/Q", "/T1"});
     setup.Script = [&](Driver& driver) {
         driver.WaitForLog({"This file is password protected"});
-        driver.TypePassword("m\xC3\xA4" "dchen7");
+        driver.TypePassword(
+            "m\xC3\xA4"
+            "dchen7");
         driver.Click(Ok);
         driver.WaitForLog(Outcomes);
         driver.Notes["log"] = driver.LogItems();
@@ -956,14 +961,14 @@ TEST_F(RestoreTest, FindsItsOwnFileThroughTheExeRule) {
 
 // The real self-restoring file, as a user runs it.
 TEST_F(RestoreTest, TheSelfRestoringFileRestoresAndQuitsByItself) {
-    const kovatest::ProcessResult run = kovatest::RunProcess(
-        {image_.Path, "a:", "/Q", "/T1"},
-        {.Set = {{"QT_QPA_PLATFORM", "offscreen"},
-                 {"KOVA_SYSTEM", "os2"},
-                 {"KOVA_DRIVE_A", "file:" + diskette_},
-                 {"KOVA_DRIVE_B", "none"},
-                 {"KOVA_TONES", tones_}}},
-        std::nullopt, std::chrono::seconds(60), {.Directory = dir_.Path()});
+    const kovatest::ProcessResult run =
+        kovatest::RunProcess({image_.Path, "a:", "/Q", "/T1"},
+                             {.Set = {{"QT_QPA_PLATFORM", "offscreen"},
+                                      {"KOVA_SYSTEM", "os2"},
+                                      {"KOVA_DRIVE_A", "file:" + diskette_},
+                                      {"KOVA_DRIVE_B", "none"},
+                                      {"KOVA_TONES", tones_}}},
+                             std::nullopt, std::chrono::seconds(60), {.Directory = dir_.Path()});
     EXPECT_EQ(run.ExitCode, 0) << run.Err;
     EXPECT_EQ(ReadBytes(diskette_), image_.Diskette);
     EXPECT_EQ(Tones(), (std::vector<std::string>{"100 100", "200 100"}));

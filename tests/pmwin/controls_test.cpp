@@ -67,22 +67,28 @@ TEST_F(ControlsTest, ListBoxMessagesAndSelectionReachTheOwner) {
         [&](HWND dlg) {
             const HWND list = WinWindowFromID(dlg, kDriveListId);
             for (const char* d : {"A:", "B:", "E:"}) {
-                EXPECT_EQ(SHORT1FROMMR(WinSendMsg(list, LM_INSERTITEM,
-                                                  MPFROMSHORT(static_cast<USHORT>(LIT_END)),
-                                                  MPFROMP(d))),
-                          d[0] - 'A' - (d[0] == 'E' ? 2 : 0));
+                EXPECT_EQ(
+                    SHORT1FROMMR(WinSendMsg(list, LM_INSERTITEM,
+                                            MPFROMSHORT(static_cast<USHORT>(LIT_END)), MPFROMP(d))),
+                    d[0] - 'A' - (d[0] == 'E' ? 2 : 0));
             }
             EXPECT_EQ(static_cast<SHORT>(SHORT1FROMMR(
-                          WinSendMsg(list, LM_QUERYSELECTION, MPFROMSHORT(static_cast<USHORT>(LIT_FIRST)), nullptr))),
+                          WinSendMsg(list, LM_QUERYSELECTION,
+                                     MPFROMSHORT(static_cast<USHORT>(LIT_FIRST)), nullptr))),
                       LIT_NONE);
-            EXPECT_TRUE(SHORT1FROMMR(WinSendMsg(list, LM_SELECTITEM, MPFROMSHORT(1), MPFROMSHORT(TRUE))));
-            EXPECT_EQ(SHORT1FROMMR(WinSendMsg(list, LM_QUERYSELECTION,
-                                              MPFROMSHORT(static_cast<USHORT>(LIT_FIRST)), nullptr)),
-                      1);
+            EXPECT_TRUE(
+                SHORT1FROMMR(WinSendMsg(list, LM_SELECTITEM, MPFROMSHORT(1), MPFROMSHORT(TRUE))));
+            EXPECT_EQ(
+                SHORT1FROMMR(WinSendMsg(list, LM_QUERYSELECTION,
+                                        MPFROMSHORT(static_cast<USHORT>(LIT_FIRST)), nullptr)),
+                1);
             char small[2] = {'#', '#'};
-            EXPECT_EQ(SHORT1FROMMR(WinSendMsg(list, LM_QUERYITEMTEXT, MPFROM2SHORT(2, 2), MPFROMP(small))), 1);
+            EXPECT_EQ(SHORT1FROMMR(
+                          WinSendMsg(list, LM_QUERYITEMTEXT, MPFROM2SHORT(2, 2), MPFROMP(small))),
+                      1);
             EXPECT_STREQ(small, "E");
-            EXPECT_EQ(SHORT1FROMMR(WinSendMsg(list, LM_QUERYITEMTEXTLENGTH, MPFROMSHORT(2), nullptr)), 2);
+            EXPECT_EQ(
+                SHORT1FROMMR(WinSendMsg(list, LM_QUERYITEMTEXTLENGTH, MPFROMSHORT(2), nullptr)), 2);
             EXPECT_EQ(static_cast<SHORT>(SHORT1FROMMR(
                           WinSendMsg(list, LM_QUERYITEMTEXTLENGTH, MPFROMSHORT(9), nullptr))),
                       LIT_ERROR);
@@ -91,7 +97,8 @@ TEST_F(ControlsTest, ListBoxMessagesAndSelectionReachTheOwner) {
             const HWND log = WinWindowFromID(dlg, kLogId);
             for (int i = 0; i < 50; ++i) {
                 const std::string line = "line " + std::to_string(i);
-                WinSendMsg(log, LM_INSERTITEM, MPFROMSHORT(static_cast<USHORT>(LIT_END)), MPFROMP(line.c_str()));
+                WinSendMsg(log, LM_INSERTITEM, MPFROMSHORT(static_cast<USHORT>(LIT_END)),
+                           MPFROMP(line.c_str()));
             }
             const USHORT count = SHORT1FROMMR(WinSendMsg(log, LM_QUERYITEMCOUNT, nullptr, nullptr));
             EXPECT_EQ(count, 50);
@@ -107,16 +114,19 @@ TEST_F(ControlsTest, ListBoxMessagesAndSelectionReachTheOwner) {
             notes.emplace_back(SHORT1FROMMP(mp1), SHORT2FROMMP(mp1));
             if (SHORT1FROMMP(mp1) == kDriveListId && SHORT2FROMMP(mp1) == LN_SELECT) {
                 // What a dialog does with the selection: ask for it and read its text.
-                const USHORT at = SHORT1FROMMR(WinSendDlgItemMsg(
-                    dlg, kDriveListId, LM_QUERYSELECTION, MPFROMSHORT(static_cast<USHORT>(LIT_FIRST)), nullptr));
+                const USHORT at = SHORT1FROMMR(
+                    WinSendDlgItemMsg(dlg, kDriveListId, LM_QUERYSELECTION,
+                                      MPFROMSHORT(static_cast<USHORT>(LIT_FIRST)), nullptr));
                 char text[3];
-                WinSendDlgItemMsg(dlg, kDriveListId, LM_QUERYITEMTEXT, MPFROM2SHORT(at, 3), MPFROMP(text));
+                WinSendDlgItemMsg(dlg, kDriveListId, LM_QUERYITEMTEXT, MPFROM2SHORT(at, 3),
+                                  MPFROMP(text));
                 selectedText = text;
             }
             return MRFROMSHORT(0);
         });
     EXPECT_EQ(selectedText, "B:");
-    EXPECT_NE(std::find(notes.begin(), notes.end(), std::make_pair(kDriveListId, LN_SELECT)), notes.end());
+    EXPECT_NE(std::find(notes.begin(), notes.end(), std::make_pair(kDriveListId, LN_SELECT)),
+              notes.end());
 }
 
 TEST_F(ControlsTest, IconsComeFromTheResourceTable) {
@@ -151,12 +161,14 @@ TEST_F(ControlsTest, SystemMenuTrimsToRestoreMoveCloseAndTaskManager) {
             const HWND sysMenu = WinWindowFromID(dlg, FID_SYSMENU);
             ASSERT_NE(sysMenu, NULLHANDLE);
             MENUITEM item{};
-            ASSERT_TRUE(SHORT1FROMMR(WinSendMsg(sysMenu, MM_QUERYITEM, MPFROM2SHORT(SC_SYSMENU, FALSE), MPFROMP(&item))));
+            ASSERT_TRUE(SHORT1FROMMR(WinSendMsg(sysMenu, MM_QUERYITEM,
+                                                MPFROM2SHORT(SC_SYSMENU, FALSE), MPFROMP(&item))));
             const HWND pulldown = item.hwndSubMenu;
             ASSERT_NE(pulldown, NULLHANDLE);
             // The walk a dialog makes to trim its system menu.
             for (USHORT p = 0;;) {
-                const USHORT id = SHORT1FROMMR(WinSendMsg(pulldown, MM_ITEMIDFROMPOSITION, MPFROMSHORT(p), nullptr));
+                const USHORT id = SHORT1FROMMR(
+                    WinSendMsg(pulldown, MM_ITEMIDFROMPOSITION, MPFROMSHORT(p), nullptr));
                 if (id == 0xFFFF) break;
                 if (id == SC_MOVE || id == SC_CLOSE || id == SC_RESTORE || id == SC_TASKMANAGER) {
                     ++p;

@@ -14,7 +14,7 @@ namespace {
 
 struct KeyCase {
     const char* name;
-    USHORT focus;          // control that gets the key; 0: the dialog (Close from the title bar)
+    USHORT focus;  // control that gets the key; 0: the dialog (Close from the title bar)
     Qt::Key key;
     std::vector<USHORT> commands;  // WM_COMMAND ids the procedure sees, in order
     bool listEnter;                // LN_ENTER from list box 101
@@ -71,22 +71,25 @@ TEST_P(KeysTest, KeyBecomesCommandAndTheProcedureDecides) {
 
 INSTANTIATE_TEST_SUITE_P(
     Keys, KeysTest,
-    ::testing::Values(KeyCase{"EscInList", kLogId, Qt::Key_Escape, {DID_CANCEL}, false},
-                      KeyCase{"EscOnButton", kQuitId, Qt::Key_Escape, {DID_CANCEL}, false},
-                      KeyCase{"TitleBarClose", 0, Qt::Key_unknown, {DID_CANCEL}, false},
-                      KeyCase{"EnterInListIsTheList", kLogId, Qt::Key_Return, {}, true},
-                      KeyCase{"EnterInEntryFieldPressesDefault", kNameId, Qt::Key_Return, {kOkId}, false},
-                      KeyCase{"EnterOnButtonPressesIt", kCancelId, Qt::Key_Enter, {kCancelId}, false},
-                      KeyCase{"BareMnemonicOnButton", kOkId, Qt::Key_Q, {kQuitId}, false},
-                      KeyCase{"MnemonicLetterInTextFieldIsText", kNameId, Qt::Key_Q, {}, false}),
+    ::testing::Values(
+        KeyCase{"EscInList", kLogId, Qt::Key_Escape, {DID_CANCEL}, false},
+        KeyCase{"EscOnButton", kQuitId, Qt::Key_Escape, {DID_CANCEL}, false},
+        KeyCase{"TitleBarClose", 0, Qt::Key_unknown, {DID_CANCEL}, false},
+        KeyCase{"EnterInListIsTheList", kLogId, Qt::Key_Return, {}, true},
+        KeyCase{"EnterInEntryFieldPressesDefault", kNameId, Qt::Key_Return, {kOkId}, false},
+        KeyCase{"EnterOnButtonPressesIt", kCancelId, Qt::Key_Enter, {kCancelId}, false},
+        KeyCase{"BareMnemonicOnButton", kOkId, Qt::Key_Q, {kQuitId}, false},
+        KeyCase{"MnemonicLetterInTextFieldIsText", kNameId, Qt::Key_Q, {}, false}),
     [](const ::testing::TestParamInfo<KeyCase>& info) { return std::string(info.param.name); });
 
 TEST_F(PmTest, DefaultDialogProcedureEndsOnCancelAfterEsc) {
-    const USHORT result = Run(kTestDialog, [&](HWND dlg, USHORT msg, MPARAM mp1, MPARAM mp2) -> MRESULT {
-        if (msg == WM_INITDLG) WinPostMsg(dlg, WM_USER, nullptr, nullptr);
-        if (msg == WM_USER) QTest::keyClick(pmwin::WidgetOf(WinWindowFromID(dlg, kOkId)), Qt::Key_Escape);
-        return Default(dlg, msg, mp1, mp2);
-    });
+    const USHORT result =
+        Run(kTestDialog, [&](HWND dlg, USHORT msg, MPARAM mp1, MPARAM mp2) -> MRESULT {
+            if (msg == WM_INITDLG) WinPostMsg(dlg, WM_USER, nullptr, nullptr);
+            if (msg == WM_USER)
+                QTest::keyClick(pmwin::WidgetOf(WinWindowFromID(dlg, kOkId)), Qt::Key_Escape);
+            return Default(dlg, msg, mp1, mp2);
+        });
     EXPECT_EQ(result, DID_CANCEL);
 }
 

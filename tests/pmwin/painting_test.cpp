@@ -20,11 +20,11 @@ void ExpectPixels(const QImage& image, const std::vector<Probe>& probes, QRgb ba
     for (const Probe& p : probes) {
         SCOPED_TRACE(testing::Message() << "pixel " << p.x << "," << p.y);
         const QRgb expected = p.colour == SYSCLR_DIALOGBACKGROUND ? background
-                              : p.colour == CLR_RED                ? qRgb(255, 0, 0)
-                              : p.colour == CLR_GREEN              ? qRgb(0, 255, 0)
-                              : p.colour == CLR_DARKGRAY           ? qRgb(128, 128, 128)
-                              : p.colour == CLR_WHITE              ? qRgb(255, 255, 255)
-                                                                   : qRgb(0, 0, 255);
+                              : p.colour == CLR_RED               ? qRgb(255, 0, 0)
+                              : p.colour == CLR_GREEN             ? qRgb(0, 255, 0)
+                              : p.colour == CLR_DARKGRAY          ? qRgb(128, 128, 128)
+                              : p.colour == CLR_WHITE             ? qRgb(255, 255, 255)
+                                                                  : qRgb(0, 0, 255);
         EXPECT_EQ(PixelAt(image, p.x, p.y), expected | 0xFF000000);
     }
 }
@@ -32,10 +32,15 @@ void ExpectPixels(const QImage& image, const std::vector<Probe>& probes, QRgb ba
 TEST_F(PaintingTest, BoxFromAnotherThreadStaysUntilARepaintClearsIt) {
     const QRgb background = DialogBackground() | 0xFF000000;
     const std::vector<Probe> drawn = {
-        {10, 10, CLR_RED}, {40, 30, CLR_RED}, {25, 20, CLR_RED},      // box corners included
-        {9, 10, SYSCLR_DIALOGBACKGROUND}, {41, 30, SYSCLR_DIALOGBACKGROUND},
+        {10, 10, CLR_RED},
+        {40, 30, CLR_RED},
+        {25, 20, CLR_RED},  // box corners included
+        {9, 10, SYSCLR_DIALOGBACKGROUND},
+        {41, 30, SYSCLR_DIALOGBACKGROUND},
         {40, 31, SYSCLR_DIALOGBACKGROUND},
-        {10, 50, CLR_GREEN}, {60, 50, CLR_GREEN}, {61, 50, SYSCLR_DIALOGBACKGROUND},
+        {10, 50, CLR_GREEN},
+        {60, 50, CLR_GREEN},
+        {61, 50, SYSCLR_DIALOGBACKGROUND},
         {10, 51, SYSCLR_DIALOGBACKGROUND},
     };
     std::vector<Probe> cleared = drawn;
@@ -47,7 +52,8 @@ TEST_F(PaintingTest, BoxFromAnotherThreadStaysUntilARepaintClearsIt) {
         if (msg == WM_INITDLG) WinPostMsg(dlg, WM_USER, nullptr, nullptr);
         if (msg != WM_USER) return Default(dlg, msg, mp1, mp2);
         Grab(dlg);  // the first paint after showing, so that nothing is left invalid
-        EXPECT_EQ(pmwin::SurfaceImage(dlg).devicePixelRatio(), pmwin::WidgetOf(dlg)->devicePixelRatioF());
+        EXPECT_EQ(pmwin::SurfaceImage(dlg).devicePixelRatio(),
+                  pmwin::WidgetOf(dlg)->devicePixelRatioF());
         worker = Worker([&, dlg] {
             const HPS hps = WinGetPS(dlg);
             ASSERT_NE(hps, NULLHANDLE);
@@ -115,13 +121,21 @@ TEST_F(PaintingTest, PaintHandlerDrawsBordersAndBoxesInWindowCoordinates) {
                 return nullptr;
             }
             case WM_USER: {
-                EXPECT_EQ(WinGetPS(WinWindowFromID(dlg, kOkId)), NULLHANDLE) << "controls draw themselves";
+                EXPECT_EQ(WinGetPS(WinWindowFromID(dlg, kOkId)), NULLHANDLE)
+                    << "controls draw themselves";
                 const QRgb background = DialogBackground() | 0xFF000000;
                 ExpectPixels(Grab(dlg),
-                             {{0, 79, CLR_DARKGRAY}, {5, 40, CLR_DARKGRAY}, {50, 74, CLR_DARKGRAY},
-                              {99, 40, CLR_WHITE}, {50, 0, CLR_WHITE}, {50, 5, CLR_WHITE},
-                              {50, 6, SYSCLR_DIALOGBACKGROUND}, {100, 40, SYSCLR_DIALOGBACKGROUND},
-                              {20, 20, CLR_BLUE}, {30, 25, CLR_BLUE}, {31, 25, SYSCLR_DIALOGBACKGROUND}},
+                             {{0, 79, CLR_DARKGRAY},
+                              {5, 40, CLR_DARKGRAY},
+                              {50, 74, CLR_DARKGRAY},
+                              {99, 40, CLR_WHITE},
+                              {50, 0, CLR_WHITE},
+                              {50, 5, CLR_WHITE},
+                              {50, 6, SYSCLR_DIALOGBACKGROUND},
+                              {100, 40, SYSCLR_DIALOGBACKGROUND},
+                              {20, 20, CLR_BLUE},
+                              {30, 25, CLR_BLUE},
+                              {31, 25, SYSCLR_DIALOGBACKGROUND}},
                              background);
                 WinDismissDlg(dlg, 0);
                 return nullptr;

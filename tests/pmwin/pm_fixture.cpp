@@ -43,11 +43,15 @@ const DlgTemplate& TestDialogTemplate() {
     static const DlgTemplate t{
         .id = kTestDialog,
         .title = "Test dialog",
-        .x = 20, .y = 30, .cx = 300, .cy = 180,
+        .x = 20,
+        .y = 30,
+        .cx = 300,
+        .cy = 180,
         .style = FS_BORDER,
         .frameFlags = FCF_TITLEBAR | FCF_SYSMENU | FCF_MINBUTTON | FCF_BORDER,
         .items = {
-            {WC_STATIC, "Banner text", kBannerId, 60, 166, 200, 8, SS_TEXT | DT_CENTER | WS_VISIBLE},
+            {WC_STATIC, "Banner text", kBannerId, 60, 166, 200, 8,
+             SS_TEXT | DT_CENTER | WS_VISIBLE},
             {WC_BUTTON, "OK", kOkId, 120, 100, 50, 14, Button | BS_DEFAULT},
             {WC_BUTTON, "Cancel", kCancelId, 175, 100, 50, 14, Button},
             {WC_BUTTON, "~Quit", kQuitId, 230, 100, 50, 14, Button},
@@ -69,14 +73,17 @@ void PmTest::SetUpTestSuite() {
     hab_ = WinInitialize(0);
     hmq_ = WinCreateMsgQueue(hab_, 0);
     RegisterDialogResource(TestDialogTemplate());
-    RegisterDialogResource(DlgTemplate{
-        .id = kInnerDialog,
-        .title = "Inner",
-        .x = 60, .y = 60, .cx = 120, .cy = 50,
-        .style = FS_DLGBORDER,
-        .frameFlags = FCF_DLGBORDER,
-        .items = {{WC_BUTTON, "~Yes", 6, 10, 4, 40, 14,
-                   BS_PUSHBUTTON | BS_DEFAULT | WS_TABSTOP | WS_VISIBLE}}});
+    RegisterDialogResource(
+        DlgTemplate{.id = kInnerDialog,
+                    .title = "Inner",
+                    .x = 60,
+                    .y = 60,
+                    .cx = 120,
+                    .cy = 50,
+                    .style = FS_DLGBORDER,
+                    .frameFlags = FCF_DLGBORDER,
+                    .items = {{WC_BUTTON, "~Yes", 6, 10, 4, 40, 14,
+                               BS_PUSHBUTTON | BS_DEFAULT | WS_TABSTOP | WS_VISIBLE}}});
     RegisterIconResource(kIconResource, 8, 8, kIconRows);
 }
 

@@ -82,7 +82,9 @@ void Frame(HWND dlg) {
     GpiBox(hps, DRO_FILL, &p, 0, 0);
     const LONG yb = pos.cy / 7;
     const LONG yt = pos.cy / 5;
-    for (auto [colour, y] : {std::pair{CLR_WHITE, yb}, {CLR_WHITE, yb - 1}, {CLR_DARKGRAY, yt + 2},
+    for (auto [colour, y] : {std::pair{CLR_WHITE, yb},
+                             {CLR_WHITE, yb - 1},
+                             {CLR_DARKGRAY, yt + 2},
                              {CLR_DARKGRAY, yt + 1}}) {
         GpiSetColor(hps, colour);
         p = POINTL{bx + 6, y};
@@ -99,7 +101,8 @@ void Work(HWND dlg) {
     auto log = [dlg](const std::string& line) {
         WinSendDlgItemMsg(dlg, kLog, LM_INSERTITEM, MPFROMSHORT(static_cast<USHORT>(LIT_END)),
                           MPFROMP(line.c_str()));
-        const USHORT n = SHORT1FROMMR(WinSendDlgItemMsg(dlg, kLog, LM_QUERYITEMCOUNT, nullptr, nullptr));
+        const USHORT n =
+            SHORT1FROMMR(WinSendDlgItemMsg(dlg, kLog, LM_QUERYITEMCOUNT, nullptr, nullptr));
         WinSendDlgItemMsg(dlg, kLog, LM_SETTOPINDEX, MPFROMSHORT(n), nullptr);
     };
     log("KOVA -  Label:");
@@ -122,8 +125,8 @@ MRESULT DemoProc(HWND dlg, USHORT msg, MPARAM mp1, MPARAM mp2) {
             WinSendMsg(dlg, WM_SETICON, MPFROMLONG(WinLoadPointer(HWND_DESKTOP, 0, 100)), nullptr);
             WinSendDlgItemMsg(dlg, 115, EM_SETTEXTLIMIT, MPFROMSHORT(12), nullptr);
             for (const char* d : {"A:", "B:"})
-                WinSendDlgItemMsg(dlg, 113, LM_INSERTITEM, MPFROMSHORT(static_cast<USHORT>(LIT_END)),
-                                  MPFROMP(d));
+                WinSendDlgItemMsg(dlg, 113, LM_INSERTITEM,
+                                  MPFROMSHORT(static_cast<USHORT>(LIT_END)), MPFROMP(d));
             WinSendDlgItemMsg(dlg, 113, LM_SELECTITEM, MPFROMSHORT(0), MPFROMSHORT(TRUE));
             gWorker = std::thread(Work, dlg);
             return nullptr;
@@ -158,9 +161,13 @@ int main(int argc, char** argv) {
     RegisterDialogResource(DlgTemplate{
         .id = kDialog,
         .title = "   KOVA - window system demonstration",
-        .x = 32, .y = 40, .cx = 386, .cy = 186,
+        .x = 32,
+        .y = 40,
+        .cx = 386,
+        .cy = 186,
         .style = FS_BORDER | FS_TASKLIST | FS_ICON,
-        .frameFlags = FCF_TITLEBAR | FCF_SYSMENU | FCF_MINBUTTON | FCF_BORDER | FCF_TASKLIST | FCF_ICON,
+        .frameFlags =
+            FCF_TITLEBAR | FCF_SYSMENU | FCF_MINBUTTON | FCF_BORDER | FCF_TASKLIST | FCF_ICON,
         .items = {
             {WC_STATIC, "Kova unpacker Version 3.05", 102, 63, 170, 261, 8,
              SS_TEXT | DT_CENTER | DT_TOP | WS_VISIBLE},
@@ -180,7 +187,8 @@ int main(int argc, char** argv) {
             {WC_STATIC, "Enter Password:", 114, 26, 43, 79, 8, Text},
             {WC_ENTRYFIELD, "", 115, 105, 43, 102, 8,
              ES_LEFT | ES_UNREADABLE | ES_MARGIN | ES_AUTOSCROLL | WS_TABSTOP | WS_VISIBLE},
-            {WC_LISTBOX, "", 113, 340, 137, 22, 20, WS_TABSTOP | WS_VISIBLE, "10.System Monospaced"},
+            {WC_LISTBOX, "", 113, 340, 137, 22, 20, WS_TABSTOP | WS_VISIBLE,
+             "10.System Monospaced"},
             {WC_STATIC, "#100", 100, 299, 53, 16, 15, SS_ICON | WS_VISIBLE},
             {WC_STATIC, "#116", 116, 330, 53, 16, 15, SS_ICON | WS_VISIBLE},
         }});

@@ -1,11 +1,11 @@
 // The profile: INI-style file named by KOVA_PROFILE, read as PrfQueryProfileString reads it.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <string>
-#include <unistd.h>
 
 #include "platform/os2/win/pmshl.h"
 
@@ -74,10 +74,12 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(ProfileFile, NoProfileMeansNoEntries) {
     unsetenv("KOVA_PROFILE");
     char buffer[16] = "untouched";
-    EXPECT_EQ(PrfQueryProfileString(HINI_PROFILE, "PM_SPOOLER", "PRINTER", nullptr, buffer, 16), 0u);
+    EXPECT_EQ(PrfQueryProfileString(HINI_PROFILE, "PM_SPOOLER", "PRINTER", nullptr, buffer, 16),
+              0u);
     EXPECT_STREQ(buffer, "untouched");
     setenv("KOVA_PROFILE", "/nonexistent/kova.ini", 1);
-    EXPECT_EQ(PrfQueryProfileString(HINI_PROFILE, "PM_SPOOLER", "PRINTER", nullptr, buffer, 16), 0u);
+    EXPECT_EQ(PrfQueryProfileString(HINI_PROFILE, "PM_SPOOLER", "PRINTER", nullptr, buffer, 16),
+              0u);
 }
 
 }  // namespace

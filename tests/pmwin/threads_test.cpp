@@ -25,7 +25,8 @@ std::vector<std::string> Items(HWND dlg, USHORT id) {
     const USHORT n = SHORT1FROMMR(WinSendDlgItemMsg(dlg, id, LM_QUERYITEMCOUNT, nullptr, nullptr));
     for (USHORT i = 0; i < n; ++i) {
         char buffer[64];
-        WinSendDlgItemMsg(dlg, id, LM_QUERYITEMTEXT, MPFROM2SHORT(i, sizeof buffer), MPFROMP(buffer));
+        WinSendDlgItemMsg(dlg, id, LM_QUERYITEMTEXT, MPFROM2SHORT(i, sizeof buffer),
+                          MPFROMP(buffer));
         items.emplace_back(buffer);
     }
     return items;
@@ -55,10 +56,13 @@ TEST_F(ThreadsTest, InsertsFromAnotherThreadArriveInOrderWhileANestedDialogRuns)
             WinPostMsg(inner.load(), WM_COMMAND, MPFROMSHORT(6), nullptr);
         });
         // The nested dialog ends only on the worker's post, after every insert.
-        const USHORT r = Run(kInnerDialog, [&](HWND in, USHORT m, MPARAM a, MPARAM b) -> MRESULT {
-            if (m == WM_INITDLG) inner = in;
-            return Default(in, m, a, b);
-        }, dlg);
+        const USHORT r = Run(
+            kInnerDialog,
+            [&](HWND in, USHORT m, MPARAM a, MPARAM b) -> MRESULT {
+                if (m == WM_INITDLG) inner = in;
+                return Default(in, m, a, b);
+            },
+            dlg);
         EXPECT_EQ(r, 6);
         seen = Items(dlg, kLogId);
         WinDismissDlg(dlg, 0);
@@ -76,25 +80,28 @@ TEST_F(ThreadsTest, PostFromAnotherThreadReachesTheProcedureOnTheWindowThread) {
     std::thread worker;
     BOOL posted = FALSE;
     std::vector<std::string> items;
-    const USHORT result = Run(kTestDialog, [&](HWND dlg, USHORT msg, MPARAM mp1, MPARAM mp2) -> MRESULT {
-        if (msg == WM_INITDLG) {
-            worker = Worker([&, dlg] {
-                // The text lives on this thread's stack and is gone before delivery.
-                char text[16];
-                std::strcpy(text, "posted line");
-                WinPostMsg(dlg, LM_INSERTITEM, MPFROMSHORT(static_cast<USHORT>(LIT_END)), MPFROMP(text));
-                std::memset(text, 'x', sizeof text - 1);
-                posted = WinPostMsg(dlg, WM_COMMAND, MPFROMSHORT(42), MPFROM2SHORT(CMDSRC_OTHER, FALSE));
-            });
-            return MRFROMSHORT(FALSE);
-        }
-        if (msg == LM_INSERTITEM) return WinSendDlgItemMsg(dlg, kLogId, msg, mp1, mp2);
-        if (msg == WM_COMMAND && SHORT1FROMMP(mp1) == 42) {
-            procThread = std::this_thread::get_id();
-            items = Items(dlg, kLogId);
-        }
-        return Default(dlg, msg, mp1, mp2);  // dismisses with the command
-    });
+    const USHORT result =
+        Run(kTestDialog, [&](HWND dlg, USHORT msg, MPARAM mp1, MPARAM mp2) -> MRESULT {
+            if (msg == WM_INITDLG) {
+                worker = Worker([&, dlg] {
+                    // The text lives on this thread's stack and is gone before delivery.
+                    char text[16];
+                    std::strcpy(text, "posted line");
+                    WinPostMsg(dlg, LM_INSERTITEM, MPFROMSHORT(static_cast<USHORT>(LIT_END)),
+                               MPFROMP(text));
+                    std::memset(text, 'x', sizeof text - 1);
+                    posted = WinPostMsg(dlg, WM_COMMAND, MPFROMSHORT(42),
+                                        MPFROM2SHORT(CMDSRC_OTHER, FALSE));
+                });
+                return MRFROMSHORT(FALSE);
+            }
+            if (msg == LM_INSERTITEM) return WinSendDlgItemMsg(dlg, kLogId, msg, mp1, mp2);
+            if (msg == WM_COMMAND && SHORT1FROMMP(mp1) == 42) {
+                procThread = std::this_thread::get_id();
+                items = Items(dlg, kLogId);
+            }
+            return Default(dlg, msg, mp1, mp2);  // dismisses with the command
+        });
     worker.join();
     EXPECT_TRUE(posted);
     EXPECT_EQ(result, 42);
@@ -142,7 +149,8 @@ TEST_F(ThreadsTest, DeadHandlesAnswerZero) {
         if (msg == WM_INITDLG) {
             gone = dlg;
             goneList = WinWindowFromID(dlg, kLogId);
-            WinSendMsg(goneList, LM_INSERTITEM, MPFROMSHORT(static_cast<USHORT>(LIT_END)), MPFROMP("x"));
+            WinSendMsg(goneList, LM_INSERTITEM, MPFROMSHORT(static_cast<USHORT>(LIT_END)),
+                       MPFROMP("x"));
             EXPECT_EQ(SHORT1FROMMR(WinSendMsg(goneList, LM_QUERYITEMCOUNT, nullptr, nullptr)), 1);
             WinDismissDlg(dlg, 0);
         }
@@ -215,7 +223,8 @@ TEST_F(ThreadsTest, ControlsChangedFromAnotherThread) {
                 QWidget* field = pmwin::WidgetOf(password);
                 EXPECT_TRUE(field->isVisibleTo(pmwin::WidgetOf(dlg)));
                 EXPECT_EQ(pmwin::WidgetOf(dlg)->focusWidget(), field);
-                auto* banner = qobject_cast<QLabel*>(pmwin::WidgetOf(WinWindowFromID(dlg, kBannerId)));
+                auto* banner =
+                    qobject_cast<QLabel*>(pmwin::WidgetOf(WinWindowFromID(dlg, kBannerId)));
                 EXPECT_EQ(banner->text(), QString::fromUtf8("Café £"));
             });
             EXPECT_EQ(WinQueryFocus(HWND_DESKTOP, FALSE), password);
@@ -234,13 +243,16 @@ TEST_F(ThreadsTest, DialogAskedForOnAnotherThreadRunsOnTheWindowThread) {
     Run(kTestDialog, [&](HWND dlg, USHORT msg, MPARAM mp1, MPARAM mp2) -> MRESULT {
         if (msg == WM_INITDLG) {
             worker = Worker([&, dlg] {
-                result = Run(kInnerDialog, [&](HWND in, USHORT m, MPARAM a, MPARAM b) -> MRESULT {
-                    if (m == WM_INITDLG) {
-                        initThread = std::this_thread::get_id();
-                        WinPostMsg(in, WM_COMMAND, MPFROMSHORT(6), nullptr);
-                    }
-                    return Default(in, m, a, b);
-                }, dlg);
+                result = Run(
+                    kInnerDialog,
+                    [&](HWND in, USHORT m, MPARAM a, MPARAM b) -> MRESULT {
+                        if (m == WM_INITDLG) {
+                            initThread = std::this_thread::get_id();
+                            WinPostMsg(in, WM_COMMAND, MPFROMSHORT(6), nullptr);
+                        }
+                        return Default(in, m, a, b);
+                    },
+                    dlg);
                 WinPostMsg(dlg, WM_COMMAND, MPFROMSHORT(1), nullptr);
             });
         }

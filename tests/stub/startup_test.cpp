@@ -28,7 +28,9 @@ namespace fs = std::filesystem;
 
 std::string ReadFile(const fs::path& p) { return kovatest::ReadText(p.string()); }
 
-void WriteFile(const fs::path& p, const std::string& bytes) { kovatest::WriteText(p.string(), bytes); }
+void WriteFile(const fs::path& p, const std::string& bytes) {
+    kovatest::WriteText(p.string(), bytes);
+}
 
 // Runs a program in `dir` with a time limit of a minute.
 kovatest::ProcessResult RunIn(const fs::path& dir, const std::vector<std::string>& argv,
@@ -86,8 +88,8 @@ protected:
     // input; what it leaves of them is kept.
     static FileRun Start(const std::string& env, const std::string& args = "a:") {
         std::map<std::string, std::string> variables = Variables(env);
-        variables.insert({{"PATH", "/usr/bin:/bin"}, {"KOVA_TONES", "off"},
-                          {"KOVA_DRIVE_A", "file:a.img"}});
+        variables.insert(
+            {{"PATH", "/usr/bin:/bin"}, {"KOVA_TONES", "off"}, {"KOVA_DRIVE_A", "file:a.img"}});
         std::istringstream words(args);
         std::vector<std::string> argv{"./disk.exe"};
         for (std::string word; words >> word;) argv.push_back(word);

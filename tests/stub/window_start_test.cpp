@@ -26,7 +26,8 @@ TEST(WindowStart, VariableRoundTripsAndRefusesWhatIsNotOurs) {
     EXPECT_EQ(back->PasswordBaseOffset, 0x400u);
     EXPECT_EQ(back->ProgramFile, "/home/a user/disks,old/DISK");
 
-    for (const char* bad : {"", "5,6,1", "5,6,1,2", "5,6,1,2,", "5;6;1;2;F", "-1,6,1,2,F", "5,6,x,2,F", "5,6,1,2 ,F"})
+    for (const char* bad :
+         {"", "5,6,1", "5,6,1,2", "5,6,1,2,", "5;6;1;2;F", "-1,6,1,2,F", "5,6,x,2,F", "5,6,1,2 ,F"})
         EXPECT_FALSE(stub::ParseWindowStart(bad)) << bad;
 }
 

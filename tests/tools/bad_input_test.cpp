@@ -70,7 +70,8 @@ std::vector<uint8_t> WithRecords(const KovaFile& file, const std::vector<uint8_t
     deflateEnd(&zs);
     std::vector<uint8_t> bytes = Cut(file, file.ImageOffset + 42);
     const uint32_t length = static_cast<uint32_t>(stream.size());
-    for (int i = 0; i < 4; ++i) bytes[file.ImageOffset + 38 + i] = static_cast<uint8_t>(length >> (8 * i));
+    for (int i = 0; i < 4; ++i)
+        bytes[file.ImageOffset + 38 + i] = static_cast<uint8_t>(length >> (8 * i));
     bytes.insert(bytes.end(), stream.begin(), stream.end());
     bytes.insert(bytes.end(), file.Trailer.begin(), file.Trailer.end());
     return bytes;
@@ -82,7 +83,8 @@ std::vector<uint8_t> GoodRecords(const KovaFile& file) {
     return records;
 }
 
-std::string MessagesWith(const std::string& dumpedPath, const std::string& from, const std::string& to) {
+std::string MessagesWith(const std::string& dumpedPath, const std::string& from,
+                         const std::string& to) {
     const std::vector<uint8_t> bytes = ReadBytes(dumpedPath);
     std::string text(bytes.begin(), bytes.end());
     const std::size_t at = text.find(from);
@@ -100,7 +102,11 @@ std::vector<std::string> BuildWithMessages(const TempDir& good, const TempDir& w
     const RunResult dumped = RunKova({"info", "--messages", good.Path("open.exe")});
     WriteText(work.Path("dump.txt"), dumped.Out);
     WriteText(work.Path("messages.txt"), MessagesWith(work.Path("dump.txt"), from, to));
-    return {"build", "-o", work.Path("out.exe"), good.Path("disk.img"), "--messages",
+    return {"build",
+            "-o",
+            work.Path("out.exe"),
+            good.Path("disk.img"),
+            "--messages",
             work.Path("messages.txt")};
 }
 
@@ -119,14 +125,16 @@ const BadCase BadCases[] = {
      [](const TempDir&, const KovaFile& f, const TempDir& w) {
          std::vector<uint8_t> bytes = f.Bytes;
          const uint32_t shorter = f.StreamLength / 2;
-         for (int i = 0; i < 4; ++i) bytes[f.ImageOffset + 38 + i] = static_cast<uint8_t>(shorter >> (8 * i));
+         for (int i = 0; i < 4; ++i)
+             bytes[f.ImageOffset + 38 + i] = static_cast<uint8_t>(shorter >> (8 * i));
          return ExtractOf(w, bytes);
      },
      3, "ends before its final block"},
     {"CorruptStream",
      [](const TempDir&, const KovaFile& f, const TempDir& w) {
          std::vector<uint8_t> bytes = f.Bytes;
-         for (std::size_t i = 0; i < 64; ++i) bytes[f.ImageOffset + 42 + f.StreamLength / 3 + i] ^= 0x5A;
+         for (std::size_t i = 0; i < 64; ++i)
+             bytes[f.ImageOffset + 42 + f.StreamLength / 3 + i] ^= 0x5A;
          return ExtractOf(w, bytes);
      },
      3, "damaged"},
@@ -249,34 +257,40 @@ const BadCase BadCases[] = {
      4, "password protected"},
     {"TooLongPasswordAtBuild",
      [](const TempDir& g, const KovaFile&, const TempDir& w) {
-         return std::vector<std::string>{"build", "-o", w.Path("out.exe"), g.Path("disk.img"),
-                                         "--password", "thirteen-char"};
+         return std::vector<std::string>{
+             "build", "-o", w.Path("out.exe"), g.Path("disk.img"), "--password", "thirteen-char"};
      },
      4, "at most 12"},
     {"PasswordWithoutCodePage850Character",
      [](const TempDir& g, const KovaFile&, const TempDir& w) {
-         return std::vector<std::string>{"build", "-o", w.Path("out.exe"), g.Path("disk.img"),
-                                         "--password", "\xE2\x82\xAC" "uro"};
+         return std::vector<std::string>{"build",
+                                         "-o",
+                                         w.Path("out.exe"),
+                                         g.Path("disk.img"),
+                                         "--password",
+                                         "\xE2\x82\xAC"
+                                         "uro"};
      },
      4, "code page 850"},
     {"PasswordWhoseTableCannotBeDerived",
      [](const TempDir& g, const KovaFile&, const TempDir& w) {
          // A stub whose bytes lack the value 0xAB: no password can protect it.
          std::vector<uint8_t> stub(8192, 0);
-         const uint8_t marker[16] = {'K', 'O', 'V', 'A', '.', 'S', 'L', 'O',
+         const uint8_t marker[16] = {'K', 'O', 'V', 'A', '.', 'S', 'L',  'O',
                                      'T', '.', '3', '.', '0', '5', 0x1a, 0xe5};
          std::copy(marker, marker + 16, stub.begin() + 100);
          for (int v = 0; v < 256; ++v) stub[100 + 24 + v] = v == 0xAB ? 0 : static_cast<uint8_t>(v);
          WriteBytes(w.Path("stub"), stub);
-         return std::vector<std::string>{"build", "-o", w.Path("out.exe"), g.Path("disk.img"),
-                                         "--stub", w.Path("stub"), "--password", "pw"};
+         return std::vector<std::string>{
+             "build",  "-o",           w.Path("out.exe"), g.Path("disk.img"),
+             "--stub", w.Path("stub"), "--password",      "pw"};
      },
      4, "could not derive a substitution table"},
     {"StubWithoutSlot",
      [](const TempDir& g, const KovaFile&, const TempDir& w) {
          WriteBytes(w.Path("stub"), std::vector<uint8_t>(4096, 0x90));
-         return std::vector<std::string>{"build", "-o", w.Path("out.exe"), g.Path("disk.img"),
-                                         "--stub", w.Path("stub")};
+         return std::vector<std::string>{
+             "build", "-o", w.Path("out.exe"), g.Path("disk.img"), "--stub", w.Path("stub")};
      },
      2, "is not a kova stub"},
     {"MessagesMissingAnEntry",
@@ -332,21 +346,21 @@ const BadCase BadCases[] = {
      2, "unknown geometry"},
     {"GeometryNotMatchingTheImage",
      [](const TempDir& g, const KovaFile&, const TempDir& w) {
-         return std::vector<std::string>{"build", "-o", w.Path("out.exe"), g.Path("disk.img"),
-                                         "--geometry", "80x2x18"};
+         return std::vector<std::string>{
+             "build", "-o", w.Path("out.exe"), g.Path("disk.img"), "--geometry", "80x2x18"};
      },
      2, "but the image holds 737280"},
     {"MalformedGeometryOption",
      [](const TempDir& g, const KovaFile&, const TempDir& w) {
-         return std::vector<std::string>{"build", "-o", w.Path("out.exe"), g.Path("disk.img"),
+         return std::vector<std::string>{"build",      "-o",  w.Path("out.exe"), g.Path("disk.img"),
                                          "--geometry", "80x2"};
      },
      1, "expected CxHxS"},
     {"LabelWithoutCodePage850Character",
      [](const TempDir& g, const KovaFile&, const TempDir& w) {
          WriteText(w.Path("label.txt"), "first line\nan arrow \xE2\x86\x92 here\n");
-         return std::vector<std::string>{"build", "-o", w.Path("out.exe"), g.Path("disk.img"),
-                                         "--label", w.Path("label.txt")};
+         return std::vector<std::string>{
+             "build", "-o", w.Path("out.exe"), g.Path("disk.img"), "--label", w.Path("label.txt")};
      },
      2, "line 2, column 10: '\xE2\x86\x92' (U+2192) has no code page 850 character"},
     {"MissingDiskImage",
@@ -409,8 +423,7 @@ TEST_F(BadInput, LastTextWithoutItsNulEndsAtTheRecordsEnd) {
     }
     TempDir work;
     WriteBytes(work.Path("unended.exe"), WithUnendedCheckText(openFile_, ""));
-    const RunResult extract =
-        RunKova({"extract", work.Path("unended.exe"), work.Path("out.img")});
+    const RunResult extract = RunKova({"extract", work.Path("unended.exe"), work.Path("out.img")});
     EXPECT_EQ(extract.ExitCode, 0) << extract.Err;
     EXPECT_EQ(ReadBytes(work.Path("out.img")), ReadBytes(dir_->Path("disk.img")));
 }
@@ -418,8 +431,8 @@ TEST_F(BadInput, LastTextWithoutItsNulEndsAtTheRecordsEnd) {
 TEST_F(BadInput, FailedExtractLeavesAnExistingOutputAsItWas) {
     TempDir work;
     WriteText(work.Path("out.img"), "keep me");
-    const RunResult r = RunKova({"extract", dir_->Path("locked.exe"), work.Path("out.img"),
-                                 "--password", "wrong"});
+    const RunResult r =
+        RunKova({"extract", dir_->Path("locked.exe"), work.Path("out.img"), "--password", "wrong"});
     EXPECT_EQ(r.ExitCode, 4);
     const std::vector<uint8_t> kept = ReadBytes(work.Path("out.img"));
     EXPECT_EQ(std::string(kept.begin(), kept.end()), "keep me");

@@ -52,32 +52,33 @@ TEST_P(StandardSize, GivesTheDriveParametersOfItsFormat) {
     EXPECT_EQ(ReadBytes(dir.Path("back.img")).size(), c.Bytes);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    NoBootSector, StandardSize,
-    testing::Values(SizeCase{"K160", 163840, {40, 1, 8, 512, 0, 0xFE}},
-                    SizeCase{"K180", 184320, {40, 1, 9, 512, 0, 0xFC}},
-                    SizeCase{"K320", 327680, {40, 2, 8, 512, 0, 0xFF}},
-                    SizeCase{"K360", 368640, {40, 2, 9, 512, 0, 0xFD}},
-                    SizeCase{"K720", 737280, {80, 2, 9, 512, 2, 0xF9}},
-                    SizeCase{"M1_2", 1228800, {80, 2, 15, 512, 1, 0xF9}},
-                    SizeCase{"M1_44", 1474560, {80, 2, 18, 512, 7, 0xF0}},
-                    SizeCase{"M2_88", 2949120, {80, 2, 36, 512, 9, 0xF0}}),
-    [](const testing::TestParamInfo<SizeCase>& info) { return std::string(info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(NoBootSector, StandardSize,
+                         testing::Values(SizeCase{"K160", 163840, {40, 1, 8, 512, 0, 0xFE}},
+                                         SizeCase{"K180", 184320, {40, 1, 9, 512, 0, 0xFC}},
+                                         SizeCase{"K320", 327680, {40, 2, 8, 512, 0, 0xFF}},
+                                         SizeCase{"K360", 368640, {40, 2, 9, 512, 0, 0xFD}},
+                                         SizeCase{"K720", 737280, {80, 2, 9, 512, 2, 0xF9}},
+                                         SizeCase{"M1_2", 1228800, {80, 2, 15, 512, 1, 0xF9}},
+                                         SizeCase{"M1_44", 1474560, {80, 2, 18, 512, 7, 0xF0}},
+                                         SizeCase{"M2_88", 2949120, {80, 2, 36, 512, 9, 0xF0}}),
+                         [](const testing::TestParamInfo<SizeCase>& info) {
+                             return std::string(info.param.Name);
+                         });
 
 TEST(BootSector, WinsOverTheSize) {
     // 1,474,560 bytes, but the boot sector says 80 x 2 x 9 sectors of 1,024.
     std::vector<uint8_t> disk(1474560, 0);
-    const uint8_t boot[] = {0xEB, 0x3C, 0x90, 'K', 'O', 'V', 'A', 'T', 'E', 'S', 'T',
-                            0x00, 0x04,  // bytes per sector 1024
-                            1,           // sectors per cluster
-                            1, 0,        // reserved
-                            2,           // FATs
-                            0xC0, 0,     // root entries
-                            0xA0, 0x05,  // total sectors 1440
-                            0xF9,        // media
-                            3, 0,        // sectors per FAT
-                            9, 0,        // sectors per track
-                            2, 0};       // heads
+    const uint8_t boot[] = {0xEB, 0x3C, 0x90, 'K', 'O',  'V',  'A',
+                            'T',  'E',  'S',  'T', 0x00, 0x04,  // bytes per sector 1024
+                            1,                                  // sectors per cluster
+                            1,    0,                            // reserved
+                            2,                                  // FATs
+                            0xC0, 0,                            // root entries
+                            0xA0, 0x05,                         // total sectors 1440
+                            0xF9,                               // media
+                            3,    0,                            // sectors per FAT
+                            9,    0,                            // sectors per track
+                            2,    0};                           // heads
     std::copy(std::begin(boot), std::end(boot), disk.begin());
     TempDir dir;
     WriteBytes(dir.Path("disk.img"), disk);
@@ -89,7 +90,8 @@ TEST(BootSector, WinsOverTheSize) {
 TEST(GeometryOption, DescribesAnUnusualDiskette) {
     TempDir dir;
     WriteBytes(dir.Path("disk.img"), SampleBytes(82 * 2 * 21 * 512, 3));
-    const RunResult refused = RunKova({"build", "-q", "-o", dir.Path("x.exe"), dir.Path("disk.img")});
+    const RunResult refused =
+        RunKova({"build", "-q", "-o", dir.Path("x.exe"), dir.Path("disk.img")});
     EXPECT_EQ(refused.ExitCode, 2);
     const RunResult built = RunKova(
         {"build", "-q", "-o", dir.Path("x.exe"), dir.Path("disk.img"), "--geometry", "82x2x21"});

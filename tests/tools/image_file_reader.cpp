@@ -18,7 +18,7 @@ uint16_t Crc16Teledisk(const uint8_t* data, std::size_t size) {
 }
 
 bool ParseKovaFile(const std::vector<uint8_t>& bytes, KovaFile& file, std::string& why) {
-    static const uint8_t marker[16] = {'K', 'O', 'V', 'A', '.', 'S', 'L', 'O',
+    static const uint8_t marker[16] = {'K', 'O', 'V', 'A', '.', 'S', 'L',  'O',
                                        'T', '.', '3', '.', '0', '5', 0x1a, 0xe5};
     file.Bytes = bytes;
     const auto hit = std::search(bytes.begin(), bytes.end(), marker, marker + 16);
@@ -34,7 +34,8 @@ bool ParseKovaFile(const std::vector<uint8_t>& bytes, KovaFile& file, std::strin
     file.StreamLength = U32(header + 38);
     const uint64_t end = uint64_t{file.ImageOffset} + 42 + file.StreamLength;
     if (end > bytes.size()) return why = "stream beyond the file", false;
-    file.Stream.assign(bytes.begin() + file.ImageOffset + 42, bytes.begin() + static_cast<long>(end));
+    file.Stream.assign(bytes.begin() + file.ImageOffset + 42,
+                       bytes.begin() + static_cast<long>(end));
     file.Trailer.assign(bytes.begin() + static_cast<long>(end), bytes.end());
     return true;
 }
@@ -69,7 +70,8 @@ bool ReadTexts(const std::vector<uint8_t>& s, std::size_t& p, std::vector<std::s
     const uint32_t count = U32(s.data() + p + 4);
     p += 8;
     if (length < 4 || p + length - 4 > s.size()) return error = "record texts cut off", false;
-    const std::string block(s.begin() + static_cast<long>(p), s.begin() + static_cast<long>(p + length - 4));
+    const std::string block(s.begin() + static_cast<long>(p),
+                            s.begin() + static_cast<long>(p + length - 4));
     p += length - 4;
     std::size_t start = 0;
     for (uint32_t i = 0; i < count; ++i) {

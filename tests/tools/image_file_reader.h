@@ -41,7 +41,7 @@ bool InflateRaw(const std::vector<uint8_t>& stream, std::vector<uint8_t>& out);
 
 struct RecordWalk {
     std::vector<std::string> Messages;
-    std::vector<std::string> Label;  // text 3 whole, zero bytes included
+    std::vector<std::string> Label;         // text 3 whole, zero bytes included
     std::vector<std::size_t> RecordStarts;  // offsets of the type bytes 128, 2, 255
     std::size_t PaddingBytes = 0;
     std::vector<uint8_t> SectorData;

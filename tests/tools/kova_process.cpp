@@ -39,8 +39,9 @@ std::vector<uint8_t> SampleBytes(std::size_t size, uint32_t seed) {
     uint32_t x = seed * 2654435761u + 1;
     for (std::size_t i = 0; i < size; ++i) {
         x = x * 1664525u + 1013904223u;
-        bytes[i] = (x >> 28) < 3 ? static_cast<uint8_t>(x >> 16)
-                                 : static_cast<uint8_t>(words[(i + (x >> 20) % 7) % (sizeof words - 1)]);
+        bytes[i] = (x >> 28) < 3
+                       ? static_cast<uint8_t>(x >> 16)
+                       : static_cast<uint8_t>(words[(i + (x >> 20) % 7) % (sizeof words - 1)]);
     }
     return bytes;
 }

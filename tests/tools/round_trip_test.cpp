@@ -23,7 +23,8 @@ std::vector<FatFile> DisketteFiles(int kilobytes) {
 
 TEST(IndependentChecksum, MatchesTheCatalogueCheckValues) {
     const std::string digits = "123456789";
-    EXPECT_EQ(Crc16Teledisk(reinterpret_cast<const uint8_t*>(digits.data()), digits.size()), 0x0FB3);
+    EXPECT_EQ(Crc16Teledisk(reinterpret_cast<const uint8_t*>(digits.data()), digits.size()),
+              0x0FB3);
     const std::string abc = "abc";
     EXPECT_EQ(Crc16Teledisk(reinterpret_cast<const uint8_t*>(abc.data()), abc.size()), 0x8089);
 }
@@ -54,16 +55,24 @@ TEST_P(RoundTrip, ExtractGivesBackTheDiskette) {
     if (fsck.empty()) GTEST_SKIP() << "fsck.fat is not installed";
     ASSERT_EQ(RunProgram(fsck, {"-n", disk}).ExitCode, 0) << "the test's own image is not clean";
 
-    std::vector<std::string> build = {"build", "-q", "-o", dir.Path("disk.exe"), disk,
-                                      "--label", KOVA_SAMPLES "/label.txt",
-                                      "--message", KOVA_SAMPLES "/message.txt",
-                                      "--references", KOVA_SAMPLES "/references.txt"};
+    std::vector<std::string> build = {"build",
+                                      "-q",
+                                      "-o",
+                                      dir.Path("disk.exe"),
+                                      disk,
+                                      "--label",
+                                      KOVA_SAMPLES "/label.txt",
+                                      "--message",
+                                      KOVA_SAMPLES "/message.txt",
+                                      "--references",
+                                      KOVA_SAMPLES "/references.txt"};
     const bool protectedImage = *c.Password != '\0';
     if (protectedImage) build.insert(build.end(), {"--password", c.Password});
     const RunResult built = RunKova(build);
     ASSERT_EQ(built.ExitCode, 0) << built.Err;
 
-    std::vector<std::string> extract = {"extract", "-q", dir.Path("disk.exe"), dir.Path("back.img")};
+    std::vector<std::string> extract = {"extract", "-q", dir.Path("disk.exe"),
+                                        dir.Path("back.img")};
     if (protectedImage) extract.insert(extract.end(), {"--password", c.ExtractPassword});
     const RunResult extracted = RunKova(extract);
     ASSERT_EQ(extracted.ExitCode, 0) << extracted.Err;
@@ -86,7 +95,8 @@ TEST_P(RoundTrip, ExtractGivesBackTheDiskette) {
         }
     }
     EXPECT_TRUE(std::all_of(file.Bytes.begin() + static_cast<long>(stub.size()),
-                            file.Bytes.begin() + file.ImageOffset, [](uint8_t b) { return b == 0; }));
+                            file.Bytes.begin() + file.ImageOffset,
+                            [](uint8_t b) { return b == 0; }));
     EXPECT_EQ(file.Trailer.size(), 42u);
 
     const uint8_t* params = file.Params();
@@ -126,15 +136,18 @@ TEST_P(RoundTrip, ExtractGivesBackTheDiskette) {
 
 INSTANTIATE_TEST_SUITE_P(
     Fat12, RoundTrip,
-    testing::Values(
-        RoundTripCase{"Open360K", 360, Formatter::MkfsFat, "", "", 0, 40, 2, 9, 0},
-        RoundTripCase{"Protected360K", 360, Formatter::Mformat, "kova", "KOVA", 4, 40, 2, 9, 0},
-        RoundTripCase{"Open720K", 720, Formatter::Mformat, "", "", 0, 80, 2, 9, 2},
-        RoundTripCase{"Protected720K", 720, Formatter::MkfsFat, "Diskette-720", "diskette-720", 12, 80, 2, 9, 2},
-        RoundTripCase{"Open1440K", 1440, Formatter::Mformat, "", "", 0, 80, 2, 18, 7},
-        RoundTripCase{"Protected1440K", 1440, Formatter::MkfsFat, "12 chars ok!", "12 CHARS OK!", 12, 80, 2, 18, 7},
-        RoundTripCase{"Open2880K", 2880, Formatter::MkfsFat, "", "", 0, 80, 2, 36, 9},
-        RoundTripCase{"Protected2880K", 2880, Formatter::Mformat, "Größe", "gRößE", 5, 80, 2, 36, 9}),
+    testing::Values(RoundTripCase{"Open360K", 360, Formatter::MkfsFat, "", "", 0, 40, 2, 9, 0},
+                    RoundTripCase{"Protected360K", 360, Formatter::Mformat, "kova", "KOVA", 4, 40,
+                                  2, 9, 0},
+                    RoundTripCase{"Open720K", 720, Formatter::Mformat, "", "", 0, 80, 2, 9, 2},
+                    RoundTripCase{"Protected720K", 720, Formatter::MkfsFat, "Diskette-720",
+                                  "diskette-720", 12, 80, 2, 9, 2},
+                    RoundTripCase{"Open1440K", 1440, Formatter::Mformat, "", "", 0, 80, 2, 18, 7},
+                    RoundTripCase{"Protected1440K", 1440, Formatter::MkfsFat, "12 chars ok!",
+                                  "12 CHARS OK!", 12, 80, 2, 18, 7},
+                    RoundTripCase{"Open2880K", 2880, Formatter::MkfsFat, "", "", 0, 80, 2, 36, 9},
+                    RoundTripCase{"Protected2880K", 2880, Formatter::Mformat, "Größe", "gRößE", 5,
+                                  80, 2, 36, 9}),
     [](const testing::TestParamInfo<RoundTripCase>& info) { return std::string(info.param.Name); });
 
 }  // namespace

@@ -36,7 +36,8 @@ TEST(DefaultMessages, AreTheSixtySixTextsInCodePage850) {
     ASSERT_EQ(walk.Error, "");
     const auto& m = walk.Messages;
     ASSERT_EQ(m.size(), 66u);
-    EXPECT_EQ(m[0], "\nInsert a diskette in drive %s and press enter or type another letter or ESCape\n");
+    EXPECT_EQ(m[0],
+              "\nInsert a diskette in drive %s and press enter or type another letter or ESCape\n");
     EXPECT_EQ(m[5], "The system returns the error n\xF8 ");
     EXPECT_EQ(m[6], "\n\xC9" + std::string(49, '\xCD') + "\xBB\n");
     EXPECT_EQ(m[7], "\xBA            -- KOVA   Version 3.05 --            \xBA\n");
@@ -46,13 +47,16 @@ TEST(DefaultMessages, AreTheSixtySixTextsInCodePage850) {
     ASSERT_EQ(m[8].size(), m[7].size());
     EXPECT_EQ(m[8].front(), '\xBA');
     EXPECT_EQ(m[8].substr(m[8].size() - 2), "\xBA\n");
-    EXPECT_EQ(m[14], "  /F or -F to force target formatting\n  /D=filename.img convert KOVA to image file\n");
+    EXPECT_EQ(
+        m[14],
+        "  /F or -F to force target formatting\n  /D=filename.img convert KOVA to image file\n");
     EXPECT_EQ(m[24], "  /F or -F to force target formatting\n");
     for (int empty : {25, 26, 27, 28, 29, 42}) EXPECT_EQ(m[empty], "") << "entry " << empty;
     EXPECT_EQ(m[35], "lpt1");
     EXPECT_EQ(m[37], "lpt3");
-    EXPECT_EQ(m[41], "\nPlease, be sure your printer is ready on parallel port 1\nOr type 2 or 3 for "
-                     "Lpt2 or Lpt3 or B to bypass printing\nType P to print: \n");
+    EXPECT_EQ(m[41],
+              "\nPlease, be sure your printer is ready on parallel port 1\nOr type 2 or 3 for "
+              "Lpt2 or Lpt3 or B to bypass printing\nType P to print: \n");
     EXPECT_EQ(m[49], "\n%s %s\n");
     EXPECT_EQ(m[51], "\n%s Output file:\n%s \n%s] already exists.");
     EXPECT_EQ(m[65], "\n%s Expected/Actual CheckSum are:  X\"%04X\", X\"%04X\"");
@@ -60,20 +64,26 @@ TEST(DefaultMessages, AreTheSixtySixTextsInCodePage850) {
 
 TEST(LabelTexts, BecomeCodePage850WithCrLfLineEnds) {
     TempDir dir;
-    WriteText(dir.Path("label.txt"), "Gr\xC3\xB6\xC3\x9F" "e 1,44 MB\nZeile 2\n");
+    WriteText(dir.Path("label.txt"),
+              "Gr\xC3\xB6\xC3\x9F"
+              "e 1,44 MB\nZeile 2\n");
     WriteText(dir.Path("message.txt"), "\xEF\xBB\xBFone\r\ntwo");
     const RecordWalk walk = BuildAndWalk(
         dir, "x.exe", {"--label", dir.Path("label.txt"), "--message", dir.Path("message.txt")});
     ASSERT_EQ(walk.Error, "");
     ASSERT_EQ(walk.Label.size(), 4u);
-    EXPECT_EQ(walk.Label[0], "Gr\x94\xE1" "e 1,44 MB\r\nZeile 2");
+    EXPECT_EQ(walk.Label[0],
+              "Gr\x94\xE1"
+              "e 1,44 MB\r\nZeile 2");
     EXPECT_EQ(walk.Label[1], "one\r\ntwo");
     EXPECT_EQ(walk.Label[2], "");
     EXPECT_EQ(walk.Label[3], "");
 
     const RunResult shown = RunKova({"info", dir.Path("x.exe")});
     EXPECT_EQ(shown.ExitCode, 0) << shown.Err;
-    EXPECT_NE(shown.Out.find("  | Gr\xC3\xB6\xC3\x9F" "e 1,44 MB\n  | Zeile 2\n"), std::string::npos)
+    EXPECT_NE(shown.Out.find("  | Gr\xC3\xB6\xC3\x9F"
+                             "e 1,44 MB\n  | Zeile 2\n"),
+              std::string::npos)
         << shown.Out;
 }
 
@@ -87,13 +97,18 @@ TEST(MessageFiles, InfoWritesWhatBuildReads) {
     std::string text = dumped.Out;
     const std::string entry33 = "\n33\t\"The operation completed with no error.\"\n";
     ASSERT_NE(text.find(entry33), std::string::npos) << text;
-    text.replace(text.find(entry33), entry33.size(), "\n33\t\"Fertig, \\\"gr\xC3\xB6\xC3\x9F" "er\\\" Erfolg\\n\"\n");
+    text.replace(text.find(entry33), entry33.size(),
+                 "\n33\t\"Fertig, \\\"gr\xC3\xB6\xC3\x9F"
+                 "er\\\" Erfolg\\n\"\n");
     WriteText(dir.Path("messages.txt"), text);
     const RecordWalk changed = BuildAndWalk(dir, "y.exe", {"--messages", dir.Path("messages.txt")});
     ASSERT_EQ(changed.Error, "");
     ASSERT_EQ(changed.Messages.size(), 66u);
     for (std::size_t i = 0; i < 66; ++i) {
-        if (i == 33) EXPECT_EQ(changed.Messages[i], "Fertig, \"gr\x94\xE1" "er\" Erfolg\n");
+        if (i == 33)
+            EXPECT_EQ(changed.Messages[i],
+                      "Fertig, \"gr\x94\xE1"
+                      "er\" Erfolg\n");
         else EXPECT_EQ(changed.Messages[i], original.Messages[i]) << "entry " << i;
     }
 }

@@ -88,8 +88,8 @@ int DialogWindow::TitleHeight() const {
     return (frameFlags_ & FCF_TITLEBAR) != 0 ? SystemValue(SV_CYTITLEBAR) : 0;
 }
 
-void DialogWindow::CreateWidget(QWidget* ownerWidget, const QString& title, int x, int y,
-                                int width, int height) {
+void DialogWindow::CreateWidget(QWidget* ownerWidget, const QString& title, int x, int y, int width,
+                                int height) {
     Qt::WindowFlags flags = Qt::Dialog;
     if ((frameFlags_ & FCF_TITLEBAR) == 0) {
         flags |= Qt::FramelessWindowHint;
@@ -256,7 +256,8 @@ void DialogWidget::keyPressEvent(QKeyEvent* event) {
     const auto mods = event->modifiers() & (Qt::ControlModifier | Qt::AltModifier);
     switch (event->key()) {
         case Qt::Key_Escape:
-            WinPostMsg(hwnd, WM_COMMAND, MPFROMSHORT(DID_CANCEL), MPFROM2SHORT(CMDSRC_OTHER, FALSE));
+            WinPostMsg(hwnd, WM_COMMAND, MPFROMSHORT(DID_CANCEL),
+                       MPFROM2SHORT(CMDSRC_OTHER, FALSE));
             event->accept();
             return;
         case Qt::Key_Return:
@@ -335,12 +336,23 @@ bool FillSystemMenu(HWND dialog, QMenu& menu) {
         action->setData(item.item.id);
         bool enabled = (item.item.afAttribute & MIA_DISABLED) == 0;
         switch (item.item.id) {
-            case SC_RESTORE: enabled = enabled && (minimized || maximized); break;
-            case SC_MINIMIZE: enabled = enabled && !minimized && (flags & FCF_MINBUTTON) != 0; break;
-            case SC_MAXIMIZE: enabled = enabled && !maximized && (flags & FCF_MAXBUTTON) != 0; break;
-            case SC_SIZE: enabled = enabled && (flags & FCF_SIZEBORDER) != 0; break;
-            case SC_MOVE: enabled = enabled && !minimized; break;
-            default: break;
+            case SC_RESTORE:
+                enabled = enabled && (minimized || maximized);
+                break;
+            case SC_MINIMIZE:
+                enabled = enabled && !minimized && (flags & FCF_MINBUTTON) != 0;
+                break;
+            case SC_MAXIMIZE:
+                enabled = enabled && !maximized && (flags & FCF_MAXBUTTON) != 0;
+                break;
+            case SC_SIZE:
+                enabled = enabled && (flags & FCF_SIZEBORDER) != 0;
+                break;
+            case SC_MOVE:
+                enabled = enabled && !minimized;
+                break;
+            default:
+                break;
         }
         action->setEnabled(enabled);
     }

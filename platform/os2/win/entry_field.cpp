@@ -16,7 +16,8 @@ constexpr int kDefaultTextLimit = 32;
 
 class EntryWidget : public QLineEdit {
 public:
-    EntryWidget(ControlWindow* window, QWidget* parent) : QLineEdit(parent), hwnd_(window->Handle()) {}
+    EntryWidget(ControlWindow* window, QWidget* parent)
+        : QLineEdit(parent), hwnd_(window->Handle()) {}
 
 protected:
     void focusInEvent(QFocusEvent* e) override {
@@ -49,7 +50,7 @@ void EntryFieldWindow::Create(QWidget* parent, const char* text, ULONG style, co
     edit->setFrame((style & ES_MARGIN) != 0);
     edit->setTextMargins(0, 0, 0, 0);
     edit->setContextMenuPolicy((style & ES_UNREADABLE) != 0 ? Qt::NoContextMenu
-                                                             : Qt::DefaultContextMenu);
+                                                            : Qt::DefaultContextMenu);
     edit->setFocusPolicy((style & WS_TABSTOP) != 0 ? Qt::StrongFocus : Qt::ClickFocus);
     const HWND self = Handle();
     QObject::connect(edit, &QLineEdit::textChanged, [this, self] {

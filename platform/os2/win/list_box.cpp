@@ -70,9 +70,9 @@ void ListBoxWindow::Create(QWidget* parent, ULONG style, const char* font) {
     // that scrolls sideways must measure each line to reach the widest.
     list->setUniformItemSizes((style & LS_HORZSCROLL) == 0);
     list->setSelectionMode((style & LS_MULTIPLESEL) != 0 ? QAbstractItemView::MultiSelection
-                                                          : QAbstractItemView::SingleSelection);
+                                                         : QAbstractItemView::SingleSelection);
     list->setHorizontalScrollBarPolicy((style & LS_HORZSCROLL) != 0 ? Qt::ScrollBarAsNeeded
-                                                                     : Qt::ScrollBarAlwaysOff);
+                                                                    : Qt::ScrollBarAlwaysOff);
     list->setTextElideMode(Qt::ElideNone);
     list->setFont(PresentationFont(font));
     list->setFocusPolicy((style & WS_TABSTOP) != 0 ? Qt::StrongFocus : Qt::ClickFocus);
@@ -115,7 +115,8 @@ MRESULT ListBoxWindow::Proc(USHORT msg, MPARAM mp1, MPARAM mp2) {
             } else if (index == -2 || index == -3) {  // sorted ascending, descending
                 at = 0;
                 while (at < count) {
-                    const int cmp = QString::compare(list->item(at)->text(), text, Qt::CaseInsensitive);
+                    const int cmp =
+                        QString::compare(list->item(at)->text(), text, Qt::CaseInsensitive);
                     if (index == -2 ? cmp > 0 : cmp < 0) break;
                     ++at;
                 }

@@ -69,12 +69,14 @@ MRESULT MenuWindow::Proc(USHORT msg, MPARAM mp1, MPARAM mp2) {
         case MM_DELETEITEM: {
             for (size_t i = 0; i < items_.size(); ++i) {
                 if (items_[i].item.id == word1) {
-                    if (items_[i].item.hwndSubMenu != 0) Registry::Remove(items_[i].item.hwndSubMenu);
+                    if (items_[i].item.hwndSubMenu != 0)
+                        Registry::Remove(items_[i].item.hwndSubMenu);
                     items_.erase(items_.begin() + static_cast<std::ptrdiff_t>(i));
                     return MRFROMSHORT(static_cast<USHORT>(items_.size()));
                 }
                 if (searchSubmenus && items_[i].item.hwndSubMenu != 0) {
-                    if (auto sub = Registry::Find(items_[i].item.hwndSubMenu)) sub->Proc(msg, mp1, mp2);
+                    if (auto sub = Registry::Find(items_[i].item.hwndSubMenu))
+                        sub->Proc(msg, mp1, mp2);
                 }
             }
             return MRFROMSHORT(static_cast<USHORT>(items_.size()));
@@ -84,8 +86,8 @@ MRESULT MenuWindow::Proc(USHORT msg, MPARAM mp1, MPARAM mp2) {
             if (in == nullptr) return MRFROMSHORT(static_cast<USHORT>(MIT_ERROR));
             const char* text = static_cast<const char*>(PVOIDFROMMP(mp2));
             Item item{*in, text != nullptr ? text : ""};
-            size_t at = in->iPosition < 0 ? items_.size()
-                                          : std::min<size_t>(in->iPosition, items_.size());
+            size_t at =
+                in->iPosition < 0 ? items_.size() : std::min<size_t>(in->iPosition, items_.size());
             items_.insert(items_.begin() + static_cast<std::ptrdiff_t>(at), item);
             return MRFROMSHORT(static_cast<USHORT>(at));
         }

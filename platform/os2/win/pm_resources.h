@@ -29,7 +29,7 @@
 
 struct DlgItemTemplate {
     const char* windowClass = nullptr;  // WC_BUTTON, WC_STATIC, WC_ENTRYFIELD, WC_LISTBOX
-    const char* text = "";               // code page 850; "~" marks a mnemonic
+    const char* text = "";              // code page 850; "~" marks a mnemonic
     USHORT id = 0;
     SHORT x = 0, y = 0, cx = 0, cy = 0;  // dialog units, origin lower left of the frame
     ULONG style = 0;                     // WS_* with the class's own styles

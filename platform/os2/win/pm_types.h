@@ -80,7 +80,9 @@ inline MPARAM MPFROM2SHORT(USHORT s1, USHORT s2) {
 }
 inline MPARAM MPFROMLONG(ULONG l) { return reinterpret_cast<MPARAM>(std::uintptr_t{l}); }
 inline PVOID PVOIDFROMMP(MPARAM mp) { return mp; }
-inline HWND HWNDFROMMP(MPARAM mp) { return static_cast<HWND>(reinterpret_cast<std::uintptr_t>(mp)); }
+inline HWND HWNDFROMMP(MPARAM mp) {
+    return static_cast<HWND>(reinterpret_cast<std::uintptr_t>(mp));
+}
 inline USHORT SHORT1FROMMP(MPARAM mp) {
     return static_cast<USHORT>(reinterpret_cast<std::uintptr_t>(mp) & 0xFFFF);
 }

@@ -13,7 +13,7 @@
 
 #include "platform/os2/win/pm_types.h"
 
-inline constexpr HINI HINI_PROFILE = 0;           // the user and the system profile
+inline constexpr HINI HINI_PROFILE = 0;  // the user and the system profile
 inline constexpr HINI HINI_USERPROFILE = 0xFFFFFFFF;
 inline constexpr HINI HINI_SYSTEMPROFILE = 0xFFFFFFFE;
 

@@ -290,8 +290,8 @@ BOOL WinEndPaint(HPS hps);
 HPS WinGetPS(HWND hwnd);
 BOOL WinReleasePS(HPS hps);
 BOOL WinInvalidateRect(HWND hwnd, const RECTL* prcl, BOOL fIncludeChildren);
-BOOL WinDrawBorder(HPS hps, const RECTL* prcl, SHORT cx, SHORT cy, COLOR clrFore,
-                   COLOR clrBack, USHORT fsCmd);
+BOOL WinDrawBorder(HPS hps, const RECTL* prcl, SHORT cx, SHORT cy, COLOR clrFore, COLOR clrBack,
+                   USHORT fsCmd);
 BOOL WinFillRect(HPS hps, const RECTL* prcl, COLOR clr);
 
 // WinDrawBorder flags.

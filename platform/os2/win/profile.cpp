@@ -9,8 +9,7 @@
 
 ULONG PrfQueryProfileString(HINI, PCSZ pszApp, PCSZ pszKey, PCSZ pszDefault, PVOID pBuffer,
                             ULONG cchBufferMax) {
-    if (pszApp == nullptr || pszKey == nullptr || pBuffer == nullptr || cchBufferMax == 0)
-        return 0;
+    if (pszApp == nullptr || pszKey == nullptr || pBuffer == nullptr || cchBufferMax == 0) return 0;
     std::optional<std::string> value =
         host::Profile::FromEnvironment(host::ProcessEnvironment()).Query(pszApp, pszKey);
     if (!value) {

@@ -90,10 +90,17 @@ QPixmap PointerPixmap(HPOINTER pointer) {
     }
     QStyle::StandardPixmap which = QStyle::SP_MessageBoxInformation;
     switch (system) {
-        case SPTR_HANDICON: which = QStyle::SP_MessageBoxCritical; break;
-        case SPTR_QUESICON: which = QStyle::SP_MessageBoxQuestion; break;
-        case SPTR_BANGICON: which = QStyle::SP_MessageBoxWarning; break;
-        default: break;
+        case SPTR_HANDICON:
+            which = QStyle::SP_MessageBoxCritical;
+            break;
+        case SPTR_QUESICON:
+            which = QStyle::SP_MessageBoxQuestion;
+            break;
+        case SPTR_BANGICON:
+            which = QStyle::SP_MessageBoxWarning;
+            break;
+        default:
+            break;
     }
     return QApplication::style()->standardIcon(which).pixmap(32, 32);
 }
@@ -109,13 +116,13 @@ std::optional<USHORT> ResourceIdFromText(const std::string& text) {
 }  // namespace pmwin
 
 void RegisterDialogResource(const DlgTemplate& dialog) {
-    pmwin::StoredDialog stored{dialog.id, pmwin::Copy(dialog.title), dialog.x, dialog.y,
-                               dialog.cx, dialog.cy, dialog.style, dialog.frameFlags, {}};
+    pmwin::StoredDialog stored{
+        dialog.id,    pmwin::Copy(dialog.title), dialog.x, dialog.y, dialog.cx, dialog.cy,
+        dialog.style, dialog.frameFlags,         {}};
     for (const DlgItemTemplate& item : dialog.items) {
-        stored.items.push_back(pmwin::StoredItem{pmwin::Copy(item.windowClass),
-                                                 pmwin::Copy(item.text), item.id, item.x, item.y,
-                                                 item.cx, item.cy, item.style,
-                                                 pmwin::Copy(item.font)});
+        stored.items.push_back(pmwin::StoredItem{
+            pmwin::Copy(item.windowClass), pmwin::Copy(item.text), item.id, item.x, item.y, item.cx,
+            item.cy, item.style, pmwin::Copy(item.font)});
     }
     std::lock_guard lock(pmwin::tableMutex);
     pmwin::dialogs[dialog.id] = std::move(stored);

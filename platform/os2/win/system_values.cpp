@@ -61,15 +61,22 @@ void CaptureSystemValues() {
 LONG SystemValue(SHORT index) {
     switch (index) {
         case SV_CXBORDER:
-        case SV_CYBORDER: return kBorder;
+        case SV_CYBORDER:
+            return kBorder;
         case SV_CXSIZEBORDER:
-        case SV_CYSIZEBORDER: return kSizeBorder;
+        case SV_CYSIZEBORDER:
+            return kSizeBorder;
         case SV_CXDLGFRAME:
-        case SV_CYDLGFRAME: return kDialogFrame;
-        case SV_CXSCREEN: return screenWidth;
-        case SV_CYSCREEN: return screenHeight;
-        case SV_CYTITLEBAR: return kTitleBar;
-        default: return 0;
+        case SV_CYDLGFRAME:
+            return kDialogFrame;
+        case SV_CXSCREEN:
+            return screenWidth;
+        case SV_CYSCREEN:
+            return screenHeight;
+        case SV_CYTITLEBAR:
+            return kTitleBar;
+        default:
+            return 0;
     }
 }
 
@@ -78,14 +85,20 @@ std::optional<QRgb> ColourOf(COLOR index) {
     std::lock_guard lock(systemColourMutex);
     switch (index) {
         case CLR_WHITE:
-        case CLR_TRUE: return 0xFFFFFFFF;
+        case CLR_TRUE:
+            return 0xFFFFFFFF;
         case CLR_BLACK:
         case CLR_FALSE:
-        case CLR_DEFAULT: return 0xFF000000;
-        case SYSCLR_DIALOGBACKGROUND: return dialogBackground;
-        case SYSCLR_ACTIVETITLETEXTBGND: return titleBackground;
-        case SYSCLR_WINDOWSTATICTEXT: return staticText;
-        default: return std::nullopt;
+        case CLR_DEFAULT:
+            return 0xFF000000;
+        case SYSCLR_DIALOGBACKGROUND:
+            return dialogBackground;
+        case SYSCLR_ACTIVETITLETEXTBGND:
+            return titleBackground;
+        case SYSCLR_WINDOWSTATICTEXT:
+            return staticText;
+        default:
+            return std::nullopt;
     }
 }
 

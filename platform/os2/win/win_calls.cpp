@@ -74,14 +74,13 @@ MRESULT WinSendMsg(HWND hwnd, USHORT msg, MPARAM mp1, MPARAM mp2) {
 BOOL WinPostMsg(HWND hwnd, USHORT msg, MPARAM mp1, MPARAM mp2) {
     if (CarriesText(msg) && mp2 != nullptr) {
         auto text = std::make_shared<std::string>(static_cast<const char*>(mp2));
-        return PostToWindowThread(hwnd, [msg, mp1, text](Window& w) {
-                   w.Proc(msg, mp1, MPFROMP(text->c_str()));
-               })
+        return PostToWindowThread(
+                   hwnd, [msg, mp1, text](Window& w) { w.Proc(msg, mp1, MPFROMP(text->c_str())); })
                    ? TRUE
                    : FALSE;
     }
     return PostToWindowThread(hwnd, [msg, mp1, mp2](Window& w) { w.Proc(msg, mp1, mp2); }) ? TRUE
-                                                                                          : FALSE;
+                                                                                           : FALSE;
 }
 
 MRESULT WinSendDlgItemMsg(HWND hwndDlg, USHORT idItem, USHORT msg, MPARAM mp1, MPARAM mp2) {
@@ -102,9 +101,8 @@ BOOL WinEnableWindow(HWND hwnd, BOOL fEnable) {
 }
 
 BOOL WinIsWindowEnabled(HWND hwnd) {
-    return SHORT1FROMMR(CallOnWindowThread(hwnd, [](Window& w) {
-        return Bool(w.Widget() != nullptr && w.Widget()->isEnabled());
-    }));
+    return SHORT1FROMMR(CallOnWindowThread(
+        hwnd, [](Window& w) { return Bool(w.Widget() != nullptr && w.Widget()->isEnabled()); }));
 }
 
 BOOL WinShowWindow(HWND hwnd, BOOL fShow) {
@@ -117,9 +115,8 @@ BOOL WinShowWindow(HWND hwnd, BOOL fShow) {
 }
 
 BOOL WinIsWindowVisible(HWND hwnd) {
-    return SHORT1FROMMR(CallOnWindowThread(hwnd, [](Window& w) {
-        return Bool(w.Widget() != nullptr && w.Widget()->isVisible());
-    }));
+    return SHORT1FROMMR(CallOnWindowThread(
+        hwnd, [](Window& w) { return Bool(w.Widget() != nullptr && w.Widget()->isVisible()); }));
 }
 
 BOOL WinSetFocus(HWND, HWND hwndSetFocus) {
@@ -162,8 +159,13 @@ SHORT WinQueryDlgItemText(HWND hwndDlg, USHORT idItem, SHORT cchBufferMax, PSZ p
 BOOL WinQueryWindowPos(HWND hwnd, PSWP pswp) {
     if (pswp == nullptr) return FALSE;
     if (hwnd == HWND_DESKTOP) {
-        *pswp = SWP{0, static_cast<SHORT>(SystemValue(SV_CYSCREEN)),
-                    static_cast<SHORT>(SystemValue(SV_CXSCREEN)), 0, 0, 0, HWND_DESKTOP};
+        *pswp = SWP{0,
+                    static_cast<SHORT>(SystemValue(SV_CYSCREEN)),
+                    static_cast<SHORT>(SystemValue(SV_CXSCREEN)),
+                    0,
+                    0,
+                    0,
+                    HWND_DESKTOP};
         return TRUE;
     }
     auto window = Registry::Find(hwnd);
