@@ -607,7 +607,9 @@ TEST_F(RestoreRun, AFailedConversionLeavesNoHalfImage) {
         const RunResult run = Restore("/D=OUT.IMG", "", {}, "short.exe");
         EXPECT_EQ(run.Exit, 13);
         EXPECT_EQ(fs::exists(Dir / "OUT.IMG"), *before != '\0');
-        if (*before) EXPECT_EQ(ReadFile(Dir / "OUT.IMG"), before);
+        if (*before) {
+            EXPECT_EQ(ReadFile(Dir / "OUT.IMG"), before);
+        }
         EXPECT_FALSE(fs::exists(Dir / "OUT.IMG.kova-part"));
         EXPECT_NE(run.Err.find("KOVA: the compressed image ends before the diskette's last track\n"
                                "KOVA: the image file OUT.IMG was not written\n"),

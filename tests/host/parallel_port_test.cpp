@@ -76,7 +76,7 @@ TEST(ParallelPort, FileIsAlwaysReadyAndAppendedTo) {
 TEST(ParallelPort, MissingDeviceIsNotReadyAndNotCreated) {
     // Also when KOVA_LPTn names it: a name under /dev is never made a file.
     for (const PrinterPort& port :
-         {PrinterPort{"/dev/kova-no-such-lp", false},
+         {PrinterPort{"/dev/kova-no-such-lp", false, std::nullopt},
           PortFor(2, testing::EnvOf({{"KOVA_LPT2", "/dev/kova-no-such-lp"}}))}) {
         const std::uint8_t status = PrinterStatus(port);
         EXPECT_NE(status, 0x90);

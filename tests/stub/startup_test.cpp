@@ -185,7 +185,9 @@ TEST_F(Startup, TheRestorerPartIsSmallAndKovaInfoListsItsPieces) {
     EXPECT_EQ(total, text + window + fill);
     EXPECT_EQ(total, (fs::file_size(KOVA_STUB) + 511) / 512 * 512);
     // A sanitizer build's stub is instrumented and dynamic: its size says nothing.
-    if (KOVA_STUB_IS_RELEASE) EXPECT_LE(total, 1536u * 1024u);
+    if (KOVA_STUB_IS_RELEASE) {
+        EXPECT_LE(total, 1536u * 1024u);
+    }
     EXPECT_LT(fill, 512u);
     EXPECT_GT(window, 0u);
     EXPECT_LT(window, unpacked);
