@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "encoding/utf8.h"
+
 namespace cp850 {
 namespace {
 
@@ -37,33 +39,6 @@ void AppendUtf8(std::string& out, char32_t c) {
     }
 }
 
-// Decodes one UTF-8 sequence at `at`; returns its length, or 0 for an invalid sequence.
-std::size_t DecodeUtf8(std::string_view s, std::size_t at, char32_t& c) {
-    const auto b0 = static_cast<std::uint8_t>(s[at]);
-    std::size_t length = 0;
-    char32_t min = 0;
-    if (b0 < 0x80) {
-        c = b0;
-        return 1;
-    } else if ((b0 & 0xE0) == 0xC0) {
-        length = 2, c = b0 & 0x1F, min = 0x80;
-    } else if ((b0 & 0xF0) == 0xE0) {
-        length = 3, c = b0 & 0x0F, min = 0x800;
-    } else if ((b0 & 0xF8) == 0xF0) {
-        length = 4, c = b0 & 0x07, min = 0x10000;
-    } else {
-        return 0;
-    }
-    if (at + length > s.size()) return 0;
-    for (std::size_t i = 1; i < length; ++i) {
-        const auto b = static_cast<std::uint8_t>(s[at + i]);
-        if ((b & 0xC0) != 0x80) return 0;
-        c = (c << 6) | (b & 0x3F);
-    }
-    if (c < min || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return 0;
-    return length;
-}
-
 }  // namespace
 
 char32_t ToUnicode(std::uint8_t byte) { return byte < 0x80 ? byte : kHigh[byte - 0x80]; }
@@ -89,7 +64,7 @@ std::string FromUtf8(std::string_view utf8, char replacement, std::size_t* unmap
     std::size_t misses = 0;
     for (std::size_t at = 0; at < utf8.size();) {
         char32_t c = 0;
-        const std::size_t length = DecodeUtf8(utf8, at, c);
+        const std::size_t length = encoding::DecodeUtf8(utf8, at, c);
         const std::optional<std::uint8_t> byte = length != 0 ? FromUnicode(c) : std::nullopt;
         if (byte) {
             out += static_cast<char>(*byte);

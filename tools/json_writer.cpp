@@ -2,32 +2,16 @@
 
 #include <cstdio>
 
+#include "encoding/utf8.h"
+
 namespace tools {
-namespace {
-
-// Length of the valid UTF-8 sequence at `at`, or 0.
-std::size_t Utf8Length(std::string_view s, std::size_t at) {
-    const auto b = static_cast<unsigned char>(s[at]);
-    std::size_t n = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 0;
-    if (n == 0 || at + n > s.size()) return 0;
-    uint32_t code = n == 1 ? b : b & (0x7F >> n);
-    for (std::size_t i = 1; i < n; ++i) {
-        const auto c = static_cast<unsigned char>(s[at + i]);
-        if ((c & 0xC0) != 0x80) return 0;
-        code = (code << 6) | (c & 0x3F);
-    }
-    const uint32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (code < least[n] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return 0;
-    return n;
-}
-
-}  // namespace
 
 std::string JsonString(std::string_view text) {
     std::string out = "\"";
     for (std::size_t i = 0; i < text.size();) {
         const auto c = static_cast<unsigned char>(text[i]);
-        const std::size_t n = Utf8Length(text, i);
+        char32_t code = 0;
+        const std::size_t n = encoding::DecodeUtf8(text, i, code);
         if (n == 0) {
             out += "\\ufffd";
             ++i;
