@@ -175,15 +175,19 @@ start guest --serial forced.log --run restore --args /F --floppy forced.img
 # The kernel's floppy driver can hang for good in an O_DIRECT read when the
 # diskette is pulled during the transfer (seen about once in ten runs under
 # TCG, "floppy0: disk removed during i/o", the restorer stuck in
-# submit_bio_wait); such a run is made once more and the hang is reported.
+# submit_bio_wait); such a run is made again, up to three runs in all, and the
+# hang is reported (the kernel's, not the restorer's: the process cannot even
+# be killed).
 change_midway() {  # name, guest options before the image, monitor commands...
   run_change_midway "$@"
-  if grep -a -q '^KOVA-HUNG' $1.log; then
+  local attempt
+  for attempt in 2 3; do
+    grep -a -q '^KOVA-HUNG' $1.log || break
     mv $1.log $1.hung.log
     cp pristine.img $1.img
     [ ! -f $1-in.img ] || cp pristine.img $1-in.img
     run_change_midway "$@"
-  fi
+  done
 }
 run_change_midway() {
   local name=$1 options=$2
