@@ -26,6 +26,7 @@
 #include "tests/image/record_stream_edit.h"
 #include "tests/support/fat_image.h"
 #include "tests/support/files.h"
+#include "tests/support/outcome_rows.h"
 #include "tests/support/run_process.h"
 #include "tools/default_messages.h"
 
@@ -326,58 +327,17 @@ INSTANTIATE_TEST_SUITE_P(
                    "\nKOVA -   Write error, be sure the diskette is not write protected\n"}),
     [](const auto& info) { return std::string(info.param.Name); });
 
-// The outcome rule: a restore succeeds exactly when every track was finally
-// written; a failure a later pass overcame is none, a track given up after
-// its last pass fails the restore with its code. Writes and reads are faulted
-// on a formatted diskette, formats on a blank one (every track formatted).
-struct OutcomeRow {
-    const char* Operation;
-    int Code;
-    int Cylinder, Head;  // the first, a middle or the last track
-    const char* Times;   // how often the fault answers
-    bool GivenUp;
-};
-
-void PrintTo(const OutcomeRow& row, std::ostream* out) {
-    *out << row.Operation << " c=" << row.Cylinder << " h=" << row.Head << " code=" << row.Code
-         << " times=" << row.Times;
-}
-
-std::vector<OutcomeRow> OutcomeRows() {
-    struct Fault {
-        const char* Operation;
-        int Code;
-        const char* Recovered;  // times= a later pass or attempt overcomes
-        const char* GivenUp;    // times= that gives the track up, or null
-    };
-    const Fault faults[] = {{"write", 27, "2", "*"},
-                            {"write", 30, "2", "*"},
-                            {"write", 31, "2", "*"},
-                            {"format", 27, "3", "*"},
-                            {"format", 31, "2", "*"},
-                            // A failed read-back turns to formatting: always overcome.
-                            {"read", 30, "1", nullptr},
-                            {"read", 30, "*", nullptr}};
-    const int tracks[][2] = {{0, 0}, {40, 0}, {79, 1}};
-    std::vector<OutcomeRow> rows;
-    for (const Fault& f : faults)
-        for (const auto& t : tracks) {
-            rows.push_back({f.Operation, f.Code, t[0], t[1], f.Recovered, false});
-            if (f.GivenUp) rows.push_back({f.Operation, f.Code, t[0], t[1], f.GivenUp, true});
-        }
-    return rows;
-}
+// The outcome rule, over the shared table of faults (tests/support/outcome_rows.h).
+using kovatest::OutcomeRow;
+using kovatest::OutcomeRows;
 
 class RestoreOutcome : public RestoreRun, public ::testing::WithParamInterface<OutcomeRow> {};
 
 TEST_P(RestoreOutcome, FollowsTheOutcomeRule) {
     const OutcomeRow& row = GetParam();
-    const bool format = std::string(row.Operation) == "format";
+    const bool format = row.Operation == "format";
     Diskette(format ? std::string() : std::string(1474560, '\xF6'));
-    char rule[96];
-    std::snprintf(rule, sizeof rule, "%s c=%d h=%d code=%d times=%s\n", row.Operation, row.Cylinder,
-                  row.Head, row.Code, row.Times);
-    WriteFile(Dir / "faults.txt", rule);
+    WriteFile(Dir / "faults.txt", kovatest::FaultRule(row));
     const RunResult run = Restore("", "\r", {{"KOVA_DRIVE_A", "file:a.img,faults=faults.txt"}});
     const std::string writeError = Texts()[2];
     if (row.GivenUp) {

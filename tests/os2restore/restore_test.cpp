@@ -17,6 +17,7 @@
 #include "tests/image/record_stream_edit.h"
 #include "tests/os2restore/image_files.h"
 #include "tests/os2restore/restore_child.h"
+#include "tests/support/outcome_rows.h"
 #include "tests/support/run_process.h"
 
 namespace os2test {
@@ -279,47 +280,9 @@ INSTANTIATE_TEST_SUITE_P(
                                  "(the disk group for a USB floppy drive) and log in again",
                                  5}));
 
-// The outcome rule: a restore succeeds exactly when every track was finally
-// written; a failure a later pass overcame is none, a track given up after
-// its last pass fails the restore with its code. Writes and reads are faulted
-// on a formatted diskette, formats on a blank one (every track formatted).
-struct OutcomeRow {
-    std::string Operation;
-    int Code;
-    int Cylinder, Head;  // the first, a middle or the last track
-    std::string Times;   // how often the fault answers
-    bool GivenUp;
-};
-
-void PrintTo(const OutcomeRow& row, std::ostream* out) {
-    *out << row.Operation << " c=" << row.Cylinder << " h=" << row.Head << " code=" << row.Code
-         << " times=" << row.Times;
-}
-
-std::vector<OutcomeRow> OutcomeRows() {
-    struct Fault {
-        const char* Operation;
-        int Code;
-        const char* Recovered;  // times= a later pass or attempt overcomes
-        const char* GivenUp;    // times= that gives the track up, or null
-    };
-    const Fault faults[] = {{"write", 27, "2", "*"},
-                            {"write", 30, "2", "*"},
-                            {"write", 31, "2", "*"},
-                            {"format", 27, "3", "*"},
-                            {"format", 31, "2", "*"},
-                            // A failed read-back turns to formatting: always overcome.
-                            {"read", 30, "1", nullptr},
-                            {"read", 30, "*", nullptr}};
-    const int tracks[][2] = {{0, 0}, {40, 0}, {79, 1}};
-    std::vector<OutcomeRow> rows;
-    for (const Fault& f : faults)
-        for (const auto& t : tracks) {
-            rows.push_back({f.Operation, f.Code, t[0], t[1], f.Recovered, false});
-            if (f.GivenUp) rows.push_back({f.Operation, f.Code, t[0], t[1], f.GivenUp, true});
-        }
-    return rows;
-}
+// The outcome rule, over the shared table of faults (tests/support/outcome_rows.h).
+using kovatest::OutcomeRow;
+using kovatest::OutcomeRows;
 
 class OutcomeTest : public RestoreTest, public ::testing::WithParamInterface<OutcomeRow> {};
 
@@ -328,9 +291,7 @@ TEST_P(OutcomeTest, FollowsTheOutcomeRule) {
     if (row.Operation == "format") WriteBytes(diskette_, {});
     else WriteBytes(diskette_, std::vector<uint8_t>(1474560, 0xF6));
     const std::string faults = dir_.Path("faults.txt");
-    WriteText(faults, row.Operation + " c=" + std::to_string(row.Cylinder) +
-                          " h=" + std::to_string(row.Head) + " code=" + std::to_string(row.Code) +
-                          " times=" + row.Times + "\n");
+    WriteText(faults, kovatest::FaultRule(row));
     ChildSetup setup = Setup({"a:", "/Q", "/T1"}, ",faults=" + faults);
     setup.Script = [&](Driver& driver) {
         driver.WaitForLog(Outcomes);
