@@ -721,7 +721,10 @@ TEST_F(RestoreRun, AStopSignalWhileWritingPutsTheDriveBackAndSaysTheDisketteIsIn
         ASSERT_EQ(::mkfifo((Dir / "media.log").c_str(), 0600), 0);
         const int log = ::open((Dir / "media.log").c_str(), O_RDONLY | O_NONBLOCK);
         ASSERT_GE(log, 0);
-        ::fcntl(log, F_SETPIPE_SZ, 4096);  // the restore waits for the test soon
+        // The pipe holds less than the whole log and the test reads it in small
+        // pieces, so the restore cannot run to its end before the signal lands:
+        // once the pipe is full it waits for the test, which signals first.
+        ::fcntl(log, F_SETPIPE_SZ, 4096);
         const pid_t child = ::fork();
         if (child == 0) {
             if (::chdir(Dir.c_str()) != 0) _exit(126);
@@ -750,7 +753,7 @@ TEST_F(RestoreRun, AStopSignalWhileWritingPutsTheDriveBackAndSaysTheDisketteIsIn
                 ++idle;
                 continue;
             }
-            char buffer[512];
+            char buffer[32];
             const ssize_t n = ::read(log, buffer, sizeof buffer);
             if (n == 0 && signalled) break;  // the restorer has ended
             if (n <= 0) {
@@ -758,7 +761,7 @@ TEST_F(RestoreRun, AStopSignalWhileWritingPutsTheDriveBackAndSaysTheDisketteIsIn
                 continue;
             }
             lines.append(buffer, static_cast<std::size_t>(n));
-            if (!signalled && lines.find("write A: 10 0") != std::string::npos) {
+            if (!signalled && lines.find("write A: 1 0") != std::string::npos) {
                 ::kill(child, signal);
                 signalled = true;
             }
