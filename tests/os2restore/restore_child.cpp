@@ -27,6 +27,7 @@
 #include "platform/os2/win/window.h"
 #include "pm/progress_display.h"
 #include "pm/restorer_state.h"
+#include "pm/start_gate.h"
 #include "pm/startup.h"
 
 namespace os2test {
@@ -175,6 +176,10 @@ bool Driver::WaitForLog(const std::vector<std::string>& texts, int milliseconds)
             if (LogContains(text)) return true;
         return false;
     });
+}
+
+bool Driver::WaitForLabelRecord(int milliseconds) {
+    return WaitUntil(milliseconds, [] { return os2::LabelRecordIsKnown(); });
 }
 
 void Driver::PostCommand(unsigned short command) {

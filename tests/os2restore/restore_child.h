@@ -19,6 +19,9 @@ public:
     // Waits until some log item contains one of the texts; false after the deadline.
     bool WaitForLog(const std::vector<std::string>& texts, int milliseconds = 20000);
     bool LogContains(const std::string& text);
+    // Waits until the label record has been handed over, from which point the
+    // print buttons act (the size line is logged a moment before).
+    bool WaitForLabelRecord(int milliseconds = 20000);
     // Items of a list box of the main dialog.
     std::vector<std::string> ListItems(unsigned short id);
     // How far the log scrolls sideways against what its widest line needs:

@@ -815,6 +815,7 @@ TEST_F(RestoreTest, TheDefaultPrinterOnFileAsksForTheNameAndBeforeReplacing) {
     setup.WorkingDirectory = dir_.Path();
     setup.Script = [&](Driver& driver) {
         driver.WaitForLog({"bytes diskette"});
+        driver.WaitForLabelRecord();
         driver.Click(PrintMessages);
         driver.Note("name typed",
                     driver.TypeIn(FileNameDialog, FileNameField, "printed.txt") ? "1" : "0");
@@ -840,6 +841,7 @@ TEST_F(RestoreTest, ARefusedReplaceOrAGivenUpNamePrintsNothing) {
     setup.WorkingDirectory = dir_.Path();
     setup.Script = [&](Driver& driver) {
         driver.WaitForLog({"bytes diskette"});
+        driver.WaitForLabelRecord();
         driver.Click(PrintLabel);
         driver.TypeIn(FileNameDialog, FileNameField, "kept.txt");
         driver.ClickIn(FileNameDialog, Ok);
