@@ -20,6 +20,7 @@
 #include "image/restore_state.h"
 #include "image/result_codes.h"
 #include "image/stub_slot.h"
+#include "tools/slot_marker.h"
 #include "tools/tool_error.h"
 #include "tools/whole_stream.h"
 
@@ -189,24 +190,6 @@ private:
     int fd_ = -1;
 };
 
-// Offset of the slot marker: the stub at the file's start holds it once.
-std::optional<uint64_t> FindSlotMarker(int fd, uint64_t fileSize) {
-    uint8_t marker[image::SlotMarkerSize];
-    image::SlotMarker(marker);
-    std::vector<uint8_t> block(1 << 16);
-    const std::size_t overlap = image::SlotMarkerSize - 1;
-    for (uint64_t start = 0; start < fileSize; start += block.size() - overlap) {
-        const ssize_t got = pread(fd, block.data(), block.size(), static_cast<off_t>(start));
-        if (got <= 0) return std::nullopt;
-        const void* hit =
-            memmem(block.data(), static_cast<std::size_t>(got), marker, sizeof marker);
-        if (hit)
-            return start + static_cast<uint64_t>(static_cast<const uint8_t*>(hit) - block.data());
-        if (static_cast<std::size_t>(got) < block.size()) break;
-    }
-    return std::nullopt;
-}
-
 // The text record the parser stopped inside, or null.
 const char* TextRecordAtStop() {
     switch (image::ParseState) {
@@ -229,7 +212,7 @@ uint16_t InflateRecords(int fd, uint64_t streamOffset) {
                                  image::SectorsPerTrack * image::BytesPerSector;
     if (const auto records = InflateWholeStream(fd, streamOffset, image::StreamLength,
                                                 RecordStreamBound(sectorBytes)))
-        return image::ParseRecordStream(records->Bytes.get(), records->Size);
+        return image::ParseRecordStream(records->Bytes.Data(), records->Size);
     std::vector<uint8_t> input(image::InputBufferSize);
     return image::InflateImage(input.data());
 }
@@ -301,7 +284,7 @@ ImageReport ReadSelfRestoringFile(const ReadRequest& request) {
     if (report.ImageOffset < report.SlotOffset + image::SlotSize)
         Damaged(path, "the image offset in the stub's slot (" + std::to_string(report.ImageOffset) +
                           ") lies inside the stub");
-    ReadRestorerParts(file.Fd(), report);
+    if (request.RestorerParts) ReadRestorerParts(file.Fd(), report);
     if (report.ImageOffset + image::ImageHeaderSize > report.FileSize) {
         const uint64_t present =
             report.FileSize > report.ImageOffset ? report.FileSize - report.ImageOffset : 0;

@@ -30,6 +30,7 @@ struct ReadRequest {
     std::string Path;                     // "-": standard input
     std::optional<std::string> Password;  // prepared: code page 850, upper case
     TrackSink Sink;                       // may be empty
+    bool RestorerParts = false;           // look through the stub for its pieces (info)
 };
 
 struct ImageReport {
@@ -37,8 +38,8 @@ struct ImageReport {
     uint32_t SlotOffset = 0;
     uint32_t ImageOffset = 0;
     uint32_t BaseOffset = 0;
-    // The restorer part before the image: the stub program (its ELF size; 0 when it cannot
-    // be told) and the packed window restorer inside it, when it carries one.
+    // The restorer part before the image, when asked for: the stub program (its ELF size; 0
+    // when it cannot be told) and the packed window restorer inside it, when it carries one.
     uint64_t StubProgramBytes = 0;
     std::optional<image::WindowProgramPart> WindowProgram;
     image::DeviceParamsFields Fields;

@@ -192,6 +192,7 @@ int RunInfo(const std::vector<std::string>& args) {
 
     ReadRequest request;
     request.Path = options.Operands()[0];
+    request.RestorerParts = true;
     RefuseStandardInputTwice(options, request.Path, "kova info");
     request.Password = PasswordFromOptions(options, "kova info");
     // Standard input is read once, as a self-restoring file.
