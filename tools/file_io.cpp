@@ -194,6 +194,15 @@ void OutputFile::Write(const void* data, std::size_t size) {
         held_.insert(held_.end(), p, p + size);
         return;
     }
+    // A diskette image is mostly empty sectors: a block of zeros is left as a
+    // hole, which reads back as the same zeros and costs no disk space.
+    if (size >= SmallestHole && p[0] == 0 && std::memcmp(p, p + 1, size - 1) == 0) {
+        hole_ += size;
+        return;
+    }
+    if (hole_ != 0 && lseek(fd_, static_cast<off_t>(hole_), SEEK_CUR) < 0)
+        throw ToolError(ExitOutput, "cannot write " + path_ + ": " + SystemText());
+    hole_ = 0;
     WriteAll(fd_, p, size, path_);
 }
 
@@ -211,6 +220,11 @@ void OutputFile::Commit() {
     umask(mask);
     const mode_t mode = (executable_ ? 0777 : 0666) & ~mask;
     bool written = fchmod(fd_, mode) == 0;
+    // A hole at the end is not yet part of the file.
+    if (written && hole_ != 0) {
+        const off_t end = lseek(fd_, 0, SEEK_CUR);
+        written = end >= 0 && ftruncate(fd_, end + static_cast<off_t>(hole_)) == 0;
+    }
     std::string text = written ? "" : SystemText();
     if (close(fd_) != 0 && written) {
         written = false;

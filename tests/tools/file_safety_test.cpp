@@ -9,6 +9,7 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 
@@ -149,6 +150,34 @@ TEST_F(FileSafety, SymbolicLinkIsWrittenThrough) {
         EXPECT_TRUE(std::filesystem::is_symlink(work.Path("disk.img")));
         EXPECT_EQ(ReadBytes(work.Path("images/disk.img")), Disk());
     }
+}
+
+// Tracks of zeros are left as holes: the image reads back byte for byte,
+// whole to its last track even when that one is empty, and takes less space.
+TEST_F(FileSafety, EmptyTracksBecomeHolesOfTheSameImage) {
+    TempDir work;
+    constexpr std::size_t Track = 4608;  // 720K: 9 sectors of 512 bytes
+    std::vector<uint8_t> disk = SampleBytes(737280, 41);
+    std::fill(disk.begin() + 3 * Track, disk.begin() + 20 * Track, 0);
+    std::fill(disk.end() - 6 * Track, disk.end(), 0);
+    disk[25 * Track - 1] = 0;  // one zero byte at a track's end leaves the track as it is
+    WriteBytes(work.Path("holes.img"), disk);
+    ASSERT_EQ(
+        RunKova({"build", "-q", "-o", work.Path("holes.exe"), work.Path("holes.img")}).ExitCode, 0);
+    const RunResult r = RunKova({"extract", "-q", work.Path("holes.exe"), work.Path("out.img")});
+    ASSERT_EQ(r.ExitCode, 0) << r.Err;
+    EXPECT_EQ(ReadBytes(work.Path("out.img")), disk);
+
+    // Where the file system keeps holes, the image is stored without them.
+    const int probe = open(work.Path("probe").c_str(), O_CREAT | O_WRONLY, 0600);
+    ASSERT_EQ(ftruncate(probe, 1 << 20), 0);
+    close(probe);
+    struct stat st {};
+    ASSERT_EQ(stat(work.Path("probe").c_str(), &st), 0);
+    if (st.st_blocks != 0) GTEST_SKIP() << "this file system keeps no holes";
+    ASSERT_EQ(stat(work.Path("out.img").c_str(), &st), 0);
+    // (File system blocks that a hole only partly covers stay allocated.)
+    EXPECT_LT(st.st_blocks * 512, static_cast<off_t>(disk.size() - 20 * Track));
 }
 
 TEST_F(FileSafety, DashIsStandardInputOrOutput) {
