@@ -4,7 +4,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
-#include <new>
+#include <cstdint>
 
 #include "image/container.h"
 #include "image/record_parser.h"
@@ -37,7 +37,33 @@ private:
     std::size_t size_ = 0;
 };
 
+constexpr std::size_t HugePage = std::size_t{2} << 20;
+
 }  // namespace
+
+RecordBuffer::RecordBuffer(std::size_t size) {
+    // Room to start the buffer on a huge-page boundary.
+    mapped_ = (size + HugePage - 1) / HugePage * HugePage + HugePage;
+    mapping_ = mmap(nullptr, mapped_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapping_ == MAP_FAILED) {
+        mapping_ = nullptr;
+        return;
+    }
+    const auto start = (reinterpret_cast<uintptr_t>(mapping_) + HugePage - 1) / HugePage * HugePage;
+    data_ = reinterpret_cast<uint8_t*>(start);
+    // Only a hint: without huge pages the buffer is the same, in small pages.
+    madvise(data_, mapped_ - HugePage, MADV_HUGEPAGE);
+}
+
+RecordBuffer::~RecordBuffer() {
+    if (mapping_) munmap(mapping_, mapped_);
+}
+
+RecordBuffer::RecordBuffer(RecordBuffer&& other) noexcept
+    : mapping_(other.mapping_), mapped_(other.mapped_), data_(other.data_) {
+    other.mapping_ = nullptr;
+    other.data_ = nullptr;
+}
 
 std::size_t RecordStreamBound(uint64_t sectorBytes) {
     constexpr std::size_t TextRecordLimit = image::RecordHeaderSize + 65535;
@@ -51,16 +77,15 @@ std::optional<InflatedStream> InflateWholeStream(int fd, uint64_t offset, uint32
     if (length == 0 || bound > LargestBound) return std::nullopt;
     const Mapping stream(fd, offset, length);
     if (!stream.Data()) return std::nullopt;
-    InflatedStream out;
-    out.Bytes.reset(new (std::nothrow) uint8_t[bound]);
+    InflatedStream out(bound);
     libdeflate_decompressor* decompressor = libdeflate_alloc_decompressor();
-    if (!out.Bytes || !decompressor) {
+    if (!out.Bytes.Data() || !decompressor) {
         libdeflate_free_decompressor(decompressor);
         return std::nullopt;
     }
     std::size_t used = 0;
     const libdeflate_result result = libdeflate_deflate_decompress_ex(
-        decompressor, stream.Data(), length, out.Bytes.get(), bound, &used, &out.Size);
+        decompressor, stream.Data(), length, out.Bytes.Data(), bound, &used, &out.Size);
     libdeflate_free_decompressor(decompressor);
     if (result != LIBDEFLATE_SUCCESS) return std::nullopt;
     return out;

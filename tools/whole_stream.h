@@ -5,13 +5,33 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <optional>
 
 namespace tools {
 
+// Anonymous memory for the inflated records, mapped rather than taken from
+// the heap and asked for in huge pages: the kernel then provides a diskette's
+// megabytes in a few page faults instead of hundreds.
+class RecordBuffer {
+public:
+    explicit RecordBuffer(std::size_t size);
+    ~RecordBuffer();
+    RecordBuffer(RecordBuffer&& other) noexcept;
+    RecordBuffer(const RecordBuffer&) = delete;
+    RecordBuffer& operator=(const RecordBuffer&) = delete;
+    RecordBuffer& operator=(RecordBuffer&&) = delete;
+
+    uint8_t* Data() const { return data_; }  // null when the memory could not be had
+
+private:
+    void* mapping_ = nullptr;
+    std::size_t mapped_ = 0;
+    uint8_t* data_ = nullptr;
+};
+
 struct InflatedStream {
-    std::unique_ptr<uint8_t[]> Bytes;
+    explicit InflatedStream(std::size_t bound) : Bytes(bound) {}
+    RecordBuffer Bytes;
     std::size_t Size = 0;
 };
 
