@@ -42,8 +42,9 @@ constexpr Slices Table;
 
 ChecksumKernel FastestKernel() {
     static const ChecksumKernel kernel = [] {
-        const ChecksumKernel folding = FoldingChecksum();
-        return folding ? folding : &SlicedChecksum;
+        if (const ChecksumKernel wide = WideFoldingChecksum()) return wide;
+        if (const ChecksumKernel folding = FoldingChecksum()) return folding;
+        return &SlicedChecksum;
     }();
     return kernel;
 }

@@ -4,5 +4,6 @@
 namespace image {
 
 ChecksumKernel FoldingChecksum() { return nullptr; }
+ChecksumKernel WideFoldingChecksum() { return nullptr; }
 
 }  // namespace image

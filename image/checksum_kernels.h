@@ -20,4 +20,7 @@ uint16_t SlicedChecksum(uint16_t crc, const uint8_t* p, std::size_t size);
 // processor (or this build's target) has no carry-less multiply.
 ChecksumKernel FoldingChecksum();
 
+// The same on 512-bit registers, 256 bytes a step; nullptr without them.
+ChecksumKernel WideFoldingChecksum();
+
 }  // namespace image

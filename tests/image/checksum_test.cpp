@@ -59,22 +59,23 @@ TEST(Checksum, ByteHalvesAndPiecewiseUpdatesAgree) {
 struct NamedKernel {
     const char* Name;
     image::ChecksumKernel Kernel;
+    std::size_t Alignments = 16;  // offsets from a boundary of the kernel's widest load
 };
 
 class ChecksumKernels : public testing::TestWithParam<NamedKernel> {};
 
-// Every length from 0 to 4 KB at every offset from a 16-byte boundary (the
-// widest load), each continuing from a random CRC, against the one-table
-// update computed byte by byte alongside.
+// Every length from 0 to 4 KB at every offset from a boundary of the kernel's
+// widest load, each continuing from a random CRC, against the one-table update
+// computed byte by byte alongside.
 TEST_P(ChecksumKernels, AgreeWithTheTableAtEveryLengthAndAlignment) {
     const image::ChecksumKernel kernel = GetParam().Kernel;
     if (!kernel) GTEST_SKIP() << "this processor has no " << GetParam().Name << " kernel";
     constexpr std::size_t MaxLength = 4096;
-    constexpr std::size_t Alignments = 16;
+    const std::size_t alignments = GetParam().Alignments;
     std::mt19937 random(1234);
     alignas(64) static uint8_t buffer[MaxLength + 64];
     for (uint8_t& b : buffer) b = static_cast<uint8_t>(random());
-    for (std::size_t offset = 0; offset < Alignments; ++offset) {
+    for (std::size_t offset = 0; offset < alignments; ++offset) {
         const uint8_t* data = buffer + offset;
         const auto start = static_cast<uint16_t>(random());
         uint16_t expected = start;
@@ -91,10 +92,12 @@ INSTANTIATE_TEST_SUITE_P(
     All, ChecksumKernels,
     testing::Values(NamedKernel{"sliced", &image::SlicedChecksum},
                     NamedKernel{"folding", image::FoldingChecksum()},
+                    NamedKernel{"wide_folding", image::WideFoldingChecksum(), 64},
                     NamedKernel{"chosen",
                                 [](uint16_t crc, const uint8_t* p, std::size_t n) {
                                     return image::ChecksumOf(p, n, crc);
-                                }}),
+                                },
+                                64}),
     [](const testing::TestParamInfo<NamedKernel>& info) { return std::string(info.param.Name); });
 
 }  // namespace
