@@ -193,11 +193,22 @@ uint16_t InflateImage(uint8_t* inputBuffer) {
 
 uint16_t ParseRecordStream(const uint8_t* records, std::size_t size) {
     FlushResult = 0;
-    for (std::size_t at = 0; at < size; at += ChunkSize) {
-        const auto length = static_cast<uint32_t>(size - at < ChunkSize ? size - at : ChunkSize);
-        if (ParseChunk(records + at, length) != 0) return FlushResult;
+    TracksInPlace = true;
+    uint16_t result = 0;
+    for (std::size_t at = 0; at < size;) {
+        // Once in the sector data no record header can follow, so no chunk
+        // boundary matters: the rest goes as one piece, its tracks uncut.
+        const std::size_t rest = size - at;
+        const auto length =
+            static_cast<uint32_t>(ParseState == SectorData || rest < ChunkSize ? rest : ChunkSize);
+        if (ParseChunk(records + at, length) != 0) {
+            result = FlushResult;
+            break;
+        }
+        at += length;
     }
-    return WholeDisketteResult();
+    TracksInPlace = false;
+    return result != 0 ? result : WholeDisketteResult();
 }
 
 }  // namespace image

@@ -108,7 +108,23 @@ bool TypeAllowed(uint8_t type) {
     }
 }
 
+// The track completed by the `missing` bytes at `source`. A whole
+// unscrambled track is handed over where it lies when the chunks stay put.
+uint16_t HandOverTrack(const uint8_t* source, uint32_t missing) {
+    if (TracksInPlace && TrackFill == 0 && SubstitutionTableIsIdentity()) {
+        uint8_t* const assembly = TrackBuffer;
+        TrackBuffer = const_cast<uint8_t*>(source);
+        const uint16_t answer = FrontEnd->FullTrack();
+        TrackBuffer = assembly;
+        return answer;
+    }
+    CopyTranslated(TrackBuffer + TrackFill, source, static_cast<uint16_t>(missing));
+    return FrontEnd->FullTrack();
+}
+
 }  // namespace
+
+bool TracksInPlace = false;
 
 void CopyTranslated(uint8_t* destination, const uint8_t* source, uint16_t count) {
     std::memcpy(destination, source, count);
@@ -173,8 +189,7 @@ uint16_t RecordParser(const uint8_t* chunk, uint32_t n) {
             const uint32_t missing = TrackBytes - TrackFill;
             const uint32_t available = n - p;
             if (missing <= available) {
-                CopyTranslated(TrackBuffer + TrackFill, chunk + p, static_cast<uint16_t>(missing));
-                if (uint16_t answer = FrontEnd->FullTrack()) return answer;
+                if (uint16_t answer = HandOverTrack(chunk + p, missing)) return answer;
                 p += missing;
                 TrackFill = 0;
             } else {

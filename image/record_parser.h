@@ -32,6 +32,10 @@ inline constexpr std::size_t RecordHeaderSize = 9;  // type, length, count
 
 extern uint8_t ParseState;
 extern uint32_t TrackFill;  // bytes already in the TrackBuffer
+// Whether the chunks stay in memory while the parser runs (a whole stream
+// inflated at once): a whole unscrambled track is then handed over in place,
+// TrackBuffer pointing into the chunk for the length of FullTrack.
+extern bool TracksInPlace;
 
 // One table of texts built from a text record: a block of the record's text
 // bytes (and a NUL after them) and `Count` pointers into it. Until the record
