@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -194,16 +195,34 @@ void OutputFile::Write(const void* data, std::size_t size) {
         held_.insert(held_.end(), p, p + size);
         return;
     }
-    // A diskette image is mostly empty sectors: a block of zeros is left as a
-    // hole, which reads back as the same zeros and costs no disk space.
-    if (size >= SmallestHole && p[0] == 0 && std::memcmp(p, p + 1, size - 1) == 0) {
-        hole_ += size;
-        return;
+    // A diskette image is mostly empty sectors: file-system blocks of zeros
+    // are left as holes, which read back as the same zeros and take no space;
+    // the rest is written in as few calls as it comes in. Only the first and
+    // the last block of a call can be partial, and zeros skipped before data
+    // in a block still read back as zeros.
+    const auto blockAt = [&](std::size_t at) {
+        return std::min(size - at,
+                        HoleBlock - static_cast<std::size_t>((position_ + at) % HoleBlock));
+    };
+    const auto holeAt = [&](std::size_t at) {
+        const std::size_t n = blockAt(at);
+        return p[at] == 0 && std::memcmp(p + at, p + at + 1, n - 1) == 0;
+    };
+    for (std::size_t at = 0; at < size;) {
+        const bool hole = holeAt(at);
+        std::size_t end = at + blockAt(at);
+        while (end < size && holeAt(end) == hole) end += blockAt(end);
+        if (hole) {
+            hole_ += end - at;
+        } else {
+            if (hole_ != 0 && lseek(fd_, static_cast<off_t>(hole_), SEEK_CUR) < 0)
+                throw ToolError(ExitOutput, "cannot write " + path_ + ": " + SystemText());
+            hole_ = 0;
+            WriteAll(fd_, p + at, end - at, path_);
+        }
+        at = end;
     }
-    if (hole_ != 0 && lseek(fd_, static_cast<off_t>(hole_), SEEK_CUR) < 0)
-        throw ToolError(ExitOutput, "cannot write " + path_ + ": " + SystemText());
-    hole_ = 0;
-    WriteAll(fd_, p, size, path_);
+    position_ += size;
 }
 
 void OutputFile::CommitToStandardOutput() {

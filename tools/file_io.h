@@ -49,8 +49,8 @@ struct OutputRules {
 // through: its final target is replaced and the link stays. A device, a
 // directory or any other file that is not a regular one is refused, and so is
 // an input of the command. "-" is standard output, refused when it is a
-// terminal; its bytes are held until Commit. Blocks of zeros are left as holes
-// in a regular file (a sparse file).
+// terminal; its bytes are held until Commit. Whole 4 KB blocks of zeros are left
+// as holes in a regular file (a sparse file).
 class OutputFile {
 public:
     explicit OutputFile(std::string path, OutputRules rules = {});
@@ -70,8 +70,9 @@ private:
     int fd_ = -1;
     bool executable_;
     bool toStandardOutput_ = false;
-    std::size_t hole_ = 0;  // zero bytes after the last written, not yet skipped over
-    static constexpr std::size_t SmallestHole = 4096;
+    uint64_t position_ = 0;  // where the next byte goes
+    std::size_t hole_ = 0;   // zero bytes after the last written, not yet skipped over
+    static constexpr std::size_t HoleBlock = 4096;
     std::vector<uint8_t> held_;  // the bytes for standard output
 };
 

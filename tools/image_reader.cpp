@@ -114,14 +114,30 @@ public:
                                          " tracks of the header's geometry");
         image::UpdateChecksum(image::TrackBuffer, image::TrackBytes);
         image::ComputedChecksum = image::RunningChecksum;
-        if (request_.Sink) {
-            try {
-                request_.Sink(image::TrackBuffer, image::TrackBytes);
-            } catch (const ToolError& error) {
-                return Stop(error.Code(), error.what());
-            }
+        if (!request_.Sink) return 0;
+        // Tracks handed over where they lie in the inflated stream follow one
+        // another there: they are passed on together.
+        const bool inPlace = image::TrackBuffer != track_.data();
+        if (inPlace && image::TrackBuffer == held_ + heldBytes_) {
+            heldBytes_ += image::TrackBytes;
+            return 0;
         }
-        return 0;
+        if (uint16_t answer = PassOnTracks()) return answer;
+        if (inPlace) {
+            held_ = image::TrackBuffer;
+            heldBytes_ = image::TrackBytes;
+            return 0;
+        }
+        return PassOn(image::TrackBuffer, image::TrackBytes);
+    }
+
+    // Passes on the tracks held in place; to be called before the stream
+    // they lie in goes.
+    uint16_t PassOnTracks() {
+        const uint16_t answer = heldBytes_ != 0 ? PassOn(held_, heldBytes_) : 0;
+        held_ = nullptr;
+        heldBytes_ = 0;
+        return answer;
     }
 
     void ReportReadFailure(uint16_t code) override {
@@ -135,6 +151,15 @@ public:
     uint32_t ExpectedTracks() const { return expectedTracks_; }
 
 private:
+    uint16_t PassOn(const uint8_t* tracks, std::size_t size) {
+        try {
+            request_.Sink(tracks, size);
+        } catch (const ToolError& error) {
+            return Stop(error.Code(), error.what());
+        }
+        return 0;
+    }
+
     uint16_t Stop(ExitCode code, const std::string& why) {
         if (!stopped_) stopped_ = ToolError(code, why);
         return image::StoppedByUser;
@@ -143,6 +168,8 @@ private:
     const ReadRequest& request_;
     std::optional<ToolError> stopped_;
     std::vector<uint8_t> track_;
+    const uint8_t* held_ = nullptr;  // tracks in place, not yet passed on
+    std::size_t heldBytes_ = 0;
     bool checksumChecked_ = false;
     uint32_t tracks_ = 0;
     uint32_t expectedTracks_ = 0;
@@ -207,12 +234,15 @@ const char* TextRecordAtStop() {
 // The records through the parser: inflated whole when the stream fits the
 // geometry's bound, else (or when it does not decode) streamed from the
 // file's position after the header, which gives the exact diagnosis.
-uint16_t InflateRecords(int fd, uint64_t streamOffset) {
+uint16_t InflateRecords(int fd, uint64_t streamOffset, ReaderFrontEnd& frontEnd) {
     const uint64_t sectorBytes = uint64_t{image::CylinderCount} * image::HeadCount *
                                  image::SectorsPerTrack * image::BytesPerSector;
     if (const auto records = InflateWholeStream(fd, streamOffset, image::StreamLength,
-                                                RecordStreamBound(sectorBytes)))
-        return image::ParseRecordStream(records->Bytes.Data(), records->Size);
+                                                RecordStreamBound(sectorBytes))) {
+        const uint16_t result = image::ParseRecordStream(records->Bytes.Data(), records->Size);
+        frontEnd.PassOnTracks();
+        return result;
+    }
     std::vector<uint8_t> input(image::InputBufferSize);
     return image::InflateImage(input.data());
 }
@@ -327,7 +357,8 @@ ImageReport ReadSelfRestoringFile(const ReadRequest& request) {
     }
 
     image::ComputedChecksum = 0;
-    const uint16_t result = InflateRecords(file.Fd(), report.ImageOffset + image::ImageHeaderSize);
+    const uint16_t result =
+        InflateRecords(file.Fd(), report.ImageOffset + image::ImageHeaderSize, frontEnd);
 
     // A text record the parser stopped inside has pointers still unset: only
     // completed tables are copied.

@@ -23,7 +23,7 @@ namespace tools {
 inline constexpr uint64_t LargestSelfRestoringFileBytes =
     LargestStubBytes + LargestImageBytes + LargestImageBytes / 8 + 4096;
 
-// Receives each restored track in writing order.
+// Receives the restored tracks in writing order, one or several at a time.
 using TrackSink = std::function<void(const uint8_t* track, std::size_t size)>;
 
 struct ReadRequest {

@@ -28,8 +28,15 @@ std::optional<uint64_t> Search(const std::vector<uint8_t>& bytes, std::size_t le
     return start + static_cast<uint64_t>(static_cast<const uint8_t*>(hit) - bytes.data());
 }
 
-// The stub's writable data sections, in file order, as (offset, size).
-std::vector<Elf64_Shdr> WritableSections(int fd, uint64_t fileSize) {
+// Where the stub's writable data lie in the file: from the first writable
+// section to the end of the last (they follow one another in a linked
+// program). Empty when the file is no 64-bit ELF program or names none.
+struct Span {
+    uint64_t Offset = 0;
+    uint64_t Size = 0;
+};
+
+Span WritableData(int fd, uint64_t fileSize) {
     Elf64_Ehdr header{};
     if (!ReadAt(fd, &header, sizeof header, 0) ||
         std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0 ||
@@ -39,23 +46,26 @@ std::vector<Elf64_Shdr> WritableSections(int fd, uint64_t fileSize) {
     if (header.e_shoff > fileSize || tableBytes > fileSize - header.e_shoff) return {};
     std::vector<Elf64_Shdr> sections(header.e_shnum);
     if (!ReadAt(fd, sections.data(), tableBytes, header.e_shoff)) return {};
-    std::erase_if(sections, [fileSize](const Elf64_Shdr& s) {
-        return s.sh_type != SHT_PROGBITS || (s.sh_flags & SHF_WRITE) == 0 ||
-               s.sh_offset > fileSize || s.sh_size > fileSize - s.sh_offset;
-    });
-    std::sort(sections.begin(), sections.end(),
-              [](const Elf64_Shdr& a, const Elf64_Shdr& b) { return a.sh_offset < b.sh_offset; });
-    return sections;
+    uint64_t first = fileSize, end = 0;
+    for (const Elf64_Shdr& s : sections) {
+        if (s.sh_type != SHT_PROGBITS || (s.sh_flags & SHF_WRITE) == 0 || s.sh_offset > fileSize ||
+            s.sh_size > fileSize - s.sh_offset)
+            continue;
+        first = std::min(first, s.sh_offset);
+        end = std::max(end, s.sh_offset + s.sh_size);
+    }
+    // More than any stub's data: not to be trusted.
+    constexpr uint64_t LargestSpan = 16 << 20;
+    if (end <= first || end - first > LargestSpan) return {};
+    return {first, end - first};
 }
 
-std::optional<uint64_t> SearchSections(int fd, uint64_t fileSize, const Marker& marker) {
-    std::vector<uint8_t> bytes;
-    for (const Elf64_Shdr& section : WritableSections(fd, fileSize)) {
-        bytes.resize(section.sh_size);
-        if (!ReadAt(fd, bytes.data(), bytes.size(), section.sh_offset)) return std::nullopt;
-        if (const auto hit = Search(bytes, bytes.size(), section.sh_offset, marker)) return hit;
-    }
-    return std::nullopt;
+std::optional<uint64_t> SearchWritableData(int fd, uint64_t fileSize, const Marker& marker) {
+    const Span span = WritableData(fd, fileSize);
+    if (span.Size == 0) return std::nullopt;
+    std::vector<uint8_t> bytes(span.Size);
+    if (!ReadAt(fd, bytes.data(), bytes.size(), span.Offset)) return std::nullopt;
+    return Search(bytes, bytes.size(), span.Offset, marker);
 }
 
 std::optional<uint64_t> SearchWholeFile(int fd, uint64_t fileSize, const Marker& marker) {
@@ -75,7 +85,7 @@ std::optional<uint64_t> SearchWholeFile(int fd, uint64_t fileSize, const Marker&
 
 std::optional<uint64_t> FindSlotMarker(int fd, uint64_t fileSize) {
     const Marker marker;
-    if (const auto hit = SearchSections(fd, fileSize, marker)) return hit;
+    if (const auto hit = SearchWritableData(fd, fileSize, marker)) return hit;
     return SearchWholeFile(fd, fileSize, marker);
 }
 

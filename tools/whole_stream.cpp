@@ -52,7 +52,8 @@ RecordBuffer::RecordBuffer(std::size_t size) {
     const auto start = (reinterpret_cast<uintptr_t>(mapping_) + HugePage - 1) / HugePage * HugePage;
     data_ = reinterpret_cast<uint8_t*>(start);
     // Only a hint: without huge pages the buffer is the same, in small pages.
-    madvise(data_, mapped_ - HugePage, MADV_HUGEPAGE);
+    // (All of the mapping, so that it stays one area of memory.)
+    madvise(mapping_, mapped_, MADV_HUGEPAGE);
 }
 
 RecordBuffer::~RecordBuffer() {
