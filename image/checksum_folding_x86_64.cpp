@@ -9,9 +9,9 @@
 // taken as 16 message bytes, is the CRC of everything folded; the last
 // bytes go through the tables.
 #include <immintrin.h>
-#include <sys/platform/x86.h>
 
 #include "image/checksum_kernels.h"
+#include "image/processor_features.h"
 
 namespace image {
 namespace {
@@ -139,19 +139,11 @@ KOVA_WIDE_TARGET uint16_t WideFoldedChecksum(uint16_t crc, const uint8_t* p, std
 
 }  // namespace
 
-// The C library has already asked the processor what it can do; its answer
-// is read here rather than asked again (every question costs a trap into the
-// hypervisor on a virtual machine, at every start).
-ChecksumKernel FoldingChecksum() {
-    if (CPU_FEATURE_ACTIVE(PCLMULQDQ) && CPU_FEATURE_ACTIVE(SSSE3)) return &FoldedChecksum;
-    return nullptr;
-}
+ChecksumKernel FoldingChecksum() { return KovaHasCarrylessMultiply() ? &FoldedChecksum : nullptr; }
 
 ChecksumKernel WideFoldingChecksum() {
-    if (FoldingChecksum() && CPU_FEATURE_ACTIVE(VPCLMULQDQ) && CPU_FEATURE_ACTIVE(AVX512F) &&
-        CPU_FEATURE_ACTIVE(AVX512BW))
-        return &WideFoldedChecksum;
-    return nullptr;
+    return KovaHasCarrylessMultiply() && KovaHasWideCarrylessMultiply() ? &WideFoldedChecksum
+                                                                        : nullptr;
 }
 
 }  // namespace image
