@@ -49,8 +49,8 @@ struct OutputRules {
 // through: its final target is replaced and the link stays. A device, a
 // directory or any other file that is not a regular one is refused, and so is
 // an input of the command. "-" is standard output, refused when it is a
-// terminal; its bytes are held until Commit. Whole 4 KB blocks of zeros are left
-// as holes in a regular file (a sparse file).
+// terminal; its bytes are held until Commit. In a regular file, 4 KB blocks of
+// zeros are left as holes (a sparse file).
 class OutputFile {
 public:
     explicit OutputFile(std::string path, OutputRules rules = {});
