@@ -1,5 +1,7 @@
 #include "image/checksum.h"
 
+#include <cstring>
+
 #include "image/checksum_kernels.h"
 
 namespace image {
@@ -49,7 +51,38 @@ ChecksumKernel FastestKernel() {
     return kernel;
 }
 
+// a * b modulo the polynomial, both of degree below 16.
+uint16_t ProductModulo(uint16_t a, uint16_t b) {
+    uint32_t r = 0;
+    for (int bit = 15; bit >= 0; --bit) {
+        r <<= 1;
+        if (r & 0x10000) r ^= 0x10000 | Polynomial;
+        if ((b >> bit) & 1) r ^= a;
+    }
+    return static_cast<uint16_t>(r);
+}
+
+// Continues the CRC over a block: the chosen kernel, or for a block of zeros
+// (most of an empty diskette) the shortcut that skips reading it twice.
+uint16_t Continue(uint16_t crc, const uint8_t* p, std::size_t size) {
+    constexpr std::size_t ShortestShortcut = 256;
+    if (size >= ShortestShortcut && p[0] == 0 && std::memcmp(p, p + 1, size - 1) == 0)
+        return ChecksumOverZeros(crc, size);
+    return FastestKernel()(crc, p, size);
+}
+
 }  // namespace
+
+uint16_t ChecksumOverZeros(uint16_t crc, uint64_t count) {
+    // Each zero byte multiplies the register by x^8: together, by x^(8 count),
+    // raised here by squaring.
+    uint16_t power = 1, square = 0x100;  // x^0 and x^8
+    for (; count != 0; count >>= 1) {
+        if (count & 1) power = ProductModulo(power, square);
+        square = ProductModulo(square, square);
+    }
+    return ProductModulo(crc, power);
+}
 
 uint16_t TableChecksum(uint16_t crc, const uint8_t* p, std::size_t size) {
     while (size-- > 0) crc = static_cast<uint16_t>((crc << 8) ^ Table.t[0][(crc >> 8) ^ *p++]);
@@ -74,11 +107,11 @@ void ResetChecksum() {
 }
 
 void UpdateChecksum(const void* block, uint32_t count) {
-    RunningChecksum = FastestKernel()(RunningChecksum, static_cast<const uint8_t*>(block), count);
+    RunningChecksum = Continue(RunningChecksum, static_cast<const uint8_t*>(block), count);
 }
 
 uint16_t ChecksumOf(const void* block, std::size_t count, uint16_t crc) {
-    return FastestKernel()(crc, static_cast<const uint8_t*>(block), count);
+    return Continue(crc, static_cast<const uint8_t*>(block), count);
 }
 
 }  // namespace image

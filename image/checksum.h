@@ -20,4 +20,7 @@ void UpdateChecksum(const void* block, uint32_t count);
 // The same CRC as a pure function, for tools: continues from `crc`.
 uint16_t ChecksumOf(const void* block, std::size_t count, uint16_t crc = 0);
 
+// The CRC continued from `crc` over `count` zero bytes, without reading them.
+uint16_t ChecksumOverZeros(uint16_t crc, uint64_t count);
+
 }  // namespace image

@@ -116,9 +116,11 @@ public:
         image::ComputedChecksum = image::RunningChecksum;
         if (!request_.Sink) return 0;
         // Tracks handed over where they lie in the inflated stream follow one
-        // another there: they are passed on together.
+        // another there: they are passed on together, a few hundred KB at a
+        // time, while the processor's cache still holds them.
+        constexpr std::size_t LargestHeld = 256 * 1024;
         const bool inPlace = image::TrackBuffer != track_.data();
-        if (inPlace && image::TrackBuffer == held_ + heldBytes_) {
+        if (inPlace && image::TrackBuffer == held_ + heldBytes_ && heldBytes_ < LargestHeld) {
             heldBytes_ += image::TrackBytes;
             return 0;
         }

@@ -56,6 +56,29 @@ TEST(Checksum, ByteHalvesAndPiecewiseUpdatesAgree) {
     EXPECT_EQ(image::ChecksumOf(data.data(), data.size()), whole);
 }
 
+// Blocks of zeros take a shortcut: every length to 4 KB and the track sizes,
+// from random CRCs, and blocks that are zeros but for one byte.
+TEST(Checksum, BlocksOfZerosAgreeWithTheTable) {
+    std::mt19937 random(99);
+    std::vector<uint8_t> zeros(18432, 0);
+    std::vector<std::size_t> lengths{9216, 18432};
+    for (std::size_t n = 0; n <= 4096; ++n) lengths.push_back(n);
+    for (const std::size_t n : lengths) {
+        const auto start = static_cast<uint16_t>(random());
+        const uint16_t expected = image::TableChecksum(start, zeros.data(), n);
+        ASSERT_EQ(image::ChecksumOverZeros(start, n), expected) << "length " << n;
+        ASSERT_EQ(image::ChecksumOf(zeros.data(), n, start), expected) << "length " << n;
+    }
+    for (const std::size_t at :
+         {std::size_t{0}, std::size_t{1}, std::size_t{4607}, std::size_t{9215}}) {
+        std::vector<uint8_t> block(9216, 0);
+        block[at] = 0x5A;
+        EXPECT_EQ(image::ChecksumOf(block.data(), block.size(), 0x1234),
+                  image::TableChecksum(0x1234, block.data(), block.size()))
+            << "non-zero byte at " << at;
+    }
+}
+
 struct NamedKernel {
     const char* Name;
     image::ChecksumKernel Kernel;
