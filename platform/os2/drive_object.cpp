@@ -143,7 +143,10 @@ private:
         USHORT cylinder = in.U16();
         in.U16();  // reserved
         USHORT count = in.U16();
-        std::vector<media::SectorId> ids(count);
+        // Kept between calls: formatting a track allocates nothing once the list
+        // has grown to a track's sectors.
+        thread_local std::vector<media::SectorId> ids;
+        ids.resize(count);
         for (auto& id : ids) {
             id.cylinder = in.U8();
             id.head = in.U8();

@@ -4,6 +4,7 @@
 #include <QEvent>
 #include <QObject>
 #include <atomic>
+#include <new>
 #include <thread>
 
 #include "platform/os2/win/system_values.h"
@@ -32,10 +33,61 @@ private:
     std::shared_ptr<Completion> completion_;
 };
 
+const QEvent::Type kRepeatingEventType = static_cast<QEvent::Type>(QEvent::registerEventType());
+
+}  // namespace
+
+// A RepeatingTask's event, placed in the room its task keeps; Qt deletes the events it has
+// delivered, which gives the room back.
+class RepeatingEvent : public QEvent {
+public:
+    explicit RepeatingEvent(RepeatingTask& task) : QEvent(kRepeatingEventType), task_(task) {}
+    // One that is never delivered (the window system went down) lets the task be queued again.
+    ~RepeatingEvent() override {
+        if (!delivered_) task_.queued_ = false;
+    }
+    void Run() {
+        delivered_ = true;
+        task_.queued_ = false;  // a Queue() from now on queues another event
+        task_.run_();
+    }
+
+    static void* operator new(std::size_t size, RepeatingTask& task) {
+        static_assert(sizeof(RepeatingEvent) <= sizeof task.events_[0]);
+        for (int i = 0; i < 2; ++i)
+            if (!task.eventUsed_[i].exchange(true)) return task.events_[i];
+        return ::operator new(size);  // not expected: at most two live at a time
+    }
+    // For a constructor that throws.
+    static void operator delete(void* p, RepeatingTask& task) { Release(p, task); }
+    static void operator delete(RepeatingEvent* event, std::destroying_delete_t) {
+        RepeatingTask& task = event->task_;
+        event->~RepeatingEvent();
+        Release(event, task);
+    }
+
+private:
+    static void Release(void* p, RepeatingTask& task) {
+        for (int i = 0; i < 2; ++i) {
+            if (p == task.events_[i]) {
+                task.eventUsed_[i] = false;
+                return;
+            }
+        }
+        ::operator delete(p);
+    }
+
+    RepeatingTask& task_;
+    bool delivered_ = false;
+};
+
+namespace {
+
 class Dispatcher : public QObject {
 public:
     void customEvent(QEvent* event) override {
         if (event->type() == kCallEventType) static_cast<CallEvent*>(event)->Run();
+        if (event->type() == kRepeatingEventType) static_cast<RepeatingEvent*>(event)->Run();
     }
 };
 
@@ -131,6 +183,14 @@ bool PostTask(std::function<void()> fn) {
     Dispatcher* d = dispatcher.load();
     if (d == nullptr) return false;
     QCoreApplication::postEvent(d, new CallEvent(std::move(fn), nullptr), Qt::NormalEventPriority);
+    return true;
+}
+
+bool RepeatingTask::Queue() {
+    Dispatcher* d = dispatcher.load();
+    if (d == nullptr) return false;
+    if (queued_.exchange(true)) return true;
+    QCoreApplication::postEvent(d, new (*this) RepeatingEvent(*this), Qt::NormalEventPriority);
     return true;
 }
 

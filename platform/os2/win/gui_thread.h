@@ -6,7 +6,9 @@
 // modal dialogs included), posts at normal priority without waiting.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -46,5 +48,24 @@ MRESULT CallOnWindowThread(std::function<MRESULT()> fn);
 bool PostToWindowThread(HWND hwnd, std::function<void(Window&)> fn);
 // Queues fn on the window thread, whatever window (none) it is about.
 bool PostTask(std::function<void()> fn);
+
+// Work that is asked for again and again from any thread (a redraw after every track): it is
+// queued at most once at a time, in an event kept for it, so asking allocates nothing. Run()
+// on the window thread once after any number of Queue() calls; a Queue() while it runs queues
+// it again. A task lives as long as the window system (a static object).
+class RepeatingTask {
+public:
+    explicit RepeatingTask(void (*run)()) : run_(run) {}
+    // False when the window system is not up.
+    bool Queue();
+
+private:
+    friend class RepeatingEvent;
+    void (*run_)();
+    std::atomic<bool> queued_{false};
+    // Room for the event on its way and the one being delivered.
+    alignas(std::max_align_t) unsigned char events_[2][64];
+    std::atomic<bool> eventUsed_[2] = {false, false};
+};
 
 }  // namespace pmwin

@@ -5,9 +5,9 @@
 #include <QPainter>
 #include <algorithm>
 #include <cstdio>
-#include <map>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 #include "platform/os2/win/dialog_window.h"
 #include "platform/os2/win/gui_thread.h"
@@ -31,16 +31,31 @@ struct PresentationSpace {
     QRect clip;          // empty: the whole surface
     bool paint = false;  // from WinBeginPaint
     QRect drawn;         // what the calls drew, redrawn on the screen at the release
+    bool drewSame = false;  // a call drew what was there already
 };
 
+// Open spaces, and closed ones kept to be opened again, so that drawing the
+// progress bar after every track allocates nothing.
+struct Slot {
+    HPS hps = NULLHANDLE;   // NULLHANDLE: closed
+    bool reusable = false;  // closed and done with
+    std::shared_ptr<PresentationSpace> ps;
+};
 std::mutex spacesMutex;
-std::map<HPS, std::shared_ptr<PresentationSpace>> spaces;
+std::vector<Slot> spaces;
 HPS nextSpace = 0x00300000;
+
+Slot* FindSlot(HPS hps) {
+    if (hps == NULLHANDLE) return nullptr;
+    for (Slot& slot : spaces)
+        if (slot.hps == hps) return &slot;
+    return nullptr;
+}
 
 std::shared_ptr<PresentationSpace> Find(HPS hps) {
     std::lock_guard lock(spacesMutex);
-    auto it = spaces.find(hps);
-    return it == spaces.end() ? nullptr : it->second;
+    const Slot* slot = FindSlot(hps);
+    return slot ? slot->ps : nullptr;
 }
 
 HPS Open(HWND hwnd, bool paint, PRECTL update) {
@@ -51,55 +66,104 @@ HPS Open(HWND hwnd, bool paint, PRECTL update) {
         if (window) std::fprintf(stderr, "pmwin: window %08x has no presentation space\n", hwnd);
         return NULLHANDLE;
     }
-    auto ps = std::make_shared<PresentationSpace>();
-    ps->hwnd = hwnd;
-    ps->surface = dialog->SurfaceRef();
-    ps->lock = std::unique_lock(ps->surface->mutex);
-    ps->paint = paint;
+    PresentationSpace fresh;
+    fresh.hwnd = hwnd;
+    fresh.surface = dialog->SurfaceRef();
+    fresh.lock = std::unique_lock(fresh.surface->mutex);
+    fresh.paint = paint;
     if (paint) {
         dialog->NotePaintBegun();
-        QRect r = ps->surface->TakeInvalid();
-        if (r.isEmpty()) r = QRect(0, 0, ps->surface->Width(), ps->surface->Height());
-        ps->clip = r;
-        if (update != nullptr) *update = ps->surface->ToWindow(r);
+        QRect r = fresh.surface->TakeInvalid();
+        if (r.isEmpty()) r = QRect(0, 0, fresh.surface->Width(), fresh.surface->Height());
+        fresh.clip = r;
+        if (update != nullptr) *update = fresh.surface->ToWindow(r);
     }
     std::lock_guard lock(spacesMutex);
     const HPS hps = nextSpace++;
-    spaces[hps] = ps;
+    // A kept space that a late caller of Find still holds is left alone.
+    auto kept = std::find_if(spaces.begin(), spaces.end(), [](const Slot& slot) {
+        return slot.reusable && slot.ps.use_count() == 1;
+    });
+    if (kept == spaces.end()) {
+        spaces.push_back({hps, false, std::make_shared<PresentationSpace>(std::move(fresh))});
+    } else {
+        *kept->ps = std::move(fresh);
+        kept->hps = hps;
+        kept->reusable = false;
+    }
     return hps;
 }
 
+void RedrawNow(HWND hwnd, QRect area) {
+    auto window = Registry::Find(hwnd);
+    QWidget* widget = window ? window->Widget() : nullptr;
+    if (widget == nullptr) return;
+    if (area.isEmpty()) {
+        widget->update();
+    } else {
+        widget->update(area);
+    }
+}
+
+// What other threads drew, for the window thread to redraw: one area a window, an empty one
+// for all of it. Two lists swapped in turn keep their room.
+struct ToRedraw {
+    HWND hwnd;
+    QRect area;
+};
+std::mutex redrawMutex;
+std::vector<ToRedraw> toRedraw, redrawing;
+
+void RedrawQueued() {
+    {
+        std::lock_guard lock(redrawMutex);
+        std::swap(toRedraw, redrawing);
+    }
+    for (const ToRedraw& r : redrawing) RedrawNow(r.hwnd, r.area);
+    redrawing.clear();
+}
+
+RepeatingTask redrawTask(RedrawQueued);
+
 // Redraws `area` of the window from its surface (empty: all of it). Only the
 // part drawn is redrawn: a progress bar that grows after every track repaints
-// the bar, not the dialog's texts and buttons.
+// the bar, not the dialog's texts and buttons. From another thread the areas
+// wait for the window thread together, which allocates nothing.
 void Redraw(HWND hwnd, QRect area = QRect()) {
-    auto redraw = [area](Window& w) {
-        if (QWidget* widget = w.Widget()) {
-            if (area.isEmpty()) {
-                widget->update();
-            } else {
-                widget->update(area);
-            }
-        }
-    };
     if (IsWindowThread()) {
-        if (auto w = Registry::Find(hwnd)) redraw(*w);
-    } else {
-        PostToWindowThread(hwnd, redraw);
+        RedrawNow(hwnd, area);
+        return;
     }
+    {
+        std::lock_guard lock(redrawMutex);
+        auto queued = std::find_if(toRedraw.begin(), toRedraw.end(),
+                                   [hwnd](const ToRedraw& r) { return r.hwnd == hwnd; });
+        if (queued == toRedraw.end()) {
+            toRedraw.push_back({hwnd, area});
+        } else if (!queued->area.isEmpty()) {
+            queued->area = area.isEmpty() ? QRect() : queued->area.united(area);
+        }
+    }
+    redrawTask.Queue();
 }
 
 bool Close(HPS hps, bool redraw) {
     std::shared_ptr<PresentationSpace> ps;
     {
         std::lock_guard lock(spacesMutex);
-        auto it = spaces.find(hps);
-        if (it == spaces.end()) return false;
-        ps = it->second;
-        spaces.erase(it);
+        Slot* slot = FindSlot(hps);
+        if (slot == nullptr) return false;
+        ps = slot->ps;
+        slot->hps = NULLHANDLE;
     }
     ps->lock.unlock();
-    if (redraw) Redraw(ps->hwnd, ps->drawn);
+    // A space that only drew what was there (the bar of a cylinder's second
+    // head) needs no redraw; one that drew nothing redraws it all.
+    if (redraw && !(ps->drawn.isEmpty() && ps->drewSame)) Redraw(ps->hwnd, ps->drawn);
+    ps->surface.reset();  // a dialog's surface lives no longer than its dialog needs it
+    std::lock_guard lock(spacesMutex);
+    for (Slot& slot : spaces)
+        if (slot.ps == ps) slot.reusable = true;
     return true;
 }
 
@@ -113,11 +177,19 @@ bool FillPixels(PresentationSpace& ps, QRect area, const QColor& colour) {
         return false;
     if (!ps.clip.isEmpty()) area = area.intersected(ps.clip);
     area = area.intersected(image.rect());
-    ps.drawn = ps.drawn.united(area);
     const QRgb pixel = colour.rgba();
+    bool changed = false;
     for (int y = area.top(); y <= area.bottom(); ++y) {
-        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-        std::fill(line + area.left(), line + area.left() + area.width(), pixel);
+        QRgb* begin = reinterpret_cast<QRgb*>(image.scanLine(y)) + area.left();
+        QRgb* end = begin + area.width();
+        if (std::find_if(begin, end, [pixel](QRgb p) { return p != pixel; }) == end) continue;
+        std::fill(begin, end, pixel);
+        changed = true;
+    }
+    if (changed) {
+        ps.drawn = ps.drawn.united(area);
+    } else {
+        ps.drewSame = true;
     }
     return true;
 }
