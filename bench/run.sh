@@ -20,12 +20,14 @@ rounds=${1:-21}
 cpu=${KOVA_BENCH_CPU:-$(($(nproc) - 1))}
 
 for program in tools/kova stub/kova-stub bench/kova-bench-zlib bench/kova-bench-libdeflate \
-               bench/kova-bench-time bench/kova-bench-deflate9 bench/kova-bench-empty; do
+               bench/kova-bench-time bench/kova-bench-deflate9 bench/kova-bench-empty \
+               bench/kova-bench-stub-text; do
   [ -x "$build/$program" ] || { "$root/scripts/build.sh"; break; }
 done
 kova=$build/tools/kova
 stub=$build/stub/kova-stub
-heap_stub=$build/stub/kova-stub-text
+heap_stub=$build/bench/kova-bench-stub-text
+window_program=$build/bench/kova-bench-window
 bench=$build/bench
 command -v valgrind >/dev/null || { echo "bench/run.sh: valgrind is needed (scripts/setup.sh)" >&2; exit 1; }
 
@@ -103,8 +105,9 @@ for kb in 1440 2880; do
     cmp restore.img disk.img
 
     # Heap: the full diskette, and its first half under the same track size.
-    # The restorer's heap is measured on the dynamically linked text stub (the
-    # same restorer): valgrind cannot follow malloc inside the static stub.
+    # The restorer's heap is measured on the text stub linked dynamically
+    # (bench/CMakeLists.txt, the same restorer): valgrind cannot follow malloc
+    # inside the static stub.
     head -c $(( $(stat -c %s disk.img) / 2 )) disk.img > half.img
     "$kova" build -q --stub "$heap_stub" -o heap.exe disk.img
     "$kova" build -q --stub "$heap_stub" --geometry "40x2x$sectors" -o half.exe half.img
@@ -144,32 +147,62 @@ done
 # Heap blocks per track on the drive paths (the same for any content): the
 # text restorer onto a virtual diskette that is already formatted and onto a
 # blank one (every track formatted), and the window restorer (Qt's offscreen
-# platform) onto a formatted one.
+# platform) onto both. The stub runs the window program from a memory file,
+# where valgrind cannot follow it: the window program with its symbols
+# (bench/CMakeLists.txt) is run from its file with what the stub hands it
+# (KOVA_WINDOW_START: the report and standard error descriptors, the image
+# offset, the password base and the self-restoring file). Its blocks are
+# counted twice: all of them, and those of its restore thread alone; the rest
+# is Qt repainting the progress bar on the window thread, as often as that
+# thread gets to it, which varies from run to run.
 make_diskette mixed 1440 disk.img
 "$kova" build -q --stub "$heap_stub" -o disk.exe disk.img
 "$kova" build -q --stub "$stub" -o window.exe disk.img
 head -c 737280 disk.img > half.img
 "$kova" build -q --stub "$heap_stub" --geometry 40x2x18 -o half.exe half.img
 "$kova" build -q --stub "$stub" --geometry 40x2x18 -o window-half.exe half.img
-# drive_blocks SYSTEM BLANK EXE: the heap blocks of a restore onto drive A:.
+# drive_blocks SYSTEM BLANK EXE: "ALL THREAD", the heap blocks of a restore
+# onto drive A:, all and those allocated on the window restorer's restore thread.
 drive_blocks() {
+  local program=("./$3") start=
   rm -f target.img
   [ "$2" = blank ] || cp disk.img target.img
   printf '\r' > enter
+  if [ "$1" = os2 ]; then
+    program=("$window_program")
+    start="3,4,$("$kova" info "$3" | sed -n 's/^Image offset: *0x[0-9A-F]* (\([0-9]*\)).*/\1/p'),1024,$work/$3"
+  fi
   KOVA_SYSTEM=$1 KOVA_DRIVE_A=file:$work/target.img QT_QPA_PLATFORM=offscreen \
-    valgrind --tool=dhat --trace-children=yes --dhat-out-file=/dev/null "./$3" a: /Q /T1 \
-    <enter 2>&1 >/dev/null | tr -d ',' | awk '/ Total: / { n += $(NF - 1) } END { print n }'
+    KOVA_WINDOW_START=$start valgrind --tool=dhat --num-callers=64 --dhat-out-file=dhat.json \
+    "${program[@]}" a: /Q /T1 <enter 3>/dev/null 4>/dev/null 2>dhat.txt >/dev/null ||
+    { echo "bench/run.sh: the restore of $3 onto drive A: failed" >&2; exit 1; }
+  # dhat.json: the frame table ("ftbl") after the program points, one frame a
+  # line; a point's block count ("tbk") comes before its frames ("fs").
+  echo "$(tr -d ',' < dhat.txt | awk '/ Total: / { print $(NF - 1) }')" \
+    "$(awk 'FNR == NR { if (/"ftbl":/) table = 1; else if (table) { if (/RestoreWorker/) worker[n] = 1; n++ }
+                        next }
+            /"tbk":/ { match($0, /"tbk":[0-9]+/); blocks = substr($0, RSTART + 6, RLENGTH - 6) }
+            /"fs":\[/ { s = $0; gsub(/[^0-9,]/, "", s); k = split(s, f, ",")
+                        for (i = 1; i <= k; i++) if (f[i] in worker) { sum += blocks; break } }
+            END { print sum + 0 }' dhat.json dhat.json)"
 }
-per_track() { echo $(( ($(drive_blocks "$1" "$2" "$3") - $(drive_blocks "$1" "$2" "$4")) / 80 )); }
-drives="text restorer $(per_track dos formatted disk.exe half.exe) (formatted diskette),"
-drives="$drives $(per_track dos blank disk.exe half.exe) (blank diskette)"
-# The window program runs from memory, where valgrind may not follow it: a
-# run that shows no heap at all is not a measurement.
-window_full=$(drive_blocks os2 formatted window.exe || true)
-if [ "${window_full:-0}" -gt 1000 ]; then
-  drives="$drives; window restorer $(( (window_full - $(drive_blocks os2 formatted window-half.exe)) / 80 ))"
+# per_track SYSTEM BLANK FULL HALF: "ALL THREAD" per track.
+per_track() {
+  local full half
+  full=($(drive_blocks "$1" "$2" "$3"))
+  half=($(drive_blocks "$1" "$2" "$4"))
+  echo "$(( (full[0] - half[0]) / 80 )) $(( (full[1] - half[1]) / 80 ))"
+}
+text_formatted=$(per_track dos formatted disk.exe half.exe)
+text_blank=$(per_track dos blank disk.exe half.exe)
+drives="text restorer ${text_formatted% *} (formatted diskette), ${text_blank% *} (blank diskette)"
+if [ -x "$window_program" ]; then
+  window_formatted=$(per_track os2 formatted window.exe window-half.exe)
+  window_blank=$(per_track os2 blank window.exe window-half.exe)
+  drives="$drives; window restorer ${window_formatted% *} (formatted), ${window_blank% *} (blank),"
+  drives="$drives of them on its restore thread ${window_formatted#* } and ${window_blank#* }"
 else
-  drives="$drives; window restorer not measured here (valgrind does not follow its program)"
+  drives="$drives; window restorer not measured (this build has no window program)"
 fi
 
 echo "kova benchmark: $rounds rounds on processor $cpu, $(nproc) processors, load $(cut -d' ' -f1-3 /proc/loadavg)"
