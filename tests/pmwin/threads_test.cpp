@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/os2/win/gui_thread.h"
 #include "platform/os2/win/pm_qt.h"
 #include "platform/os2/win/pmwin.h"
 #include "tests/pmwin/pm_fixture.h"
@@ -261,6 +262,56 @@ TEST_F(ThreadsTest, DialogAskedForOnAnotherThreadRunsOnTheWindowThread) {
     worker.join();
     EXPECT_EQ(result, 6);
     EXPECT_EQ(initThread, windowThread);
+}
+
+// Work asked for again and again from another thread (a redraw after every track) runs on the
+// window thread; asks that come while it waits to run add nothing, and one that comes while it
+// runs has it run once more: the progress bar's last redraw is never lost.
+std::atomic<int> asked{0}, seen{0}, runs{0};
+std::atomic<bool> running{false}, doneAsking{false};
+std::thread::id ranOn;
+pmwin::RepeatingTask noteAsked([] {
+    seen = asked.load();
+    ranOn = std::this_thread::get_id();
+    if (++runs > 1) return;
+    // The first run lasts until the other thread has asked again many times.
+    running = true;
+    running.notify_one();
+    doneAsking.wait(false);
+});
+
+TEST_F(ThreadsTest, RepeatingTaskAskedForWhileItRunsRunsOnceMore) {
+    constexpr int kTimes = 1000;
+    asked = seen = runs = 0;
+    running = doneAsking = false;
+    const auto windowThread = std::this_thread::get_id();
+    std::thread worker;
+    int seenAtTheEnd = 0;
+    Run(kTestDialog, [&](HWND dlg, USHORT msg, MPARAM mp1, MPARAM mp2) -> MRESULT {
+        if (msg == WM_INITDLG) {
+            worker = Worker([&, dlg] {
+                asked = 1;
+                EXPECT_TRUE(noteAsked.Queue());
+                running.wait(false);
+                for (int i = 2; i <= kTimes; ++i) {
+                    asked = i;
+                    EXPECT_TRUE(noteAsked.Queue());
+                }
+                doneAsking = true;
+                doneAsking.notify_one();
+                // Queued after the last ask at the same priority, so it comes after the task.
+                pmwin::PostTask([&, dlg] {
+                    seenAtTheEnd = seen;
+                    WinPostMsg(dlg, WM_COMMAND, MPFROMSHORT(1), nullptr);
+                });
+            });
+        }
+        return Default(dlg, msg, mp1, mp2);
+    });
+    worker.join();
+    EXPECT_EQ(seenAtTheEnd, kTimes);
+    EXPECT_EQ(runs, 2);
+    EXPECT_EQ(ranOn, windowThread);
 }
 
 }  // namespace
