@@ -210,6 +210,8 @@ echo "Ratios to the bare zlib inflate: median [quartiles]. Heap: peak bytes; blo
 echo "The C++ runtime's fixed pool (an empty C++ program's peak heap): $pool bytes; the /D goal"
 echo "for the peak heap, 2 x track + 48 KB + the pool: $((2 * 9216 + 49152 + pool)) bytes at 1.44 MB,"
 echo "$((2 * 18432 + 49152 + pool)) at 2.88 MB. Tones go to a file (KOVA_TONES=/dev/null)."
+echo "kova extract inflates into memory mapped outside the heap (the geometry's bound, in huge"
+echo "pages), which its peak heap does not count."
 echo
 echo "| diskette | program | CPU / zlib | wall / zlib | peak heap | allocs/track |"
 echo "|---|---|---|---|---|---|"
