@@ -28,9 +28,9 @@ struct PresentationSpace {
     std::unique_lock<std::recursive_timed_mutex> lock;
     POINTL position{0, 0};
     COLOR colour = CLR_DEFAULT;
-    QRect clip;          // empty: the whole surface
-    bool paint = false;  // from WinBeginPaint
-    QRect drawn;         // what the calls drew, redrawn on the screen at the release
+    QRect clip;             // empty: the whole surface
+    bool paint = false;     // from WinBeginPaint
+    QRect drawn;            // what the calls drew, redrawn on the screen at the release
     bool drewSame = false;  // a call drew what was there already
 };
 
