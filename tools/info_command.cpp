@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <ctime>
 
+#include "image/container.h"
 #include "image/device_params.h"
 #include "image/restore_state.h"
 #include "image/window_program.h"
@@ -133,7 +134,7 @@ void PrintJson(const std::string& path, const ImageReport& r) {
     json.Key("largeTotalSectors").Number(f.LargeTotalSectors);
     json.EndObject();
     json.Key("stream").BeginObject();
-    json.Key("offset").Number(uint64_t{r.ImageOffset} + 42);
+    json.Key("offset").Number(uint64_t{r.ImageOffset} + image::ImageHeaderSize);
     json.Key("length").Number(r.StreamLength);
     json.Key("bytesAfter").Number(r.BytesAfterStream);
     json.EndObject();
@@ -236,7 +237,8 @@ int RunInfo(const std::vector<std::string>& args) {
         f.DeviceType, f.DeviceAttributes, f.MediaDescriptor, f.SectorsPerCluster, f.ReservedSectors,
         f.FatCount, f.SectorsPerFat, f.RootEntries);
     std::printf("Stream:            %u bytes at 0x%X (%.1f%% of the diskette)\n", r.StreamLength,
-                r.ImageOffset + 42, r.ImageBytes ? 100.0 * r.StreamLength / r.ImageBytes : 0.0);
+                static_cast<unsigned>(r.ImageOffset + image::ImageHeaderSize),
+                r.ImageBytes ? 100.0 * r.StreamLength / r.ImageBytes : 0.0);
     if (r.TrailerFields) {
         const Trailer& t = *r.TrailerFields;
         char when[32] = "?";
@@ -248,7 +250,7 @@ int RunInfo(const std::vector<std::string>& args) {
             "DEFLATE level %u, geometry from the %s\n",
             TerminalSafe(t.Identification).c_str(), t.Version, when, t.RecordStreamLength,
             t.DeflateLevel, GeometrySourceName(t.GeometrySource()));
-    } else if (r.BytesAfterStream == 42) {
+    } else if (r.BytesAfterStream == image::TrailerSize) {
         std::printf("Trailer:           42 bytes of an unknown kind\n");
     } else {
         std::printf("Trailer:           none (%llu bytes after the stream)\n",
