@@ -15,6 +15,12 @@ TrackPassOutcome WriteTrackPasses(TrackSteps& steps, bool& formatMode,
         --passes;
         ++outcome.FailedPasses;
     };
+    // A failed write or read-back switches formatting on, once.
+    const auto switchToFormatting = [&] {
+        if (formatMode) return;
+        steps.EnterFormatMode();
+        formatMode = true;
+    };
     do {
         if (formatMode) {
             if (const uint16_t code = steps.Format(false); code != 0) {
@@ -35,10 +41,7 @@ TrackPassOutcome WriteTrackPasses(TrackSteps& steps, bool& formatMode,
                 passes = 0;
             }
         } else {
-            if (!formatMode) {
-                steps.EnterFormatMode();
-                formatMode = true;
-            }
+            switchToFormatting();
             if (const uint16_t formatCode = steps.Format(true); formatCode != 0) {
                 outcome.Stop = formatCode;
                 return outcome;
@@ -62,10 +65,7 @@ TrackPassOutcome WriteTrackPasses(TrackSteps& steps, bool& formatMode,
                 steps.PassSucceeded();
                 passes = 0;
             } else {
-                if (!formatMode) {
-                    steps.EnterFormatMode();
-                    formatMode = true;
-                }
+                switchToFormatting();
                 steps.PassFailed(read);
                 losePass();
             }
