@@ -1,7 +1,6 @@
 #include "image/checksum.h"
 
-#include <cstring>
-
+#include "encoding/zero_bytes.h"
 #include "image/checksum_kernels.h"
 
 namespace image {
@@ -66,8 +65,7 @@ uint16_t ProductModulo(uint16_t a, uint16_t b) {
 // (most of an empty diskette) the shortcut that skips reading it twice.
 uint16_t Continue(uint16_t crc, const uint8_t* p, std::size_t size) {
     constexpr std::size_t ShortestShortcut = 256;
-    if (size >= ShortestShortcut && p[0] == 0 && std::memcmp(p, p + 1, size - 1) == 0)
-        return ChecksumOverZeros(crc, size);
+    if (size >= ShortestShortcut && encoding::AllZero(p, size)) return ChecksumOverZeros(crc, size);
     return FastestKernel()(crc, p, size);
 }
 

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "encoding/zero_bytes.h"
 #include "tools/tool_error.h"
 
 namespace tools {
@@ -204,10 +205,7 @@ void OutputFile::Write(const void* data, std::size_t size) {
         return std::min(size - at,
                         HoleBlock - static_cast<std::size_t>((position_ + at) % HoleBlock));
     };
-    const auto holeAt = [&](std::size_t at) {
-        const std::size_t n = blockAt(at);
-        return p[at] == 0 && std::memcmp(p + at, p + at + 1, n - 1) == 0;
-    };
+    const auto holeAt = [&](std::size_t at) { return encoding::AllZero(p + at, blockAt(at)); };
     for (std::size_t at = 0; at < size;) {
         const bool hole = holeAt(at);
         std::size_t end = at + blockAt(at);
