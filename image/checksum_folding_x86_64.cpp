@@ -35,9 +35,19 @@ constexpr uint64_t Fold128High = PowerOfX(128 + 64), Fold128Low = PowerOfX(128);
 
 constexpr std::size_t MinimumFolded = 256;  // shorter blocks are faster through the tables
 
+// The pair of 64-bit constants for one fold distance, as a register.
+__attribute__((target("pclmul,ssse3"))) inline __m128i Constants(uint64_t high, uint64_t low) {
+    return _mm_set_epi64x(static_cast<long long>(high), static_cast<long long>(low));
+}
+
+// 16 bytes in reverse order: the first byte becomes the most significant.
+__attribute__((target("pclmul,ssse3"))) inline __m128i Reversed(__m128i bytes) {
+    return _mm_shuffle_epi8(bytes,
+                            _mm_set_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15));
+}
+
 __attribute__((target("pclmul,ssse3"))) inline __m128i Load(const uint8_t* p) {
-    const __m128i reverse = _mm_set_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
-    return _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), reverse);
+    return Reversed(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
 }
 
 // value * x^n + next, reduced to 128 bits; `constants` holds the pair for n.
@@ -52,14 +62,12 @@ __attribute__((target("pclmul,ssse3"))) inline __m128i Fold(__m128i value, __m12
 // tables.
 __attribute__((target("pclmul,ssse3"))) uint16_t FinishFolding(__m128i x, const uint8_t* p,
                                                                std::size_t size) {
-    const __m128i by128 =
-        _mm_set_epi64x(static_cast<long long>(Fold128High), static_cast<long long>(Fold128Low));
+    const __m128i by128 = Constants(Fold128High, Fold128Low);
     for (; size >= 16; p += 16, size -= 16) x = Fold(x, by128, Load(p));
 
     // The remainder as 16 message bytes, most significant first.
     alignas(16) uint8_t remainder[16];
-    const __m128i reverse = _mm_set_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
-    _mm_store_si128(reinterpret_cast<__m128i*>(remainder), _mm_shuffle_epi8(x, reverse));
+    _mm_store_si128(reinterpret_cast<__m128i*>(remainder), Reversed(x));
     return SlicedChecksum(SlicedChecksum(0, remainder, sizeof remainder), p, size);
 }
 
@@ -75,8 +83,7 @@ __attribute__((target("pclmul,ssse3"))) uint16_t FoldedChecksum(uint16_t crc, co
     p += 64;
     size -= 64;
 
-    const __m128i by512 =
-        _mm_set_epi64x(static_cast<long long>(Fold512High), static_cast<long long>(Fold512Low));
+    const __m128i by512 = Constants(Fold512High, Fold512Low);
     for (; size >= 64; p += 64, size -= 64) {
         x0 = Fold(x0, by512, Load(p));
         x1 = Fold(x1, by512, Load(p + 16));
@@ -84,8 +91,7 @@ __attribute__((target("pclmul,ssse3"))) uint16_t FoldedChecksum(uint16_t crc, co
         x3 = Fold(x3, by512, Load(p + 48));
     }
 
-    const __m128i by128 =
-        _mm_set_epi64x(static_cast<long long>(Fold128High), static_cast<long long>(Fold128Low));
+    const __m128i by128 = Constants(Fold128High, Fold128Low);
     return FinishFolding(Fold(Fold(Fold(x0, by128, x1), by128, x2), by128, x3), p, size);
 }
 
@@ -130,8 +136,7 @@ KOVA_WIDE_TARGET uint16_t WideFoldedChecksum(uint16_t crc, const uint8_t* p, std
     // The sixteen blocks, in message order, into one.
     alignas(64) __m128i blocks[16];
     for (int i = 0; i < 4; ++i) _mm512_store_si512(&blocks[4 * i], z[i]);
-    const __m128i by128 =
-        _mm_set_epi64x(static_cast<long long>(Fold128High), static_cast<long long>(Fold128Low));
+    const __m128i by128 = Constants(Fold128High, Fold128Low);
     __m128i x = blocks[0];
     for (int i = 1; i < 16; ++i) x = Fold(x, by128, blocks[i]);
     return FinishFolding(x, p, size);
