@@ -1,5 +1,6 @@
 #include "tools/image_reader.h"
 
+#include <elf.h>
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -259,17 +260,17 @@ uint16_t InflateRecords(int fd, uint64_t streamOffset, ReaderFrontEnd& frontEnd)
 // ELF header (the section headers come last in a linked program).
 static void ScanRestorerParts(const uint8_t* stub, uint64_t size, ImageReport& report) {
     report.WindowProgram = image::FindWindowProgram(stub, size);
-    constexpr uint8_t kElf64[] = {0x7F, 'E', 'L', 'F', 2};
-    if (size < 64 || !std::equal(kElf64, kElf64 + 5, stub)) return;
-    const uint64_t sections =
-        encoding::GetU32(&stub[0x28]) | uint64_t{encoding::GetU32(&stub[0x2C])} << 32;
-    const uint64_t end =
-        sections + uint64_t{encoding::GetU16(&stub[0x3C])} * encoding::GetU16(&stub[0x3A]);
-    if (end <= size) report.StubProgramBytes = end;
+    Elf64_Ehdr header{};
+    if (size < sizeof header) return;
+    std::memcpy(&header, stub, sizeof header);
+    if (std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0 || header.e_ident[EI_CLASS] != ELFCLASS64)
+        return;
+    const uint64_t end = header.e_shoff + uint64_t{header.e_shnum} * header.e_shentsize;
+    if (header.e_shoff <= size && end <= size) report.StubProgramBytes = end;
 }
 
 // The stub mapped rather than copied where the file allows it: with the window
-// program in it, it is over a megabyte, read by every info and extract.
+// program in it, it is over a megabyte, which kova info looks through.
 static void ReadRestorerParts(int fd, ImageReport& report) {
     const uint64_t size = std::min<uint64_t>(report.ImageOffset, report.FileSize);
     if (size == 0) return;
