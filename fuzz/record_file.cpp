@@ -4,9 +4,12 @@
 #include "fuzz/fuzz_support.h"
 #include "image/container.h"
 #include "image/device_params.h"
+#include "image/record_parser.h"
 #include "image/stub_slot.h"
+#include "tools/default_messages.h"
 #include "tools/deflate_stream.h"
 #include "tools/geometry.h"
+#include "tools/record_stream.h"
 
 namespace fuzz {
 namespace {
@@ -14,7 +17,8 @@ namespace {
 constexpr tools::DiskGeometry Geometries[GeometryCount] = {
     {1, 1, 1, 128},  // one track of one sector
     {1, 2, 4, 512},
-    {2, 2, 9, 512},  // several tracks and chunks of 32,768 bytes
+    {2, 2, 9, 512},  // several tracks
+    {4, 2, 9, 512},  // sector data over more than one 32,768-byte chunk
 };
 
 image::DeviceParams ParamsOf(std::size_t index) {
@@ -54,6 +58,26 @@ std::vector<uint8_t> FileAroundRecords(const uint8_t* data, std::size_t size) {
     w.U32(static_cast<uint32_t>(stream.size()));
     file.insert(file.end(), header, header + sizeof header);
     file.insert(file.end(), stream.begin(), stream.end());
+    return file;
+}
+
+std::vector<uint8_t> ValidRecords(std::size_t index, const std::vector<std::string>& label,
+                                  const std::vector<uint8_t>* disk) {
+    tools::RecordStreamWriter records;
+    records.TextRecord(image::MessageTableRecord, tools::DefaultMessages(), "messages");
+    records.TextRecord(image::LabelRecordType, label, "label");
+    const std::vector<uint8_t> zeros(GeometryBytes(index), 0);
+    const std::vector<uint8_t>& sectors = disk ? *disk : zeros;
+    records.SectorData(sectors.data(), sectors.size(), nullptr);
+    return records.Bytes();
+}
+
+std::vector<uint8_t> SmallImagePart() {
+    std::vector<uint8_t> input = {RecordsControl(0, 6)};
+    const std::vector<uint8_t> records = ValidRecords(0, {"", "", "", ""});
+    input.insert(input.end(), records.begin(), records.end());
+    std::vector<uint8_t> file = FileAroundRecords(input.data(), input.size());
+    file.erase(file.begin(), file.begin() + image::ImageOffsetFor(SmallStub().size()));
     return file;
 }
 

@@ -10,7 +10,7 @@ packages=(
   qemu-system-x86 linux-image-amd64 busybox-static cpio
   libcups2-dev cups cups-bsd cups-client printer-driver-cups-pdf poppler-utils
   debootstrap dpkg-dev file man-db
-  clang libclang-rt-14-dev libfuzzer-14-dev
+  clang libclang-rt-14-dev libfuzzer-14-dev nlohmann-json3-dev
 )
 missing=()
 for p in "${packages[@]}"; do
