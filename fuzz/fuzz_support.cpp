@@ -1,6 +1,7 @@
 #include "fuzz/fuzz_support.h"
 
 #include <sys/mman.h>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -11,6 +12,11 @@
 
 namespace fuzz {
 namespace {
+
+// The reader asks for huge pages for its inflated stream, which saves page
+// faults in a process that reads one file; here, thousands of reads a second
+// would each clear two megabytes.
+const bool SmallPagesOnly = [] { return prctl(PR_SET_THP_DISABLE, 1, 0, 0, 0) == 0; }();
 
 int EmptyMemoryFile(const char* name) {
     const int fd = memfd_create(name, MFD_CLOEXEC);

@@ -92,8 +92,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     const std::string path = fuzz::MemoryPath(file);
     std::vector<std::string> args = {path};
     if (password) args.insert(args.end(), {"--password", *password});
-    const bool differs = read.Report.ChecksumChecked &&
-                         read.Report.ComputedChecksum != read.Report.StoredChecksum;
+    const bool differs =
+        read.Report.ChecksumChecked && read.Report.ComputedChecksum != read.Report.StoredChecksum;
     const int expected = read.Code != 0 ? read.Code : differs ? tools::ExitDamaged : tools::ExitOk;
 
     for (const char* mode : {"", "--json", "--messages"}) {
@@ -105,7 +105,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
                                std::to_string(run.Code) + ", the reader with " +
                                std::to_string(expected) + " (" + read.Message + ")");
         if (read.Code != 0) {
-            if (!run.Out.empty()) fuzz::OracleFailed("kova info printed a report of a refused file");
+            if (!run.Out.empty())
+                fuzz::OracleFailed("kova info printed a report of a refused file");
             continue;
         }
         if (!*mode) CheckTerminalSafe(run.Out);

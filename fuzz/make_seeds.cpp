@@ -10,6 +10,7 @@
 #include <elf.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -155,11 +156,13 @@ void RecordSeeds(const fs::path& dir) {
     for (const auto& [name, input] : RecordsInputs()) Write(dir / name, input);
 }
 
-// The info and restorer harnesses take a flag byte before a records input.
+// The info and restorer harnesses take a flag byte before a records input;
+// the info harness, which is about the texts, only the short ones.
 void FlaggedRecordSeeds(const fs::path& dir, const std::vector<uint8_t>& flags,
-                        const std::vector<uint8_t>& tail) {
+                        const std::vector<uint8_t>& tail, std::size_t longest = SIZE_MAX) {
     for (const auto& [name, input] : RecordsInputs())
         for (const uint8_t flag : flags) {
+            if (input.size() > longest) continue;
             std::vector<uint8_t> seed = {flag};
             seed.insert(seed.end(), tail.begin(), tail.end());
             seed.insert(seed.end(), input.begin(), input.end());
@@ -175,8 +178,9 @@ void InfoSeeds(const fs::path& dir) {
     t.Flags = 2 << 1;
     t.Identification = tools::IdentificationText();
     const auto trailer = tools::PackTrailer(t);
-    FlaggedRecordSeeds(dir, {0, 2}, {});
-    FlaggedRecordSeeds(dir, {1}, std::vector<uint8_t>(trailer.begin(), trailer.end()));
+    const std::size_t longest = 16384;
+    FlaggedRecordSeeds(dir, {0, 2}, {}, longest);
+    FlaggedRecordSeeds(dir, {1}, std::vector<uint8_t>(trailer.begin(), trailer.end()), longest);
 }
 
 // kova build's text inputs: the default message file, texts with every kind
@@ -193,10 +197,11 @@ void TextSeeds(const fs::path& dir) {
     WriteText(dir / "password-long", "abcdefghijklm\r\n");
 }
 
-// The real stub cut down to its structure: the ELF and program headers,
-// every writable section whole (the slot lies in one), the first bytes of the
-// others, the window restorer's header with the start of its data, and the
-// section table, its offsets rewritten. Empty for a file that is no ELF.
+// The real stub cut down to its structure: the ELF and program headers, the
+// first bytes of every section (the few kilobytes around the slot marker of
+// the section that holds it), the window restorer's header with the start of
+// its data, and the section table, its offsets and sizes rewritten. Empty for
+// a file that is no ELF.
 std::vector<uint8_t> ReducedStub(const std::vector<uint8_t>& elf) {
     Elf64_Ehdr header{};
     if (elf.size() < sizeof header) return {};
@@ -207,6 +212,7 @@ std::vector<uint8_t> ReducedStub(const std::vector<uint8_t>& elf) {
         return {};
     std::vector<Elf64_Shdr> sections(header.e_shnum);
     std::memcpy(sections.data(), elf.data() + header.e_shoff, sections.size() * sizeof(Elf64_Shdr));
+    const long slot = image::FindSlot(elf.data(), elf.size());
     const uint64_t headers = std::max<uint64_t>(
         sizeof header, header.e_phoff + uint64_t{header.e_phnum} * header.e_phentsize);
     std::vector<uint8_t> out(elf.begin(), elf.begin() + std::min<uint64_t>(headers, elf.size()));
@@ -218,13 +224,18 @@ std::vector<uint8_t> ReducedStub(const std::vector<uint8_t>& elf) {
         if (s.sh_type == SHT_NOBITS || s.sh_type == SHT_NULL ||
             s.sh_offset + s.sh_size > elf.size())
             continue;
-        const uint64_t kept =
-            s.sh_flags & SHF_WRITE ? s.sh_size : std::min<uint64_t>(s.sh_size, 256);
+        uint64_t from = s.sh_offset;
+        uint64_t kept = std::min<uint64_t>(s.sh_size, s.sh_flags & SHF_WRITE ? 8192 : 256);
+        const auto at = static_cast<uint64_t>(slot);
+        if (slot >= 0 && at >= s.sh_offset && at < s.sh_offset + s.sh_size) {
+            from = std::max<uint64_t>(s.sh_offset, at > 2048 ? at - 2048 : 0);
+            kept = std::min<uint64_t>(s.sh_offset + s.sh_size, at + image::SlotSize + 2048) - from;
+        }
         align(s.sh_addralign);
-        const auto from = elf.begin() + static_cast<std::ptrdiff_t>(s.sh_offset);
         s.sh_offset = out.size();
         s.sh_size = kept;
-        out.insert(out.end(), from, from + static_cast<std::ptrdiff_t>(kept));
+        const auto begin = elf.begin() + static_cast<std::ptrdiff_t>(from);
+        out.insert(out.end(), begin, begin + static_cast<std::ptrdiff_t>(kept));
     }
     if (const auto window = image::FindWindowProgram(elf.data(), elf.size())) {
         const uint32_t packed = std::min<uint32_t>(window->Packed, 4096);

@@ -27,10 +27,11 @@ struct Occurrences {
 
 Occurrences FindMarkers(const std::vector<uint8_t>& bytes, const uint8_t* marker) {
     Occurrences found;
+    if (bytes.empty()) return found;
     const uint8_t* from = bytes.data();
     const uint8_t* end = bytes.data() + bytes.size();
-    while (const void* hit = memmem(from, static_cast<std::size_t>(end - from), marker,
-                                    image::SlotMarkerSize)) {
+    while (const void* hit =
+               memmem(from, static_cast<std::size_t>(end - from), marker, image::SlotMarkerSize)) {
         const auto at = static_cast<std::size_t>(static_cast<const uint8_t*>(hit) - bytes.data());
         if (found.First) {
             found.Several = true;
