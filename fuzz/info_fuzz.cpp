@@ -83,7 +83,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     const uint8_t flags = data[0];
     const std::size_t trailer = flags & 1 ? image::TrailerSize : 0;
     if (size < 1 + trailer) return 0;
-    std::vector<uint8_t> file = fuzz::FileAroundRecords(data + 1 + trailer, size - 1 - trailer);
+    std::vector<uint8_t> file = fuzz::FileAroundRecords(data + 1 + trailer, size - 1 - trailer, 1);
     file.insert(file.end(), data + 1, data + 1 + trailer);
     const std::optional<std::string> password =
         flags & 2 ? std::optional<std::string>(fuzz::SeedPassword) : std::nullopt;

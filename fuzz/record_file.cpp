@@ -1,5 +1,7 @@
 #include "fuzz/record_file.h"
 
+#include <algorithm>
+
 #include "encoding/byte_order.h"
 #include "fuzz/fuzz_support.h"
 #include "image/container.h"
@@ -35,7 +37,7 @@ uint8_t RecordsControl(std::size_t geometry, int level) {
     return static_cast<uint8_t>(geometry | ((level - 1) << 2));
 }
 
-std::vector<uint8_t> FileAroundRecords(const uint8_t* data, std::size_t size) {
+std::vector<uint8_t> FileAroundRecords(const uint8_t* data, std::size_t size, int highestLevel) {
     static const std::vector<uint8_t> prefix = [] {
         std::vector<uint8_t> stub = SmallStub();
         const long slot = image::FindSlot(stub.data(), stub.size());
@@ -46,7 +48,7 @@ std::vector<uint8_t> FileAroundRecords(const uint8_t* data, std::size_t size) {
     }();
     const uint8_t control = size > 0 ? data[0] : 0;
     const std::size_t geometry = (control & 3) % GeometryCount;
-    const int level = 1 + ((control >> 2) % 12);
+    const int level = std::min(1 + ((control >> 2) % 12), highestLevel);
     const std::vector<uint8_t> records(data + (size > 0 ? 1 : 0), data + size);
     const std::vector<uint8_t> stream = tools::DeflateRaw(records, level);
 

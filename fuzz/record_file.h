@@ -17,8 +17,11 @@ std::size_t GeometryBytes(std::size_t index);
 // The first byte of a records harness input: geometry and DEFLATE level.
 uint8_t RecordsControl(std::size_t geometry, int level);
 
-// The file for a records harness input (control byte, then the records).
-std::vector<uint8_t> FileAroundRecords(const uint8_t* data, std::size_t size);
+// The file for a records harness input (control byte, then the records),
+// compressed at no level above `highestLevel` (the harnesses that are not
+// about the stream's compression spend less time on it).
+std::vector<uint8_t> FileAroundRecords(const uint8_t* data, std::size_t size,
+                                       int highestLevel = 12);
 
 // A record stream the reader accepts: the default message set, a label
 // record and the sector data of geometry `index` (`disk` when it is given).

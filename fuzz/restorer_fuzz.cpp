@@ -5,15 +5,16 @@
 // it leaves no file behind.
 //
 // Input: a flag byte (bit 0: the header's stored checksum is the one the
-// reader computes, so that a stream it accepts restores), then an input of
-// the records harness. The restorer is given the seeds' password at its
-// prompt; a file whose password the reader refuses is not restored (the
-// prompt would ask again for ever).
+// restorer computes over the data it writes, so that what it takes for an
+// image restores), then an input of the records harness. The restorer is given the seeds' password
+// at its prompt; a file whose password the reader refuses is not restored (the prompt would ask
+// again for ever).
 #include <stdlib.h>
 #include <unistd.h>
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -27,6 +28,7 @@
 #include "encoding/byte_order.h"
 #include "fuzz/fuzz_support.h"
 #include "fuzz/record_file.h"
+#include "image/checksum.h"
 #include "image/container.h"
 #include "image/restore_state.h"
 #include "image/stub_slot.h"
@@ -66,13 +68,22 @@ public:
     std::unique_ptr<dos::PrinterStream> Open(int) override { return nullptr; }
 };
 
-// A folder of this process for the restorer's own file and its image file.
+// A folder of this process for the restorer's own file and its image file,
+// in memory where the system has a memory file system (thousands of files a
+// second are made and removed there).
 const fs::path& WorkFolder() {
     static const fs::path folder = [] {
-        std::string pattern = (fs::temp_directory_path() / "kova-fuzz-restorer-XXXXXX").string();
+        const fs::path base = fs::is_directory("/dev/shm") ? "/dev/shm" : fs::temp_directory_path();
+        std::string pattern = (base / "kova-fuzz-restorer-XXXXXX").string();
         if (!mkdtemp(pattern.data())) fuzz::OracleFailed("mkdtemp failed");
         return fs::path(pattern);
     }();
+    // Removed at the end, before the name itself goes.
+    static const bool removedAtExit = std::atexit([] {
+                                          std::error_code ignored;
+                                          fs::remove_all(folder, ignored);
+                                      }) == 0;
+    (void)removedAtExit;
     return folder;
 }
 
@@ -120,7 +131,7 @@ Restored RunTextRestorer(const std::vector<uint8_t>& file) {
         restored.Image = std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
     }
     for (const fs::directory_entry& entry : fs::directory_iterator(WorkFolder()))
-        if (entry.path() != program) fs::remove(entry.path());
+        fs::remove(entry.path());
     return restored;
 }
 
@@ -129,15 +140,17 @@ Restored RunTextRestorer(const std::vector<uint8_t>& file) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     if (size < 1) return 0;
     const bool storeChecksum = data[0] & 1;
-    std::vector<uint8_t> file = fuzz::FileAroundRecords(data + 1, size - 1);
+    std::vector<uint8_t> file = fuzz::FileAroundRecords(data + 1, size - 1, 6);
     const std::string password(fuzz::SeedPassword);
     const fuzz::ReadOutcome read = fuzz::ReadBytes(file, password, true);
     if (read.Code == tools::ExitPassword) return 0;
 
     const std::size_t checksumAt =
         image::ImageOffsetFor(fuzz::SmallStub().size()) + image::ImageHeaderSize - 6;
-    if (storeChecksum && read.Code == 0)
-        encoding::PutU16(file.data() + checksumAt, read.Report.ComputedChecksum);
+    if (storeChecksum) {
+        RunTextRestorer(file);
+        encoding::PutU16(file.data() + checksumAt, image::ComputedChecksum);
+    }
     const uint16_t stored = encoding::GetU16(file.data() + checksumAt);
     // kova extract's verdict: the reader's, then the checksum's.
     const bool toolAccepts = read.Code == 0 && read.Report.ComputedChecksum == stored;
