@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "encoding/utf8.h"
@@ -96,12 +97,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         read.Report.ChecksumChecked && read.Report.ComputedChecksum != read.Report.StoredChecksum;
     const int expected = read.Code != 0 ? read.Code : differs ? tools::ExitDamaged : tools::ExitOk;
 
-    for (const char* mode : {"", "--json", "--messages"}) {
+    enum class Mode { Text, Json, Messages };
+    for (const auto& [mode, option] : {std::pair{Mode::Text, ""}, std::pair{Mode::Json, "--json"},
+                                       std::pair{Mode::Messages, "--messages"}}) {
         std::vector<std::string> modeArgs = args;
-        if (*mode) modeArgs.push_back(mode);
+        if (mode != Mode::Text) modeArgs.push_back(option);
         const fuzz::CapturedRun run = fuzz::RunCaptured([&] { return tools::RunInfo(modeArgs); });
         if (run.Code != expected)
-            fuzz::OracleFailed(std::string("kova info ") + mode + " ended with " +
+            fuzz::OracleFailed(std::string("kova info ") + option + " ended with " +
                                std::to_string(run.Code) + ", the reader with " +
                                std::to_string(expected) + " (" + read.Message + ")");
         if (read.Code != 0) {
@@ -109,9 +112,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
                 fuzz::OracleFailed("kova info printed a report of a refused file");
             continue;
         }
-        if (!*mode) CheckTerminalSafe(run.Out);
-        else if (mode[2] == 'j') CheckJson(run.Out, read.Report);
-        else CheckMessagesFile(run.Out, read.Report);
+        if (mode == Mode::Text) CheckTerminalSafe(run.Out);
+        if (mode == Mode::Json) CheckJson(run.Out, read.Report);
+        if (mode == Mode::Messages) CheckMessagesFile(run.Out, read.Report);
     }
     return 0;
 }
