@@ -146,6 +146,12 @@ std::vector<RecordsInput> RecordsInputs() {
                 "records-" + std::to_string(g) + "-" + std::to_string(l),
                 WithControl(g, l ? 12 : 6, fuzz::ValidRecords(g, labels[l], &disk)));
         }
+    for (std::size_t g = 0; g < 3; ++g) {
+        const std::vector<uint8_t> disk =
+            DiskBytes(fuzz::GeometryBytes(g), static_cast<uint32_t>(g + 5));
+        inputs.emplace_back("protected-" + std::to_string(g),
+                            WithControl(g, 6, fuzz::ProtectedRecords(g, labels[1], disk)));
+    }
     for (const std::size_t before : {0, 1, 4, 8, 9, 10})
         inputs.emplace_back("chunk-end-" + std::to_string(before),
                             WithControl(2, 6, RecordsAtChunkEnd(before)));

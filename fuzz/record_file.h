@@ -28,6 +28,12 @@ std::vector<uint8_t> FileAroundRecords(const uint8_t* data, std::size_t size,
 std::vector<uint8_t> ValidRecords(std::size_t index, const std::vector<std::string>& label,
                                   const std::vector<uint8_t>* disk = nullptr);
 
+// The same for a protected image: the label record's check text and the
+// sector data scrambled for the seeds' password; `texts` are the three
+// visible texts.
+std::vector<uint8_t> ProtectedRecords(std::size_t index, const std::vector<std::string>& texts,
+                                      const std::vector<uint8_t>& disk);
+
 // What follows a stub in a file the reader accepts: the header and stream of
 // the one-sector geometry.
 std::vector<uint8_t> SmallImagePart();
