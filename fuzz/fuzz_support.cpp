@@ -82,6 +82,28 @@ std::string MemoryPath(const std::vector<uint8_t>& bytes) {
     return "/proc/self/fd/" + std::to_string(MemoryFile(bytes));
 }
 
+const std::filesystem::path& ScratchFolder() {
+    namespace fs = std::filesystem;
+    static const fs::path folder = [] {
+        const fs::path base = fs::is_directory("/dev/shm") ? "/dev/shm" : fs::temp_directory_path();
+        std::string pattern = (base / "kova-fuzz-XXXXXX").string();
+        if (!mkdtemp(pattern.data())) OracleFailed("mkdtemp failed");
+        return fs::path(pattern);
+    }();
+    // Registered after the name is made, so that it runs before the name goes.
+    static const bool removedAtExit = std::atexit([] {
+                                          std::error_code ignored;
+                                          fs::remove_all(folder, ignored);
+                                      }) == 0;
+    (void)removedAtExit;
+    return folder;
+}
+
+void ClearScratchFolder() {
+    for (const auto& entry : std::filesystem::directory_iterator(ScratchFolder()))
+        std::filesystem::remove_all(entry.path());
+}
+
 CapturedRun RunCaptured(const std::function<int()>& command) {
     static const int out = EmptyMemoryFile("kova-fuzz-out");
     static const int err = EmptyMemoryFile("kova-fuzz-err");

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
@@ -21,6 +22,14 @@ inline constexpr const char* SeedPassword = "FUZZ";
 // readers that take a path or a descriptor: its descriptor, or its path.
 int MemoryFile(const std::vector<uint8_t>& bytes);
 std::string MemoryPath(const std::vector<uint8_t>& bytes);
+
+// A folder of this process for the files a harness hands to a program by
+// name, in memory where the system has a memory file system; it is removed
+// when the process ends.
+const std::filesystem::path& ScratchFolder();
+
+// Empties the scratch folder.
+void ClearScratchFolder();
 
 // What a command printed: its exit code (a ToolError's when it threw, with
 // the message in Error) and what it wrote on standard output and error.

@@ -9,12 +9,8 @@
 // image restores), then an input of the records harness. The restorer is given the seeds' password
 // at its prompt; a file whose password the reader refuses is not restored (the prompt would ask
 // again for ever).
-#include <stdlib.h>
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -68,25 +64,6 @@ public:
     std::unique_ptr<dos::PrinterStream> Open(int) override { return nullptr; }
 };
 
-// A folder of this process for the restorer's own file and its image file,
-// in memory where the system has a memory file system (thousands of files a
-// second are made and removed there).
-const fs::path& WorkFolder() {
-    static const fs::path folder = [] {
-        const fs::path base = fs::is_directory("/dev/shm") ? "/dev/shm" : fs::temp_directory_path();
-        std::string pattern = (base / "kova-fuzz-restorer-XXXXXX").string();
-        if (!mkdtemp(pattern.data())) fuzz::OracleFailed("mkdtemp failed");
-        return fs::path(pattern);
-    }();
-    // Removed at the end, before the name itself goes.
-    static const bool removedAtExit = std::atexit([] {
-                                          std::error_code ignored;
-                                          fs::remove_all(folder, ignored);
-                                      }) == 0;
-    (void)removedAtExit;
-    return folder;
-}
-
 struct Restored {
     int Code = 0;
     std::optional<std::vector<uint8_t>> Image;  // the /D file, when one was left
@@ -94,8 +71,8 @@ struct Restored {
 };
 
 Restored RunTextRestorer(const std::vector<uint8_t>& file) {
-    const fs::path program = WorkFolder() / "disk.exe";
-    const fs::path output = WorkFolder() / "disk.img";
+    const fs::path program = fuzz::ScratchFolder() / "disk.exe";
+    const fs::path output = fuzz::ScratchFolder() / "disk.img";
     {
         std::ofstream out(program, std::ios::binary | std::ios::trunc);
         out.write(reinterpret_cast<const char*>(file.data()),
@@ -121,7 +98,7 @@ Restored RunTextRestorer(const std::vector<uint8_t>& file) {
     restored.Code = DosMain(2, argv);
     dos::InstallMachine(nullptr);
 
-    for (const fs::directory_entry& entry : fs::directory_iterator(WorkFolder())) {
+    for (const fs::directory_entry& entry : fs::directory_iterator(fuzz::ScratchFolder())) {
         if (entry.path() == program) continue;
         if (entry.path() != output) {
             restored.Left.push_back(entry.path().filename().string());
@@ -130,8 +107,7 @@ Restored RunTextRestorer(const std::vector<uint8_t>& file) {
         std::ifstream in(output, std::ios::binary);
         restored.Image = std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
     }
-    for (const fs::directory_entry& entry : fs::directory_iterator(WorkFolder()))
-        fs::remove(entry.path());
+    fuzz::ClearScratchFolder();
     return restored;
 }
 
