@@ -85,7 +85,12 @@ std::string MemoryPath(const std::vector<uint8_t>& bytes) {
 const std::filesystem::path& ScratchFolder() {
     namespace fs = std::filesystem;
     static const fs::path folder = [] {
-        const fs::path base = fs::is_directory("/dev/shm") ? "/dev/shm" : fs::temp_directory_path();
+        // scripts/fuzz.sh gives a folder of its own, which it removes with what
+        // fuzzing processes it stopped have left.
+        const char* given = std::getenv("KOVA_FUZZ_SCRATCH");
+        const fs::path base = given && *given                ? fs::path(given)
+                              : fs::is_directory("/dev/shm") ? fs::path("/dev/shm")
+                                                             : fs::temp_directory_path();
         std::string pattern = (base / "kova-fuzz-XXXXXX").string();
         if (!mkdtemp(pattern.data())) OracleFailed("mkdtemp failed");
         return fs::path(pattern);

@@ -24,8 +24,8 @@ int MemoryFile(const std::vector<uint8_t>& bytes);
 std::string MemoryPath(const std::vector<uint8_t>& bytes);
 
 // A folder of this process for the files a harness hands to a program by
-// name, in memory where the system has a memory file system; it is removed
-// when the process ends.
+// name, in $KOVA_FUZZ_SCRATCH or else in memory where the system has a
+// memory file system; it is removed when the process ends.
 const std::filesystem::path& ScratchFolder();
 
 // Empties the scratch folder.

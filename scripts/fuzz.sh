@@ -24,6 +24,10 @@ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPI
   -DKOVA_FUZZ_JOBS="$jobs" >/dev/null
 cmake --build "$build"
 rm -f "$build"/fuzz/artifacts/*
+# The harnesses' scratch files, in memory where the system allows.
+scratch=$(mktemp -d /dev/shm/kova-fuzz-run.XXXXXX 2>/dev/null || mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+export KOVA_FUZZ_SCRATCH=$scratch
 status=0
 ctest --test-dir "$build" -L fuzz --output-on-failure -j 1 || status=$?
 
