@@ -66,8 +66,8 @@ public:
     uint8_t Status(int port) override {
         return host::PrinterStatus(host::PortFor(port + 1, host::ProcessEnvironment()));
     }
-    std::unique_ptr<PrinterStream> Open(int port) override {
-        auto job = host::OpenPrinterJob(host::PortFor(port + 1, host::ProcessEnvironment()));
+    std::unique_ptr<PrinterStream> Open(int port, const std::string& title) override {
+        auto job = host::OpenPrinterJob(host::PortFor(port + 1, host::ProcessEnvironment()), title);
         if (!job) return nullptr;
         return std::make_unique<HostPrinter>(std::move(job));
     }
