@@ -96,11 +96,11 @@ void PrintText(uint8_t kind) {
         if (!AskForPrinter()) return;
     }
 
-    // The port names come from the image: only printer device names are
-    // opened, so that an image cannot make the restorer write a file.
     // Each text goes out as a print job of its own title.
     SetPrintJobTitle(
         image::PrintJobTitle(ArgumentVector ? ArgumentVector[0] : nullptr, kind).c_str());
+    // The port names come from the image: only printer device names are
+    // opened, so that an image cannot make the restorer write a file.
     RtStream* out = nullptr;
     if (toFile) out = RtOpen(PrintTarget, "ab");
     else if (image::IsPrinterDeviceName(PrintTarget)) out = RtOpen(PrintTarget, "w");

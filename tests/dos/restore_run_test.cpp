@@ -634,11 +634,12 @@ TEST_F(RestoreRun, PrintingToPortFilesAndThroughThePrinterPrompt) {
               std::string::npos);
 }
 
-// At the printer prompt a line ends with CR alone, as at the other prompts;
-// the LF of a CR LF is part of it and answers no later prompt.
+// At the printer prompt a line ends with CR alone, as at the other prompts
+// (LF alone: above); the LF of a CR LF is part of it and answers no later
+// prompt.
 TEST_F(RestoreRun, ThePrinterPromptTakesEveryLineEndOfAPipe) {
     const std::map<std::string, std::string> env{{"KOVA_LPT3", "lpt3.txt"}};
-    for (const std::string keys : {"3\rP\r\r", "3\r\nP\r\n\r", "3\nP\n\r"}) {
+    for (const std::string keys : {"3\rP\r\r", "3\r\nP\r\n\r"}) {
         SCOPED_TRACE(keys);
         SetUp();
         fs::remove(Dir / "lpt3.txt");
