@@ -58,7 +58,7 @@ uint16_t CodeOfErrno(int e, bool writing) {
 uint16_t OpenPrinter(Machine& m, int port, uint16_t& handle) {
     OpenFile file;
     file.Type = OpenFile::Kind::Printer;
-    file.Printer = m.Ports().Open(port);
+    file.Printer = m.Ports().Open(port, m.PrintJobTitle);
     if (!file.Printer) return error::FileNotFound;
     file.Writable = true;
     const int h = m.AddFile(std::move(file));

@@ -96,6 +96,9 @@ public:
     // The rest of a console line that a read of handle 0 did not take.
     std::string PendingLine;
 
+    // The title of the print jobs the printer devices open (SetPrintJobTitle).
+    std::string PrintJobTitle;
+
 private:
     Parts parts_;
     Clock clock_;

@@ -6,6 +6,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pty.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -20,6 +21,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "image/checksum.h"
@@ -630,6 +632,86 @@ TEST_F(RestoreRun, PrintingToPortFilesAndThroughThePrinterPrompt) {
     EXPECT_NE(prompted.Out.find(Headings() + Texts()[39] + Texts()[41] +
                                 ChecksumLine(Checksum, Checksum)),
               std::string::npos);
+}
+
+// At the printer prompt a line ends with CR alone, as at the other prompts
+// (LF alone: above); the LF of a CR LF is part of it and answers no later
+// prompt.
+TEST_F(RestoreRun, ThePrinterPromptTakesEveryLineEndOfAPipe) {
+    const std::map<std::string, std::string> env{{"KOVA_LPT3", "lpt3.txt"}};
+    for (const std::string keys : {"3\rP\r\r", "3\r\nP\r\n\r"}) {
+        SCOPED_TRACE(keys);
+        SetUp();
+        fs::remove(Dir / "lpt3.txt");
+        Diskette(std::string(1474560, '\xF6'));
+        const RunResult run = Restore("/PR", keys, env);
+        EXPECT_EQ(run.Exit, 0) << run.Err;
+        EXPECT_EQ(ReadFile(Dir / "lpt3.txt"), "REF TEXT\r\r\n");
+        EXPECT_TRUE(DisketteBytes() == Source);
+    }
+}
+
+// A terminal that sends CR LF for Enter: the P line at the printer prompt
+// ends at its CR, and its LF must not answer the diskette prompt, which
+// would start writing on whatever diskette is in the drive.
+TEST_F(RestoreRun, EnterAtThePrinterPromptOfATerminalLeavesTheDiskettePromptWaiting) {
+    const std::string blank(1474560, '\xF6');
+    Diskette(blank);
+    int terminal = -1;
+    const pid_t child = ::forkpty(&terminal, nullptr, nullptr, nullptr);
+    if (child < 0) GTEST_SKIP() << "no pseudo-terminal opens here";
+    if (child == 0) {
+        if (::chdir(Dir.c_str()) != 0) _exit(126);
+        char* const argv[] = {const_cast<char*>("./disk.exe"), const_cast<char*>("/PL"), nullptr};
+        char* const envp[] = {const_cast<char*>("PATH=/usr/bin:/bin"),
+                              const_cast<char*>("KOVA_SYSTEM=dos"),
+                              const_cast<char*>("KOVA_DRIVE_A=file:a.img"),
+                              const_cast<char*>("KOVA_MEDIA_LOG=media.log"),
+                              const_cast<char*>("KOVA_TONES=tones.txt"),
+                              const_cast<char*>("KOVA_LPT1=lpt1.txt"),
+                              nullptr};
+        ::execve("./disk.exe", argv, envp);
+        _exit(127);
+    }
+    std::string screen;
+    // Reads what the restorer writes until `text` shows, or for `ms` when `text` is empty.
+    const auto readUntil = [&](const std::string& text, int ms) {
+        for (int waited = 0; waited < ms; waited += 10) {
+            if (!text.empty() && screen.find(text) != std::string::npos) return true;
+            pollfd p{terminal, POLLIN, 0};
+            if (::poll(&p, 1, 10) <= 0) continue;
+            char buffer[512];
+            const ssize_t n = ::read(terminal, buffer, sizeof buffer);
+            if (n <= 0) break;  // the restorer has ended
+            screen.append(buffer, static_cast<std::size_t>(n));
+        }
+        return !text.empty() && screen.find(text) != std::string::npos;
+    };
+    const auto type = [&](const std::string& keys) {
+        ASSERT_EQ(::write(terminal, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
+    };
+    EXPECT_TRUE(readUntil("Type P to print", 20000)) << screen;
+    readUntil("", 300);  // a person takes a moment to answer
+    type("P\r\n");
+    EXPECT_TRUE(readUntil("Insert a diskette in drive A:", 20000)) << screen;
+    readUntil("", 1000);
+    EXPECT_EQ(::waitpid(child, nullptr, WNOHANG), 0) << "the restore went on unasked";
+    EXPECT_EQ(Count(ReadFile(Dir / "media.log"), "write"), 0u);
+    type("\x1b");
+    EXPECT_TRUE(readUntil("The operation was interrupted", 20000)) << screen;
+    int status = 0;
+    for (int waited = 0; ::waitpid(child, &status, WNOHANG) == 0; waited += 10) {
+        if (waited == 20000) {
+            ::kill(child, SIGKILL);
+            ::waitpid(child, &status, 0);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ::close(terminal);
+    ASSERT_TRUE(WIFEXITED(status)) << screen;
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_EQ(ReadFile(Dir / "lpt1.txt"), "LABEL ONE\r\r\n");
+    EXPECT_TRUE(DisketteBytes() == blank);
 }
 
 TEST_F(RestoreRun, ChecksumDifferenceIsAFailedRestore) {

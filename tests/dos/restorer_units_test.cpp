@@ -413,6 +413,20 @@ INSTANTIATE_TEST_SUITE_P(Table, Printing,
                                       nullptr}),
                          [](const auto& info) { return std::string(info.param.Name); });
 
+// A print queue names its output after the job's title: the three texts of a
+// restore must not share one.
+TEST_F(RestorerTest, EachTextIsAPrintJobWithATitleOfItsOwn) {
+    dostest::TestMachine m;
+    char program[] = "/home/user/DISK.EXE";
+    char* arguments[] = {program, nullptr};
+    dos::ArgumentVector = arguments;
+    dos::PrinterPort = '1';
+    for (const dos::PrintKind kind : {dos::PrintLabel, dos::PrintReferences, dos::PrintMessage})
+        dos::PrintText(kind);
+    EXPECT_EQ(m.Ports.Titles, (std::vector<std::string>{"DISK.EXE label", "DISK.EXE references",
+                                                        "DISK.EXE message"}));
+}
+
 TEST_F(RestorerTest, PortNamesFromTheImageMustBePrinterDevices) {
     // An image whose entry 36 names a file instead of a port.
     const fs::path file = TempPath("not-a-port");

@@ -10,6 +10,7 @@
 #include <optional>
 #include <ostream>
 #include <thread>
+#include <utility>
 
 #include "platform/os2/win/pmwin.h"
 #include "pm/main_dialog.h"
@@ -810,8 +811,7 @@ TEST_F(RestoreTest, TheDefaultPrinterOnFileAsksForTheNameAndBeforeReplacing) {
     WriteText(target, "old content that is replaced\r\n");
     ChildSetup setup = Setup({});
     setup.Environment["KOVA_PROFILE"] = profile;
-    // The name as typed, relative to the working directory: an entry field
-    // takes 32 characters unless told otherwise.
+    // The name as typed, relative to the working directory.
     setup.WorkingDirectory = dir_.Path();
     setup.Script = [&](Driver& driver) {
         driver.WaitForLog({"bytes diskette"});
@@ -858,6 +858,58 @@ TEST_F(RestoreTest, ARefusedReplaceOrAGivenUpNamePrintsNothing) {
     EXPECT_EQ(run.Notes.at("name asked")[0], "1");
     EXPECT_EQ(ReadText(target), "kept\r\n");
     EXPECT_FALSE(std::filesystem::exists(dir_.Path("never.txt")));
+}
+
+// The name typed is the file written: back in UTF-8 as the host names its
+// files, and a whole path of 260 characters; a name with a character the
+// field cannot hand over is refused with a line in the log, never written
+// under another name.
+TEST_F(RestoreTest, TheTypedFileNameIsTheFileWritten) {
+    const std::string profile = dir_.Path("os2.ini");
+    WriteText(profile,
+              "[PM_SPOOLER]\nPRINTER=PRINTER1;\n[PM_SPOOLER_PRINTER]\nPRINTER1=FILE;IBMNULL;\n");
+    const std::string accented =
+        "\xC3\xBCtf8 \xC3\xB1"
+        "ame.txt";  // ütf8 ñame.txt
+    const std::string folder = dir_.Path("deep");
+    std::filesystem::create_directories(folder);
+    const std::string whole = folder + "/" + std::string(260 - folder.size() - 5, 'p') + ".txt";
+    ASSERT_EQ(whole.size(), 260u);
+    ChildSetup setup = Setup({});
+    setup.Environment["KOVA_PROFILE"] = profile;
+    setup.WorkingDirectory = dir_.Path();
+    setup.Script = [&](Driver& driver) {
+        driver.WaitForLog({"bytes diskette"});
+        driver.WaitForLabelRecord();
+        const std::pair<unsigned short, std::string> prints[] = {
+            {PrintLabel, accented},
+            {PrintReferences, whole},
+            {PrintMessages,
+             "\xE2\x82\xAC"
+             "uro.txt"}};  // the euro sign has no code page 850 form
+        for (const auto& [button, name] : prints) {
+            driver.Click(button);
+            driver.TypeIn(FileNameDialog, FileNameField, name);
+            // Enter is OK; it returns once the dialog is gone, before the next is asked.
+            driver.Note("asked", driver.PressEnterIn(FileNameDialog) ? "1" : "0");
+        }
+        driver.WaitForLog({"KOVA: can't print to"});
+        driver.Sleep(800);
+        driver.Finish();
+    };
+    const ChildRun run = RunRestorerInChild(setup);
+    ASSERT_FALSE(run.TimedOut);
+    EXPECT_EQ(run.Notes.at("asked"), (std::vector<std::string>{"1", "1", "1"}));
+    EXPECT_EQ(ReadText(dir_.Path(accented)), "Kova test diskette\r\nSecond label line\r\n");
+    EXPECT_EQ(ReadText(whole), "Technical data: none\r\n");
+    EXPECT_GE(IndexOf(run.Notes.at("log"),
+                      "KOVA: can't print to ?uro.txt: a character of the name cannot be used"),
+              0);
+    std::vector<std::string> written;
+    for (const auto& entry : std::filesystem::directory_iterator(dir_.Path()))
+        if (entry.path().filename().string().ends_with("uro.txt"))
+            written.push_back(entry.path().filename().string());
+    EXPECT_EQ(written, std::vector<std::string>{});
 }
 
 TEST_F(RestoreTest, ThePrintButtonsOfEmptyTextsAreDisabled) {
