@@ -50,6 +50,7 @@ int RunExtract(const std::vector<std::string>& args) {
     request.Path = options.Operands()[0];
     RefuseStandardInputTwice(options, request.Path, "kova extract");
     request.Password = PasswordFromOptions(options, "kova extract");
+    request.AskPassword = [&request] { return AskPasswordFor(request.Path); };
     OutputFile out(outPath, {.Inputs = InputIdentities({request.Path})});
     std::vector<uint8_t> disk;  // for an ImageDisk file, made once all tracks are checked
     if (format == "raw")

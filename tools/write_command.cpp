@@ -159,6 +159,7 @@ int RunWrite(const std::vector<std::string>& args) {
         }
         bytes.clear();
         read.Password = PasswordFromOptions(options, "kova write");
+        read.AskPassword = [&request] { return AskPasswordFor(request.SourceName); };
         read.Sink = [&](const uint8_t* track, std::size_t size) {
             request.Image.insert(request.Image.end(), track, track + size);
         };
