@@ -2,7 +2,7 @@
 # kova installed with `cmake --install` into a folder of its own: the files
 # land where bash, fish and man look for them, and the bash completion,
 # sourced from there, completes commands, options, --format names, drive
-# letters and file names.
+# letters and file names; so does the fish completion.
 #   completion_test.sh BUILD_DIR WORK_DIR
 set -uo pipefail
 build=$1 work=$2
@@ -64,5 +64,27 @@ check "[disks/one.img][disks/two.imd]" -- kova write disks/
 check "" -- kova drives ""
 # Bash replaces only the text after the colon: the letter is complete.
 check "[]" -- kova read a :
+
+# fish, through its own completion machinery (complete -C), from the installed file.
+fish_offers() {  # command line
+  (cd "$work" && env -i HOME="$work" fish --no-config -c '
+    source $argv[1]
+    for offer in (complete -C $argv[2]); echo "["(string split -f1 \t -- $offer)"]"; end' \
+    "$work/prefix/share/fish/vendor_completions.d/kova.fish" "$1" | sort | tr -d '\n')
+}
+fish_check() {  # expected offers, command line
+  local got
+  got=$(fish_offers "$2")
+  [ "$got" = "$1" ] || fail "fish completing '$2': got '$got', expected '$1'"
+}
+if command -v fish >/dev/null; then
+  fish_check "[extract]" "kova ex"
+  fish_check "[imd][raw]" "kova extract disks/one.img --format "
+  fish_check "[--json]" "kova info --j"
+  fish_check "[--format]" "kova write --f"
+  fish_check "[a:][b:]" "kova read "
+else
+  echo "fish is not installed (package fish): its completion was not tried"
+fi
 
 [ $failures -eq 0 ]
