@@ -25,7 +25,8 @@ const char* const ExtractHelp =
     "\n"
     "  --format raw|imd       a raw sector image (the default) or an ImageDisk file\n"
     "  --password PW          the password of a protected file\n"
-    "  --password-file FILE   the password is the first line of FILE (- for stdin)\n"
+    "  --password-file FILE   the password is the first line of FILE (- for stdin);\n"
+    "                         without either, it is asked on the terminal\n"
     "  -q, --quiet            print nothing on success\n";
 
 int RunExtract(const std::vector<std::string>& args) {
