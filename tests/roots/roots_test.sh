@@ -272,10 +272,14 @@ case $mode in
     else
       report "scripts/demo.sh in a fresh root" FAIL "exit $rc after ${seconds} s; $(tail -c 400 demo.log)"
     fi
-    # None of the packages only the tests need came with it.
-    sed -e 's/#.*//' -e '/^[[:space:]]*$/d' "$source/scripts/packages/tests.txt" | sort >tests-only.txt
+    # None of the packages only the tests need came with it, nor what they pull in
+    # that would show a test package came by another way.
+    { sed -e 's/#.*//' -e '/^[[:space:]]*$/d' "$source/scripts/packages/tests.txt"
+      printf '%s\n' cups-daemon googletest libbenchmark-dev; } | sort -u >tests-only.txt
     extra=$(comm -12 tests-only.txt after.txt | tr '\n' ' ')
-    if [ -z "$extra" ]; then
+    if [ ! -s "$source/scripts/packages/tests.txt" ]; then
+      report "demo installs no test-only package" FAIL "no list in scripts/packages/tests.txt"
+    elif [ -z "$extra" ]; then
       report "demo installs no test-only package" PASS "$(wc -l <tests-only.txt) packages checked"
     else
       report "demo installs no test-only package" FAIL "installed: $extra"
