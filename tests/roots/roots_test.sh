@@ -31,6 +31,8 @@ while [ $# -gt 0 ]; do
   esac
 done
 skip() { echo "SKIP: $*"; exit 77; }
+[ "$mode" != demo ] || [ "${KOVA_DEMO_TEST:-}" = 1 ] ||
+  skip "the demo in a fresh root runs with KOVA_DEMO_TEST=1"
 [ "$(id -u)" -eq 0 ] || skip "making roots and chroot need root"
 command -v unshare >/dev/null || skip "unshare is missing (package util-linux)"
 [ -n "$work" ] || { echo "roots_test: --work DIR is required" >&2; exit 2; }
@@ -243,7 +245,6 @@ case $mode in
     done
     ;;
   demo)
-    [ "${KOVA_DEMO_TEST:-}" = 1 ] || skip "the demo in a fresh root runs with KOVA_DEMO_TEST=1"
     [ -d "$source/.git" ] || [ -f "$source/.git" ] || { echo "roots_test: --source must be a git checkout" >&2; exit 2; }
     debian_root bookworm root
     cp /etc/resolv.conf root/etc/resolv.conf
