@@ -29,7 +29,7 @@ stub=$build/stub/kova-stub
 heap_stub=$build/bench/kova-bench-stub-text
 window_program=$build/bench/kova-bench-window
 bench=$build/bench
-command -v valgrind >/dev/null || { echo "bench/run.sh: valgrind is needed (scripts/setup.sh)" >&2; exit 1; }
+command -v valgrind >/dev/null || { echo "bench/run.sh: valgrind is needed (scripts/setup.sh --tests)" >&2; exit 1; }
 
 work=$(mktemp -d "${TMPDIR:-/dev/shm}/kova-bench.XXXXXX")
 trap 'rm -rf "$work"' EXIT

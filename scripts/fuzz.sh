@@ -12,7 +12,7 @@ seconds=${KOVA_FUZZ_SECONDS:-30}
 if [ "${1:-}" = "--campaign" ]; then
   seconds=${2:?give the seconds each harness runs}
 fi
-"$root/scripts/setup.sh"
+"$root/scripts/setup.sh" --tests
 build=${KOVA_FUZZ_BUILD:-$root/build-fuzz}
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
   -DKOVA_FUZZ=ON -DKOVA_WITH_QT=OFF -DKOVA_TESTS=OFF -DKOVA_FUZZ_SECONDS="$seconds" >/dev/null

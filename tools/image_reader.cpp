@@ -75,8 +75,16 @@ public:
 
     uint16_t RestoreHandOver() override {
         if (image::PasswordRequired) {
-            if (request_.Password) {
-                if (!image::CheckPassword(request_.Password->c_str()))
+            std::optional<std::string> password = request_.Password;
+            if (!password && request_.Sink && request_.AskPassword) {
+                try {
+                    password = request_.AskPassword();
+                } catch (const ToolError& error) {
+                    return Stop(error.Code(), error.what());
+                }
+            }
+            if (password) {
+                if (!image::CheckPassword(password->c_str()))
                     return Stop(ExitPassword, "wrong password");
                 checksumChecked_ = true;
             } else if (request_.Sink) {

@@ -41,7 +41,8 @@ const char* const WriteHelp =
     "  --allow-bad-sectors    write the sectors an archive marks as unreadable or\n"
     "                         missing filled with \"BAD SECTOR\" instead of refusing it\n"
     "  --password PW          the password of a protected self-restoring file\n"
-    "  --password-file FILE   the password is the first line of FILE (- for stdin)\n"
+    "  --password-file FILE   the password is the first line of FILE (- for stdin);\n"
+    "                         without either, it is asked on the terminal\n"
     "  -q, --quiet            no progress and no summary\n"
     "\n"
     "Exit codes: 0 written and verified, 6 the drive cannot be used, 7 a track was\n"
@@ -159,6 +160,7 @@ int RunWrite(const std::vector<std::string>& args) {
         }
         bytes.clear();
         read.Password = PasswordFromOptions(options, "kova write");
+        read.AskPassword = [&request] { return AskPasswordFor(request.SourceName); };
         read.Sink = [&](const uint8_t* track, std::size_t size) {
             request.Image.insert(request.Image.end(), track, track + size);
         };
