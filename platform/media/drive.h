@@ -135,6 +135,10 @@ public:
         writeProtected = false;
         return code::kNotSupported;
     }
+    // Why the drive refuses to be used (the 15 or 5 its operations answer), as one line that
+    // names the file or device: a file that is no diskette image, a mounted or busy device, a
+    // device node this user may not open. Empty while nothing is refused.
+    virtual std::string Refusal() { return {}; }
 
     // The drive's recommended parameters, as a real drive of this kind reports them.
     virtual Code GetDefaultParams(DriveParams& out) = 0;
