@@ -115,7 +115,7 @@ std::string DriveCodeText(media::Code code) {
         case media::code::kGeneralFailure:
             return "general failure";
         case media::code::kNotSupported:
-            return "not supported by this drive";
+            return media::kNotSupportedText;
         default:
             return "error " + std::to_string(code);
     }

@@ -29,8 +29,7 @@ std::string_view Field(std::string_view line, int index) {
 std::string Unescape(std::string_view text) {
     std::string out;
     for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\\' && i + 3 < text.size() && text[i + 1] >= '0' &&
-            text[i + 1] <= '3') {
+        if (text[i] == '\\' && i + 3 < text.size() && text[i + 1] >= '0' && text[i + 1] <= '3') {
             out += static_cast<char>((text[i + 1] - '0') * 64 + (text[i + 2] - '0') * 8 +
                                      (text[i + 3] - '0'));
             i += 3;
@@ -52,8 +51,8 @@ std::optional<DeviceNumber> ParseDeviceNumber(std::string_view text) {
 // The device and its partitions, as /sys/dev/block lists them.
 std::vector<DeviceNumber> DeviceAndPartitions(DeviceNumber device) {
     std::vector<DeviceNumber> devices{device};
-    const std::string dir = "/sys/dev/block/" + std::to_string(device.major) + ":" +
-                            std::to_string(device.minor) + "/";
+    const std::string dir =
+        "/sys/dev/block/" + std::to_string(device.major) + ":" + std::to_string(device.minor) + "/";
     DIR* d = ::opendir(dir.c_str());
     if (d == nullptr) return devices;
     while (const dirent* entry = ::readdir(d)) {
@@ -100,12 +99,13 @@ std::optional<OpenRefusal> RefusalForOpenError(const std::string& path, int erro
     switch (error) {
         case EBUSY:
             return OpenRefusal{code::kInvalidDrive,
-                               path + " is in use by another program (a mount or another "
-                                      "restore holds it): it was not opened"};
+                               path +
+                                   " is in use by another program (a mount or another "
+                                   "restore holds it): it was not opened"};
         case EACCES:
-            return OpenRefusal{code::kAccessDenied,
-                               "no permission to open " + path +
-                                   " (join the group that owns it: floppy or disk)"};
+            return OpenRefusal{
+                code::kAccessDenied,
+                "no permission to open " + path + " (join the group that owns it: floppy or disk)"};
         case EPERM:
             return OpenRefusal{code::kAccessDenied,
                                "the system does not permit opening " + path + " (EPERM)"};

@@ -32,6 +32,10 @@ inline constexpr Code kGeneralFailure = 31;  // medium without a readable format
 inline constexpr Code kNotSupported = 50;    // operation that this kind of drive does not offer
 }  // namespace code
 
+// What a 50 means for the user, in the tool's and the restorers' own lines alike (a USB drive
+// that cannot format the image's format, for one).
+inline constexpr const char* kNotSupportedText = "not supported by this drive";
+
 // Device type as the drive's get-parameters control reports it.
 enum class DeviceType : std::uint8_t {
     k360K = 0,   // 5.25" 48 tpi

@@ -27,9 +27,8 @@ RunResult RunRestorer(const TempDir& dir, const std::string& entry) {
     WriteText(dir.Path("keys"), "\r");
     RunOptions options;
     options.InputPath = dir.Path("keys");
-    return RunProgram("env",
-                      {"KOVA_SYSTEM=dos", "KOVA_TONES=off", entry, dir.Path("disk.exe"), "a:"},
-                      options);
+    return RunProgram(
+        "env", {"KOVA_SYSTEM=dos", "KOVA_TONES=off", entry, dir.Path("disk.exe"), "a:"}, options);
 }
 
 const DriveUser kUsers[] = {
@@ -47,8 +46,8 @@ const DriveUser kUsers[] = {
 // A source image and the self-restoring file made from it.
 void MakeSource(const TempDir& dir) {
     WriteBytes(dir.Path("src.img"), SampleBytes(k144, 7));
-    const RunResult built = RunKova({"build", "-o", dir.Path("disk.exe"), dir.Path("src.img"),
-                                     "--stub", KOVA_STUB});
+    const RunResult built =
+        RunKova({"build", "-o", dir.Path("disk.exe"), dir.Path("src.img"), "--stub", KOVA_STUB});
     ASSERT_EQ(built.ExitCode, 0) << built.Err;
 }
 
