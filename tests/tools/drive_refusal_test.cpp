@@ -133,5 +133,34 @@ TEST(DriveRefusal, ABlockDeviceHeldExclusivelyElsewhereIsRefused) {
     EXPECT_EQ(ReadBytes(backing), ReadBytes(dir.Path("src.img")));
 }
 
+// A 720K image onto a 1.44M diskette in a drive that cannot format 720K (a device without UFI
+// formatting answers 50): the image's write-error text, then the same words as kova write.
+TEST(DriveRefusal, ADriveThatCannotFormatTheImagesFormatSaysSo) {
+    TempDir dir;
+    const RunResult made = RunProgram("mkfs.fat", {"-C", dir.Path("src.img"), "720"});
+    if (made.ExitCode != 0) GTEST_SKIP() << "needs mkfs.fat (dosfstools)";
+    const RunResult built =
+        RunKova({"build", "-o", dir.Path("disk.exe"), dir.Path("src.img"), "--stub", KOVA_STUB});
+    ASSERT_EQ(built.ExitCode, 0) << built.Err;
+    const std::string disk = dir.Path("usb.img");
+    WriteBytes(disk, SampleBytes(k144, 9));
+    const std::vector<uint8_t> before = ReadBytes(disk);
+    const std::string entry = "KOVA_DRIVE_A=device:" + disk;
+
+    const RunResult restored = RunRestorer(dir, entry);
+    EXPECT_EQ(restored.ExitCode, 50) << restored.Err << restored.Out;
+    const std::string all = restored.Out + restored.Err;
+    const auto message = all.find("Write error, be sure the diskette is not write protected");
+    const auto own = all.find("KOVA: A: not supported by this drive");
+    EXPECT_NE(message, std::string::npos) << all;
+    EXPECT_NE(own, std::string::npos) << all;
+    EXPECT_EQ(ReadBytes(disk), before);
+
+    const RunResult written = kUsers[0].Run(dir, entry);
+    EXPECT_EQ(written.ExitCode, 6) << written.Err;
+    EXPECT_NE(written.Err.find(": not supported by this drive"), std::string::npos) << written.Err;
+    EXPECT_EQ(ReadBytes(disk), before);
+}
+
 }  // namespace
 }  // namespace kovatest
