@@ -133,6 +133,43 @@ TEST(DriveRefusal, ABlockDeviceHeldExclusivelyElsewhereIsRefused) {
     EXPECT_EQ(ReadBytes(backing), ReadBytes(dir.Path("src.img")));
 }
 
+// A file system mounted from a device, unmounted at the end.
+class Mount {
+public:
+    Mount(const std::string& device, const std::string& point) : point_(point) {
+        mounted_ = RunProgram("mkfs.ext2", {"-q", device}).ExitCode == 0 &&
+                   RunProgram("mkdir", {"-p", point}).ExitCode == 0 &&
+                   RunProgram("mount", {device, point}).ExitCode == 0;
+    }
+    ~Mount() {
+        if (mounted_) RunProgram("umount", {point_});
+    }
+    bool Mounted() const { return mounted_; }
+
+private:
+    std::string point_;
+    bool mounted_ = false;
+};
+
+TEST(DriveRefusal, AMountedBlockDeviceIsRefusedAndSaysWhere) {
+    TempDir dir;
+    MakeSource(dir);
+    WriteBytes(dir.Path("diskette.img"), std::vector<uint8_t>(k144, 0));
+    const LoopDevice loop(dir.Path("diskette.img"));
+    if (loop.Path().empty()) GTEST_SKIP() << "needs root and a free loop device (losetup)";
+    const Mount mount(loop.Path(), dir.Path("mnt"));
+    if (!mount.Mounted()) GTEST_SKIP() << "needs mkfs.ext2 and a mount of ext2";
+    const std::vector<uint8_t> before = ReadBytes(dir.Path("diskette.img"));
+    for (const DriveUser& user : kUsers) {
+        SCOPED_TRACE(user.Name);
+        const RunResult r = user.Run(dir, "KOVA_DRIVE_A=device:" + loop.Path());
+        EXPECT_EQ(r.ExitCode, user.Exit) << r.Err << r.Out;
+        EXPECT_NE(r.Err.find(loop.Path() + " is mounted on " + dir.Path("mnt")), std::string::npos)
+            << r.Err;
+    }
+    EXPECT_EQ(ReadBytes(dir.Path("diskette.img")), before);
+}
+
 // A 720K image onto a 1.44M diskette in a drive that cannot format 720K (a device without UFI
 // formatting answers 50): the image's write-error text, then the same words as kova write.
 TEST(DriveRefusal, ADriveThatCannotFormatTheImagesFormatSaysSo) {
