@@ -64,7 +64,7 @@ void Examine(media::Drive& drive, DriveRow& row) {
         }
         drive.Close();
     }
-    if (!row.Refusal.empty()) {
+    if (!row.Refusal.empty() && code == media::code::kInvalidDrive) {
         row.State = "refused";
         return;
     }

@@ -17,8 +17,8 @@
 
 #include <algorithm>
 #include <bitset>
-#include <cstdio>
 #include <mutex>
+#include <string>
 #include <vector>
 
 namespace media {
@@ -114,9 +114,7 @@ public:
         const FileState file = StatFile(path_);
         if (!IsRefused(file)) return {};
         if (!file.regular) return path_ + " is not a regular file: it is not used as a diskette";
-        char size[32];
-        std::snprintf(size, sizeof size, "%llu", static_cast<unsigned long long>(file.size));
-        return path_ + " holds " + size +
+        return path_ + " holds " + std::to_string(file.size) +
                " bytes, the size of no diskette image: it is not used as a diskette";
     }
 
@@ -129,11 +127,11 @@ public:
 
     Code GetMediumParams(DriveParams& out) override {
         std::lock_guard lock(mutex_);
+        if (IsRefused(StatFile(path_))) return code::kInvalidDrive;
         if (override_) {
             out = *override_;
             return code::kOk;
         }
-        if (IsRefused(StatFile(path_))) return code::kInvalidDrive;
         const std::optional<Geometry> medium = Medium();
         if (!medium) return code::kGeneralFailure;
         out = ParamsFor(*medium, defaults_.deviceType);
