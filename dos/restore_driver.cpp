@@ -251,6 +251,7 @@ void EndOfRestore() {
                 break;
             default:
                 PrintPrefixed(image::MsgWriteError);
+                ShowDriveCodeLine(image::FirstError);
                 break;
         }
     }

@@ -87,10 +87,11 @@ int WriteImageToDrive(const WriteRequest& request) {
             outcome.StoppedAt.Head == 0 && outcome.Stop != media::code::kSectorNotFound &&
             outcome.Stop != media::code::kReadFault && outcome.Stop != media::code::kGeneralFailure)
             std::fprintf(stderr, "kova: %s: %s\n", target.Describe.c_str(),
-                         DriveCodeText(outcome.Stop).c_str());
+                         DriveStopText(*target.Drive, outcome.Stop).c_str());
         else
             std::fprintf(stderr, "kova: %s: stopped at %s: %s\n", target.Describe.c_str(),
-                         TrackName(outcome.StoppedAt).c_str(), DriveCodeText(outcome.Stop).c_str());
+                         TrackName(outcome.StoppedAt).c_str(),
+                         DriveStopText(*target.Drive, outcome.Stop).c_str());
         return ExitDrive;
     }
     for (const TrackAddress& t : outcome.GivenUp)

@@ -85,6 +85,7 @@ void EndOfRestore() {
         else if (image::FirstError == image::WriteProtected) message = image::MsgWriteProtected;
         else if (image::FirstError == image::NotReady) message = image::MsgNotReady;
         AppendLogLine(image::Message(message));
+        if (!CancelRequested) LogDriveCodeLine(image::FirstError);
         DrawProgressBar(50, 100, 'E');
         DosBeep(100, 100);
         DosBeep(50, 300);

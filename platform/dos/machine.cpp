@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 
 namespace dos {
@@ -59,6 +60,12 @@ std::shared_ptr<media::Drive> Machine::DriveAt(uint8_t number) {
     const media::DriveTable* drives = Drives();
     if (!drives || number < 1 || number > 26) return nullptr;
     return drives->At(LetterOf(number));
+}
+
+void Machine::ReportRefusal(const std::string& line) {
+    if (line.empty() || line == reportedRefusal_) return;
+    reportedRefusal_ = line;
+    std::fprintf(stderr, "KOVA: %s\n", line.c_str());
 }
 
 char Machine::LetterOf(uint8_t number) const { return static_cast<char>('A' + number - 1); }

@@ -84,6 +84,9 @@ public:
     char LetterOf(uint8_t number) const;
     const media::DriveTable* Drives();
     BlockDeviceState& DeviceState(uint8_t number);
+    // Puts a drive's refusal (media::Drive::Refusal) on standard error, once for each
+    // line, so that it comes before the restorer's own line for the code.
+    void ReportRefusal(const std::string& line);
 
     // Handle table: 0 to 2 are the console.
     int AddFile(OpenFile file);
@@ -105,6 +108,7 @@ private:
     TimerSpeaker speaker_;
     std::vector<std::optional<OpenFile>> files_;
     BlockDeviceState devices_[26];
+    std::string reportedRefusal_;
 };
 
 // The machine Int21h and Int17h work on.

@@ -251,6 +251,10 @@ TEST_P(DriveFailureTest, ReportsTheFailure) {
         WriteText(dir_.Path("denied.txt"), "open code=5\n");
         flags.replace(at, 11, dir_.Path("denied.txt"));
     }
+    if (const auto at = flags.find("NO-FORMAT"); at != std::string::npos) {
+        WriteText(dir_.Path("no-format.txt"), "format code=50\n");
+        flags.replace(at, 9, dir_.Path("no-format.txt"));
+    }
     ChildSetup setup = Setup({"a:", "/Q"}, flags);
     setup.Script = [&](Driver& driver) {
         std::vector<std::string> awaited = Outcomes;
@@ -279,7 +283,10 @@ INSTANTIATE_TEST_SUITE_P(
                       FailureRow{",faults=OPEN-DENIED",
                                  "KOVA: no permission to write drive A:; join the floppy group "
                                  "(the disk group for a USB floppy drive) and log in again",
-                                 5}));
+                                 5},
+                      // A drive that cannot format the image's format: after the image's
+                      // write-error text, the words kova write uses.
+                      FailureRow{",faults=NO-FORMAT", "KOVA: A: not supported by this drive", 50}));
 
 // The outcome rule, over the shared table of faults (tests/support/outcome_rows.h).
 using kovatest::OutcomeRow;
@@ -948,6 +955,23 @@ TEST_F(RestoreTest, HelpShowsTheUsageTextsWithoutTheConversionLineEachTime) {
     }
     EXPECT_EQ(usages, 2);
     EXPECT_GE(IndexOf(log, "  /F or -F to force target formatting"), 0);
+}
+
+// A file that is no diskette image, named as drive A:, is refused at the open and keeps its
+// bytes.
+TEST_F(RestoreTest, AFileThatIsNoDisketteImageIsRefusedUntouched) {
+    WriteText(diskette_, "notes that are no diskette\n");
+    ChildSetup setup = Setup({"a:", "/Q"});
+    setup.Script = [&](Driver& driver) {
+        driver.WaitForLog({"Open drive error =15"});
+        for (int i = 0; i < 250 && Tones().size() < 2; ++i) driver.Sleep(20);
+        driver.Finish();
+    };
+    const ChildRun run = RunRestorerInChild(setup);
+    ASSERT_FALSE(run.TimedOut);
+    EXPECT_EQ(run.ExitCode, 15);
+    EXPECT_EQ(ReadText(diskette_), "notes that are no diskette\n");
+    EXPECT_GE(IndexOf(run.Notes.at("log"), "Open drive error =15"), 0);
 }
 
 TEST_F(RestoreTest, ATargetThatCannotBeOpenedIsReported) {
