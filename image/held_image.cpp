@@ -70,7 +70,8 @@ uint16_t InflateInto(uint8_t* out, std::size_t room, std::size_t& size) {
 
     if (rc == Z_STREAM_END) return 0;
     if (rc == Z_MEM_ERROR) return Refuse(ImageProblem::NoMemory, NotEnoughMemory);
-    if (rc != Z_OK && rc != Z_BUF_ERROR) return Refuse(ImageProblem::CompressedImageDamaged, BadImage);
+    if (rc != Z_OK && rc != Z_BUF_ERROR)
+        return Refuse(ImageProblem::CompressedImageDamaged, BadImage);
     if (full) return Refuse(ImageProblem::HoldsMoreThanDiskette, BadImage);
     // A failed read has been reported as what it is.
     if (fileEnded && FirstError != 0) return FirstError;
