@@ -75,6 +75,8 @@ uint16_t InflateInto(uint8_t* out, std::size_t room, std::size_t& size) {
     if (full) return Refuse(ImageProblem::HoldsMoreThanDiskette, BadImage);
     // A failed read has been reported as what it is.
     if (fileEnded && FirstError != 0) return FirstError;
+    if (fileEnded && inputLeft == StreamLength)
+        return Refuse(ImageProblem::FileEndsBeforeImage, StreamTruncated);
     if (fileEnded) return Refuse(ImageProblem::FileEndsInsideImage, StreamTruncated);
     // Every byte the header counts was there, and the stream does not end in
     // them: the file is whole, its compressed image is not.
