@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "image/checksum.h"
+#include "tests/image/damaged_files.h"
 #include "tests/image/record_stream_edit.h"
 #include "tests/support/fat_image.h"
 #include "tests/support/files.h"
@@ -125,7 +126,7 @@ protected:
         // A diskette of noise: its stream is stored blocks, in which a flipped
         // byte is a flipped byte of the data.
         std::mt19937 noise(19);
-        std::string noiseBytes(1474560, '\0');
+        std::string noiseBytes(testimage::NoiseDisketteBytes, '\0');
         for (char& c : noiseBytes) c = static_cast<char>(noise());
         WriteFile(Dir / "noise.img", noiseBytes);
         if (!build("-o noise.exe noise.img")) return "kova build of the noise diskette failed";
@@ -382,7 +383,7 @@ INSTANTIATE_TEST_SUITE_P(Table, RestoreOutcome, ::testing::ValuesIn(OutcomeRows(
 // success tones, and never touches the diskette: the whole image is checked
 // before the diskette is asked for.
 struct DamageRow {
-    const char* Name;
+    std::string Name;
     const char* File;  // the file the damage is made in
     // Makes the damaged copy from the file and its image offset.
     std::string (*Damage)(const std::string& file, std::size_t offset);
@@ -398,29 +399,49 @@ std::string EditRecords(const std::string& file, std::size_t offset,
     return testimage::WithRecords(file, offset, records);
 }
 
-void PutU16(std::string& bytes, std::size_t at, uint16_t value) {
-    bytes[at] = static_cast<char>(value);
-    bytes[at + 1] = static_cast<char>(value >> 8);
-}
-
-// A copy whose sector data end `tracks` tracks of 9,216 bytes later (zero
-// tracks added) or earlier, with a stored checksum that matches its data.
-std::string WithTracks(const std::string& file, std::size_t offset, int tracks) {
-    std::string records = testimage::RecordsOf(file, offset);
-    if (tracks > 0) records.append(std::size_t(tracks) * 9216, '\0');
-    else records.resize(records.size() - std::size_t(-tracks) * 9216);
-    const auto sectorData = records.size() - static_cast<std::size_t>(1474560 + tracks * 9216);
-    std::string copy = testimage::WithRecords(file, offset, records);
-    PutU16(copy, offset + 36,
-           image::ChecksumOf(records.data() + sectorData, records.size() - sectorData));
-    return copy;
-}
-
-std::string FlipStreamByte(const std::string& file, std::size_t offset, std::size_t at,
-                           uint8_t bits) {
-    std::string copy = file;
-    copy[offset + testimage::HeaderSize + at] ^= static_cast<char>(bits);
-    return copy;
+// The cases both restorers run, on the noise diskette's file, and the text
+// restorer's own about the records.
+std::vector<DamageRow> DamageRows() {
+    std::vector<DamageRow> rows;
+    for (const testimage::DamageCase& c : testimage::DamageCases())
+        rows.push_back({c.Name, "noise.exe", c.Damage, c.Exit, c.Line, c.AboutTheDiskette});
+    const std::vector<DamageRow> records = {
+        {"TooFewMessages", "disk.exe",
+         [](const std::string& f, std::size_t at) {
+             return EditRecords(f, at, [](std::string& r) {
+                 testimage::PutU32(r, testimage::MessageCountAt(), 65);
+             });
+         },
+         13, "the image's message table is damaged"},
+        {"MoreMessagesAnnouncedThanHeld", "disk.exe",
+         [](const std::string& f, std::size_t at) {
+             return EditRecords(f, at, [](std::string& r) {
+                 testimage::PutU32(r, testimage::MessageCountAt(), 1000);
+             });
+         },
+         13, "the image's message table is damaged"},
+        {"MoreLabelTextsAnnouncedThanHeld", "disk.exe",
+         [](const std::string& f, std::size_t at) {
+             return EditRecords(f, at, [](std::string& r) {
+                 testimage::PutU32(r, testimage::LabelCountAt(r), 40);
+             });
+         },
+         13, "the image's label record is damaged"},
+        {"NoSectorsPerTrack", "disk.exe",
+         [](const std::string& f, std::size_t at) {
+             std::string copy = f;
+             copy[at + 13] = copy[at + 14] = '\0';
+             return copy;
+         },
+         13, "the image's diskette geometry is damaged"},
+        {"CheckTextLongerThanAnyPassword", "locked.exe",
+         [](const std::string& f, std::size_t at) {
+             return EditRecords(f, at,
+                                [](std::string& r) { r[testimage::LabelTextAt(r, 3)] = 13; });
+         },
+         13, "the image's password check is damaged: no password can open it"}};
+    rows.insert(rows.end(), records.begin(), records.end());
+    return rows;
 }
 
 class RestoreDamage : public RestoreRun, public ::testing::WithParamInterface<DamageRow> {
@@ -456,139 +477,8 @@ TEST_P(RestoreDamage, SaysWhatIsWrongAndLeavesTheDisketteAsItWas) {
     EXPECT_FALSE(fs::exists(Dir / "OUT.IMG.kova-part"));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, RestoreDamage,
-    ::testing::Values(DamageRow{"CutInsideTheHeader", "disk.exe",
-                                [](const std::string& f, std::size_t at) {
-                                    return f.substr(0, at + 20);
-                                },
-                                38, "the file ends before the compressed image"},
-                      DamageRow{"CutBeforeTheImage", "disk.exe",
-                                [](const std::string& f, std::size_t at) {
-                                    return f.substr(0, at - 100);
-                                },
-                                38, "the file ends before the compressed image"},
-                      DamageRow{
-                          "CutBeforeTheStream", "disk.exe",
-                          [](const std::string& f, std::size_t at) { return f.substr(0, at + 42); },
-                          38, "the file ends before the compressed image"},
-                      DamageRow{"CutInsideTheStream", "disk.exe",
-                                [](const std::string& f, std::size_t at) {
-                                    return f.substr(0, at + 42 + 300);
-                                },
-                                38, "the file ends inside the compressed image"},
-                      DamageRow{"CutInsideTheSectorData", "disk.exe",
-                                [](const std::string& f, std::size_t at) {
-                                    return f.substr(0,
-                                                    at + 42 + testimage::StreamLengthAt(f, at) / 2);
-                                },
-                                38, "the file ends inside the compressed image"},
-                      // The first block's type bits made the reserved type 3.
-                      DamageRow{"FlippedAtTheStartOfTheStream", "disk.exe",
-                                [](const std::string& f, std::size_t at) {
-                                    return FlipStreamByte(f, at, 0, 2);
-                                },
-                                13, "the compressed image is damaged"},
-                      DamageRow{"FlippedInTheMiddleOfTheStream", "noise.exe",
-                                [](const std::string& f, std::size_t at) {
-                                    return FlipStreamByte(
-                                        f, at, testimage::StreamLengthAt(f, at) / 2, 0x10);
-                                },
-                                13, "the data differ from the image's checksum"},
-                      DamageRow{"FlippedAtTheEndOfTheStream", "noise.exe",
-                                [](const std::string& f, std::size_t at) {
-                                    return FlipStreamByte(
-                                        f, at, testimage::StreamLengthAt(f, at) - 1, 0x10);
-                                },
-                                13, "the data differ from the image's checksum"},
-                      // The file is whole; the stream its header counts does not end.
-                      DamageRow{"StreamLengthTooShort", "disk.exe",
-                                [](const std::string& f, std::size_t at) {
-                                    std::string copy = f;
-                                    testimage::PutU32(copy, at + 38,
-                                                      testimage::StreamLengthAt(f, at) - 1000);
-                                    return copy;
-                                },
-                                13, "the compressed image is damaged"},
-                      DamageRow{"StoredChecksumDiffers", "disk.exe",
-                                [](const std::string& f, std::size_t at) {
-                                    std::string copy = f;
-                                    copy[at + 36] ^= 0x5A;
-                                    return copy;
-                                },
-                                13, "the data differ from the image's checksum"},
-                      DamageRow{"ExtraTracks", "disk.exe",
-                                [](const std::string& f, std::size_t at) {
-                                    return WithTracks(f, at, 30);
-                                },
-                                13, "the compressed image holds more than the header's diskette",
-                                true},
-                      DamageRow{"OneTrackTooFew", "disk.exe",
-                                [](const std::string& f, std::size_t at) {
-                                    return WithTracks(f, at, -1);
-                                },
-                                13, "the compressed image ends before the diskette's last track",
-                                true},
-                      DamageRow{"CylinderCountBeyondAnyDiskette", "disk.exe",
-                                [](const std::string& f, std::size_t at) {
-                                    std::string copy = f;
-                                    PutU16(copy, at + 31, 65534);
-                                    return copy;
-                                },
-                                13, "the image's diskette geometry is damaged", true},
-                      DamageRow{"OneCylinderMoreThanTheData", "disk.exe",
-                                [](const std::string& f, std::size_t at) {
-                                    std::string copy = f;
-                                    PutU16(copy, at + 31, 81);
-                                    return copy;
-                                },
-                                13, "the compressed image ends before the diskette's last track",
-                                true},
-                      DamageRow{"OneHeadForTwoHeadsOfData", "disk.exe",
-                                [](const std::string& f, std::size_t at) {
-                                    std::string copy = f;
-                                    PutU16(copy, at + 15, 1);
-                                    return copy;
-                                },
-                                13, "the compressed image holds more than the header's diskette",
-                                true},
-                      DamageRow{"TooFewMessages", "disk.exe",
-                                [](const std::string& f, std::size_t at) {
-                                    return EditRecords(f, at, [](std::string& r) {
-                                        testimage::PutU32(r, testimage::MessageCountAt(), 65);
-                                    });
-                                },
-                                13, "the image's message table is damaged"},
-                      DamageRow{"MoreMessagesAnnouncedThanHeld", "disk.exe",
-                                [](const std::string& f, std::size_t at) {
-                                    return EditRecords(f, at, [](std::string& r) {
-                                        testimage::PutU32(r, testimage::MessageCountAt(), 1000);
-                                    });
-                                },
-                                13, "the image's message table is damaged"},
-                      DamageRow{"MoreLabelTextsAnnouncedThanHeld", "disk.exe",
-                                [](const std::string& f, std::size_t at) {
-                                    return EditRecords(f, at, [](std::string& r) {
-                                        testimage::PutU32(r, testimage::LabelCountAt(r), 40);
-                                    });
-                                },
-                                13, "the image's label record is damaged"},
-                      DamageRow{"NoSectorsPerTrack", "disk.exe",
-                                [](const std::string& f, std::size_t at) {
-                                    std::string copy = f;
-                                    copy[at + 13] = copy[at + 14] = '\0';
-                                    return copy;
-                                },
-                                13, "the image's diskette geometry is damaged"},
-                      DamageRow{"CheckTextLongerThanAnyPassword", "locked.exe",
-                                [](const std::string& f, std::size_t at) {
-                                    return EditRecords(f, at, [](std::string& r) {
-                                        r[testimage::LabelTextAt(r, 3)] = 13;
-                                    });
-                                },
-                                13,
-                                "the image's password check is damaged: no password can open it"}),
-    [](const auto& info) { return std::string(info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(Table, RestoreDamage, ::testing::ValuesIn(DamageRows()),
+                         [](const auto& info) { return info.param.Name; });
 
 TEST_F(RestoreRun, NoMediumReportsTheQueryAtSite68) {
     Diskette(std::string(1474560, '\xF6'));
