@@ -171,7 +171,7 @@ public:
             image::ComputedChecksum = image::RunningChecksum;
             if (RtWrite(ConversionFile, image::TrackBuffer, image::TrackBytes) <
                 image::TrackBytes) {
-                RtPrintf(StdOut, "\n%s", image::Message(image::MsgVolumeFull));
+                RtPrintf(StdOut, "\n%s\n", image::Message(image::MsgVolumeFull));
                 return image::NotEnoughMemory;
             }
             return 0;

@@ -561,7 +561,7 @@ TEST_F(RestoreRun, FindsItsOwnFileWhateverItsName) {
 TEST_F(RestoreRun, FullOutputVolumeGivesMessage56And8) {
     const RunResult run = Restore("/D=/dev/full", "");
     EXPECT_EQ(run.Exit, 8);
-    EXPECT_EQ(run.Out, Banner() + Headings() + "\n" + Texts()[56]);
+    EXPECT_EQ(run.Out, Banner() + Headings() + "\n" + Texts()[56] + "\n");
     EXPECT_EQ(run.Tones, FailureTones);
 }
 

@@ -135,9 +135,7 @@ inline const std::vector<DamageCase>& DamageCases() {
          },
          13, "the compressed image ends before the diskette's last track", true},
         {"OneHeadForTwoHeadsOfData",
-         [](const std::string& f, std::size_t at) {
-             return WithHeaderField(f, at + HeadsAt, 1);
-         },
+         [](const std::string& f, std::size_t at) { return WithHeaderField(f, at + HeadsAt, 1); },
          13, "the compressed image holds more than the header's diskette", true},
     };
     return cases;
