@@ -33,7 +33,10 @@ public:
         return n < 0 ? 30 : 0;
     }
     uint16_t Seek(int32_t distance, uint16_t method, uint32_t& position) override {
-        const off_t at = lseek(fd_, distance, method == 0 ? SEEK_SET : method == 1 ? SEEK_CUR : SEEK_END);
+        const off_t at = lseek(fd_, distance,
+                               method == 0   ? SEEK_SET
+                               : method == 1 ? SEEK_CUR
+                                             : SEEK_END);
         position = static_cast<uint32_t>(at);
         return at < 0 ? 31 : 0;
     }
