@@ -46,6 +46,9 @@ public:
         r.DS = SegmentOf(a);
         r.DX = OffsetOf(a);
         Int21h(r);
+        // The core's buffers are lent for the call only: it frees them
+        // without knowing of loans.
+        ReturnBuffer(buffer);
         got = r.Carry ? 0 : r.AX;
         return r.Carry ? r.AX : 0;
     }
@@ -224,7 +227,6 @@ uint16_t ShowUsageFromStream() {
         return image::NotEnoughMemory;
     }
     const uint16_t result = image::InflateImage(input);
-    ReturnBuffer(input);
     std::free(input);
     return result;
 }
