@@ -395,14 +395,19 @@ TEST_P(DamageTest, LeavesTheDisketteAsItWas) {
     setup.Environment["KOVA_MEDIA_LOG"] = mediaLog;
     setup.Script = [&](Driver& driver) {
         driver.WaitForLog({"KOVA: the"});
-        driver.ClickIn(ProblemBox, Ok, 5000);
+        // The same line in a box of its own, which OK closes.
+        driver.Note("box", driver.ClickIn(ProblemBox, Ok, 5000) ? "1" : "0");
         for (int i = 0; i < 250 && Tones().size() < 2; ++i) driver.Sleep(20);
         driver.Finish();
     };
     const ChildRun run = RunRestorerInChild(setup);
     ASSERT_FALSE(run.TimedOut);
     EXPECT_EQ(run.ExitCode, row.Exit);
-    EXPECT_EQ(run.Notes.at("log").back(), std::string("KOVA: ") + row.Line);
+    const auto& items = run.Notes.at("log");
+    EXPECT_EQ(items.back(), std::string("KOVA: ") + row.Line);
+    EXPECT_LT(IndexOf(items, WriteError), 0);
+    EXPECT_LT(IndexOf(items, "Error formatting"), 0);
+    EXPECT_EQ(run.Notes.at("box")[0], "1");
     EXPECT_EQ(Tones(), (std::vector<std::string>{"100 100", "50 300"}));
     EXPECT_EQ(ReadBytes(diskette_), other);
     const std::string log = ReadText(mediaLog);
