@@ -118,6 +118,9 @@ inline const std::vector<DamageCase>& DamageCases() {
              return copy;
          },
          13, "the data differ from the image's checksum"},
+        // One track more fits the room for the texts; thirty do not.
+        {"OneExtraTrack", [](const std::string& f, std::size_t at) { return WithTracks(f, at, 1); },
+         13, "the compressed image holds more than the header's diskette", true},
         {"ThirtyExtraTracks",
          [](const std::string& f, std::size_t at) { return WithTracks(f, at, 30); }, 13,
          "the compressed image holds more than the header's diskette", true},
