@@ -19,12 +19,14 @@
 #include <fstream>
 #include <map>
 #include <optional>
+#include <random>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "image/checksum.h"
+#include "tests/image/damaged_files.h"
 #include "tests/image/record_stream_edit.h"
 #include "tests/support/fat_image.h"
 #include "tests/support/files.h"
@@ -74,6 +76,7 @@ protected:
     static std::string Source;  // the FAT12 1.44M diskette the files were made from
     static uint16_t Checksum;
     static std::size_t ImageOffset;  // of disk.exe and locked.exe alike
+    static std::string Other;        // a formatted 1.44M diskette holding other files
 
     // A failure here is kept and fails every test in SetUp: a fault in a
     // suite's set-up must not pass as skipped tests.
@@ -96,6 +99,14 @@ protected:
         Source = ReadFile(src);
         if (Source.size() != 1474560u) return "the FAT12 diskette is not 1.44 MB";
         Checksum = image::ChecksumOf(Source.data(), Source.size());
+        const std::string letter = "Another diskette's letter.\r\n";
+        const std::string otherUnmade = kovatest::MakeFatImage(
+            (Dir / "other.img").string(), 1440, kovatest::Formatter::Mformat,
+            {{"LETTER.TXT", std::vector<uint8_t>(letter.begin(), letter.end())},
+             {"TABLE.DAT", std::vector<uint8_t>(70000, 'o')}},
+            Dir.string());
+        if (!otherUnmade.empty()) return otherUnmade;
+        Other = ReadFile(Dir / "other.img");
         WriteFile(Dir / "label.txt", "LABEL ONE");
         WriteFile(Dir / "message.txt", "HELLO USER");
         WriteFile(Dir / "refs.txt", "REF TEXT");
@@ -114,6 +125,13 @@ protected:
                   "dchen7\n");  // UTF-8, as a user's editor saves it
         if (!build("--password-file umlaut.txt -o umlaut.exe source.img"))
             return "kova build --password-file failed";
+        // A diskette of noise: its stream is stored blocks, in which a flipped
+        // byte is a flipped byte of the data.
+        std::mt19937 noise(19);
+        std::string noiseBytes(testimage::NoiseDisketteBytes, '\0');
+        for (char& c : noiseBytes) c = static_cast<char>(noise());
+        WriteFile(Dir / "noise.img", noiseBytes);
+        if (!build("-o noise.exe noise.img")) return "kova build of the noise diskette failed";
         // A copy whose header carries another checksum than its data give.
         std::string file = ReadFile(Dir / "disk.exe");
         const kovatest::ProcessResult info = RunIn(Dir, {KOVA_TOOL, "info", "disk.exe"});
@@ -211,6 +229,7 @@ std::string RestoreRun::SuiteError;
 std::string RestoreRun::Source;
 uint16_t RestoreRun::Checksum = 0;
 std::size_t RestoreRun::ImageOffset = 0;
+std::string RestoreRun::Other;
 
 const char* const SuccessTones = "224 100\n448 100\n";
 const char* const FailureTones = "224 100\n112 300\n";
@@ -362,15 +381,17 @@ TEST_P(RestoreOutcome, FollowsTheOutcomeRule) {
 INSTANTIATE_TEST_SUITE_P(Table, RestoreOutcome, ::testing::ValuesIn(OutcomeRows()));
 
 // A damaged file says what is wrong in the program's own words on standard
-// error, as the image's texts may be the damaged part, and never sounds the
-// success tones.
+// error, as the image's texts may be the damaged part, never sounds the
+// success tones, and never touches the diskette: the whole image is checked
+// before the diskette is asked for.
 struct DamageRow {
-    const char* Name;
+    std::string Name;
     const char* File;  // the file the damage is made in
     // Makes the damaged copy from the file and its image offset.
     std::string (*Damage)(const std::string& file, std::size_t offset);
     int Exit;
     const char* Line;
+    bool AlsoThroughD = false;  // the /D run writes nothing either
 };
 
 std::string EditRecords(const std::string& file, std::size_t offset,
@@ -380,71 +401,86 @@ std::string EditRecords(const std::string& file, std::size_t offset,
     return testimage::WithRecords(file, offset, records);
 }
 
-class RestoreDamage : public RestoreRun, public ::testing::WithParamInterface<DamageRow> {};
+// The cases both restorers run, on the noise diskette's file, and the text
+// restorer's own about the records.
+std::vector<DamageRow> DamageRows() {
+    std::vector<DamageRow> rows;
+    for (const testimage::DamageCase& c : testimage::DamageCases())
+        rows.push_back({c.Name, "noise.exe", c.Damage, c.Exit, c.Line, c.AboutTheDiskette});
+    const std::vector<DamageRow> records = {
+        {"TooFewMessages", "disk.exe",
+         [](const std::string& f, std::size_t at) {
+             return EditRecords(f, at, [](std::string& r) {
+                 testimage::PutU32(r, testimage::MessageCountAt(), 65);
+             });
+         },
+         13, "the image's message table is damaged"},
+        {"MoreMessagesAnnouncedThanHeld", "disk.exe",
+         [](const std::string& f, std::size_t at) {
+             return EditRecords(f, at, [](std::string& r) {
+                 testimage::PutU32(r, testimage::MessageCountAt(), 1000);
+             });
+         },
+         13, "the image's message table is damaged"},
+        {"MoreLabelTextsAnnouncedThanHeld", "disk.exe",
+         [](const std::string& f, std::size_t at) {
+             return EditRecords(f, at, [](std::string& r) {
+                 testimage::PutU32(r, testimage::LabelCountAt(r), 40);
+             });
+         },
+         13, "the image's label record is damaged"},
+        {"NoSectorsPerTrack", "disk.exe",
+         [](const std::string& f, std::size_t at) {
+             std::string copy = f;
+             copy[at + 13] = copy[at + 14] = '\0';
+             return copy;
+         },
+         13, "the image's diskette geometry is damaged"},
+        {"CheckTextLongerThanAnyPassword", "locked.exe",
+         [](const std::string& f, std::size_t at) {
+             return EditRecords(f, at,
+                                [](std::string& r) { r[testimage::LabelTextAt(r, 3)] = 13; });
+         },
+         13, "the image's password check is damaged: no password can open it"}};
+    rows.insert(rows.end(), records.begin(), records.end());
+    return rows;
+}
 
-TEST_P(RestoreDamage, SaysWhatIsWrong) {
+class RestoreDamage : public RestoreRun, public ::testing::WithParamInterface<DamageRow> {
+protected:
+    void ExpectDamageLine(const RunResult& run, const DamageRow& row) {
+        EXPECT_EQ(run.Exit, row.Exit);
+        EXPECT_EQ(Count(run.Err, std::string("\nKOVA: ") + row.Line + "\n"), 1u) << run.Err;
+        EXPECT_EQ(run.Tones, FailureTones);
+        EXPECT_EQ(Count(run.Out, Texts()[33]), 0u);
+    }
+};
+
+TEST_P(RestoreDamage, SaysWhatIsWrongAndLeavesTheDisketteAsItWas) {
     const DamageRow& row = GetParam();
-    Diskette(std::string(1474560, '\xF6'));
+    Diskette(Other);
     WriteFile(Dir / "damaged.exe", row.Damage(ReadFile(Dir / row.File), ImageOffset));
     fs::permissions(Dir / "damaged.exe", fs::perms::owner_all);
     const RunResult run = Restore("", "\r", {}, "damaged.exe");
-    EXPECT_EQ(run.Exit, row.Exit);
-    EXPECT_NE(run.Err.find(std::string("\nKOVA: ") + row.Line + "\n"), std::string::npos)
-        << run.Err;
-    EXPECT_EQ(run.Tones, FailureTones);
-    EXPECT_EQ(Count(run.Out, Texts()[33]), 0u);
+    ExpectDamageLine(run, row);
     EXPECT_EQ(Count(run.Out, Texts()[2]), 0u);              // not a diskette's fault
     EXPECT_EQ(Count(run.Out, Texts()[48]), 0u) << run.Out;  // no password is asked for
-    EXPECT_TRUE(DisketteBytes() == std::string(1474560, '\xF6'));
+    EXPECT_EQ(Count(run.Err, Prompt()), 0u);                // nor the diskette
+    EXPECT_TRUE(DisketteBytes() == Other);
+    EXPECT_EQ(run.Log, "");  // the drive is never asked anything
+    if (!row.AlsoThroughD) return;
+
+    SetUp();
+    const RunResult converted = Restore("/D=OUT.IMG", "", {}, "damaged.exe");
+    ExpectDamageLine(converted, row);
+    EXPECT_NE(converted.Err.find("KOVA: the image file OUT.IMG was not written\n"),
+              std::string::npos);
+    EXPECT_FALSE(fs::exists(Dir / "OUT.IMG"));
+    EXPECT_FALSE(fs::exists(Dir / "OUT.IMG.kova-part"));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, RestoreDamage,
-    ::testing::Values(
-        DamageRow{"CutInsideTheHeader", "disk.exe",
-                  [](const std::string& f, std::size_t at) { return f.substr(0, at + 20); }, 38,
-                  "the file ends before the compressed image"},
-        DamageRow{"CutBeforeTheImage", "disk.exe",
-                  [](const std::string& f, std::size_t at) { return f.substr(0, at - 100); }, 38,
-                  "the file ends before the compressed image"},
-        DamageRow{"CutInsideTheStream", "disk.exe",
-                  [](const std::string& f, std::size_t at) { return f.substr(0, at + 42 + 300); },
-                  38, "the file ends inside the compressed image"},
-        DamageRow{"TooFewMessages", "disk.exe",
-                  [](const std::string& f, std::size_t at) {
-                      return EditRecords(f, at, [](std::string& r) {
-                          testimage::PutU32(r, testimage::MessageCountAt(), 65);
-                      });
-                  },
-                  13, "the image's message table is damaged"},
-        DamageRow{"MoreMessagesAnnouncedThanHeld", "disk.exe",
-                  [](const std::string& f, std::size_t at) {
-                      return EditRecords(f, at, [](std::string& r) {
-                          testimage::PutU32(r, testimage::MessageCountAt(), 1000);
-                      });
-                  },
-                  13, "the image's message table is damaged"},
-        DamageRow{"MoreLabelTextsAnnouncedThanHeld", "disk.exe",
-                  [](const std::string& f, std::size_t at) {
-                      return EditRecords(f, at, [](std::string& r) {
-                          testimage::PutU32(r, testimage::LabelCountAt(r), 40);
-                      });
-                  },
-                  13, "the image's label record is damaged"},
-        DamageRow{"NoSectorsPerTrack", "disk.exe",
-                  [](const std::string& f, std::size_t at) {
-                      std::string copy = f;
-                      copy[at + 13] = copy[at + 14] = '\0';
-                      return copy;
-                  },
-                  13, "the image's diskette geometry is damaged"},
-        DamageRow{"CheckTextLongerThanAnyPassword", "locked.exe",
-                  [](const std::string& f, std::size_t at) {
-                      return EditRecords(
-                          f, at, [](std::string& r) { r[testimage::LabelTextAt(r, 3)] = 13; });
-                  },
-                  13, "the image's password check is damaged: no password can open it"}),
-    [](const auto& info) { return std::string(info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(Table, RestoreDamage, ::testing::ValuesIn(DamageRows()),
+                         [](const auto& info) { return info.param.Name; });
 
 TEST_F(RestoreRun, NoMediumReportsTheQueryAtSite68) {
     Diskette(std::string(1474560, '\xF6'));
@@ -527,7 +563,7 @@ TEST_F(RestoreRun, FindsItsOwnFileWhateverItsName) {
 TEST_F(RestoreRun, FullOutputVolumeGivesMessage56And8) {
     const RunResult run = Restore("/D=/dev/full", "");
     EXPECT_EQ(run.Exit, 8);
-    EXPECT_EQ(run.Out, Banner() + Headings() + "\n" + Texts()[56]);
+    EXPECT_EQ(run.Out, Banner() + Headings() + "\n" + Texts()[56] + "\n");
     EXPECT_EQ(run.Tones, FailureTones);
 }
 
@@ -542,6 +578,7 @@ TEST_F(RestoreRun, AnImageFileThatCannotBeCreatedNeverFallsBackToADrive) {
                 {"", "no name given"}};
     for (const auto& row : rows) {
         SCOPED_TRACE(row.Path);
+        SetUp();
         Diskette("");
         const RunResult run = Restore("/D=" + row.Path, "\r");
         EXPECT_EQ(run.Exit, 3);
@@ -549,6 +586,7 @@ TEST_F(RestoreRun, AnImageFileThatCannotBeCreatedNeverFallsBackToADrive) {
                   "KOVA: can't create the image file " + row.Path + ": " + row.Reason + "\n");
         EXPECT_EQ(run.Out, "");
         EXPECT_EQ(run.Log, "");
+        EXPECT_EQ(run.Tones, FailureTones);
         EXPECT_EQ(DisketteBytes(), "");
     }
 }
@@ -714,10 +752,11 @@ TEST_F(RestoreRun, EnterAtThePrinterPromptOfATerminalLeavesTheDiskettePromptWait
     EXPECT_TRUE(DisketteBytes() == blank);
 }
 
-TEST_F(RestoreRun, ChecksumDifferenceIsAFailedRestore) {
-    const uint16_t stored = static_cast<uint16_t>(Checksum ^ 0x5A);
+// A stored checksum that the data do not give is a damaged image, found
+// once the texts are shown and before anything is written.
+TEST_F(RestoreRun, AChecksumThatDiffersIsFoundBeforeAnythingIsWritten) {
     const RunResult file = Restore("/D=OUT.IMG", "", {}, "badsum.exe");
-    EXPECT_EQ(file.Exit, 1);
+    EXPECT_EQ(file.Exit, 13);
     EXPECT_EQ(file.Out, Banner() + Headings());
     EXPECT_EQ(file.Err,
               "\nKOVA: the data differ from the image's checksum\n"
@@ -726,11 +765,13 @@ TEST_F(RestoreRun, ChecksumDifferenceIsAFailedRestore) {
     EXPECT_EQ(file.Tones, FailureTones);
 
     SetUp();
-    Diskette(std::string(1474560, '\xF6'));
+    Diskette(Other);
     const RunResult diskette = Restore("", "\r", {}, "badsum.exe");
-    EXPECT_EQ(diskette.Exit, 1);
-    EXPECT_EQ(diskette.Out, Banner() + Headings() + ChecksumLine(stored, Checksum) + Prefixed(2));
-    EXPECT_TRUE(DisketteBytes() == Source);
+    EXPECT_EQ(diskette.Exit, 13);
+    EXPECT_EQ(diskette.Out, Banner() + Headings());
+    EXPECT_EQ(diskette.Err, "\nKOVA: the data differ from the image's checksum\n");
+    EXPECT_EQ(diskette.Log, "");
+    EXPECT_TRUE(DisketteBytes() == Other);
 }
 
 // The end of the input at a prompt ends the run with a line saying so; no
@@ -742,13 +783,14 @@ TEST_F(RestoreRun, InputEndingAtAPromptSaysSoAndExitsWith4) {
               "\nKOVA: the input ended at a prompt\n");
     EXPECT_FALSE(fs::exists(Dir / "OUT.IMG"));
     EXPECT_FALSE(fs::exists(Dir / "OUT.IMG.kova-part"));
-    EXPECT_EQ(password.Tones, "");
+    EXPECT_EQ(password.Tones, FailureTones);
 
     SetUp();
     Diskette("");
     const RunResult diskette = Restore("", "");
     EXPECT_EQ(diskette.Exit, 4);
     EXPECT_EQ(diskette.Err, Prompt() + "\nKOVA: the input ended at a prompt\n");
+    EXPECT_EQ(diskette.Tones, FailureTones);
     EXPECT_EQ(DisketteBytes(), "");
 }
 
@@ -781,7 +823,8 @@ TEST_F(RestoreRun, EveryLineEndIsOneEnterAndUtf8PasswordsAreTaken) {
 }
 
 // A stop signal while the diskette is written: the drive gets its parameters
-// back as at the normal end, the user is told the diskette is incomplete, and
+// back as at the normal end (a put-back that fails is reported, as there),
+// the user is told the diskette is incomplete, the failure tones sound, and
 // the exit code is the shell's for the signal. The media log is a pipe the
 // test reads, so the restore is stopped at a known track.
 TEST_F(RestoreRun, AStopSignalWhileWritingPutsTheDriveBackAndSaysTheDisketteIsIncomplete) {
@@ -800,6 +843,13 @@ TEST_F(RestoreRun, AStopSignalWhileWritingPutsTheDriveBackAndSaysTheDisketteIsIn
         SetUp();
         Diskette("");
         WriteFile(Dir / "keys.txt", "\r");
+        // After a hang-up every call of the put-back fails; those before the
+        // first track set the image's parameters and go through.
+        const bool putBackFails = signal == SIGHUP;
+        const std::size_t settingUp =
+            Count(whole.Log.substr(0, whole.Log.find("write A:")), "setparams");
+        WriteFile(Dir / "faults.txt",
+                  putBackFails ? "setparams code=31 skip=" + std::to_string(settingUp) + "\n" : "");
         ASSERT_EQ(::mkfifo((Dir / "media.log").c_str(), 0600), 0);
         const int log = ::open((Dir / "media.log").c_str(), O_RDONLY | O_NONBLOCK);
         ASSERT_GE(log, 0);
@@ -819,7 +869,7 @@ TEST_F(RestoreRun, AStopSignalWhileWritingPutsTheDriveBackAndSaysTheDisketteIsIn
             char* const argv[] = {const_cast<char*>("./disk.exe"), nullptr};
             char* const envp[] = {const_cast<char*>("PATH=/usr/bin:/bin"),
                                   const_cast<char*>("KOVA_SYSTEM=dos"),
-                                  const_cast<char*>("KOVA_DRIVE_A=file:a.img"),
+                                  const_cast<char*>("KOVA_DRIVE_A=file:a.img,faults=faults.txt"),
                                   const_cast<char*>("KOVA_MEDIA_LOG=media.log"),
                                   const_cast<char*>("KOVA_TONES=tones.txt"),
                                   nullptr};
@@ -858,13 +908,19 @@ TEST_F(RestoreRun, AStopSignalWhileWritingPutsTheDriveBackAndSaysTheDisketteIsIn
         EXPECT_NE(err.find("\nKOVA: stopped; the diskette in drive A: is incomplete\n"),
                   std::string::npos)
             << err;
+        const std::string out = ReadFile(Dir / "out.txt");
+        EXPECT_EQ(Count(out, "KOVA -  -0012 \n"), putBackFails ? 1u : 0u) << out;
+        EXPECT_EQ(Count(out, "KOVA -  -0014 \n"), putBackFails ? 1u : 0u);
         EXPECT_LT(Count(lines, "write A:"), 160u);
         EXPECT_FALSE(DisketteBytes() == Source);
         // The drive's parameters are put back as the normal end puts them.
-        const std::string tail = wholeLog[wholeLog.size() - 2] + "\n" + wholeLog.back() + "\n";
+        std::string tail = wholeLog[wholeLog.size() - 2] + "\n" + wholeLog.back() + "\n";
+        if (putBackFails)
+            for (std::size_t at; (at = tail.find(" - - 0\n")) != std::string::npos;)
+                tail.replace(at, 7, " - - 31\n");
         ASSERT_GE(lines.size(), tail.size());
         EXPECT_EQ(lines.substr(lines.size() - tail.size()), tail);
-        EXPECT_EQ(ReadFile(Dir / "tones.txt"), "");
+        EXPECT_EQ(ReadFile(Dir / "tones.txt"), FailureTones);
         fs::remove(Dir / "media.log");
     }
 }

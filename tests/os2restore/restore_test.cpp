@@ -15,9 +15,11 @@
 #include "platform/os2/win/pmwin.h"
 #include "pm/main_dialog.h"
 #include "pm/restorer_state.h"
+#include "tests/image/damaged_files.h"
 #include "tests/image/record_stream_edit.h"
 #include "tests/os2restore/image_files.h"
 #include "tests/os2restore/restore_child.h"
+#include "tests/support/fat_image.h"
 #include "tests/support/outcome_rows.h"
 #include "tests/support/run_process.h"
 
@@ -238,22 +240,21 @@ struct FailureRow {
     std::string Flags;
     std::string Message;
     int ExitCode;
+    std::string Faults = "";  // the drive's faults file, when not empty
 };
 
-void PrintTo(const FailureRow& row, std::ostream* out) { *out << "drive" << row.Flags; }
+void PrintTo(const FailureRow& row, std::ostream* out) {
+    *out << "drive" << row.Flags << " " << row.Faults;
+}
 
 class DriveFailureTest : public RestoreTest, public ::testing::WithParamInterface<FailureRow> {};
 
 TEST_P(DriveFailureTest, ReportsTheFailure) {
     const FailureRow& row = GetParam();
     std::string flags = row.Flags;
-    if (const auto at = flags.find("OPEN-DENIED"); at != std::string::npos) {
-        WriteText(dir_.Path("denied.txt"), "open code=5\n");
-        flags.replace(at, 11, dir_.Path("denied.txt"));
-    }
-    if (const auto at = flags.find("NO-FORMAT"); at != std::string::npos) {
-        WriteText(dir_.Path("no-format.txt"), "format code=50\n");
-        flags.replace(at, 9, dir_.Path("no-format.txt"));
+    if (!row.Faults.empty()) {
+        WriteText(dir_.Path("faults.txt"), row.Faults + "\n");
+        flags += ",faults=" + dir_.Path("faults.txt");
     }
     ChildSetup setup = Setup({"a:", "/Q"}, flags);
     setup.Script = [&](Driver& driver) {
@@ -271,6 +272,10 @@ TEST_P(DriveFailureTest, ReportsTheFailure) {
     EXPECT_EQ(log.back(), row.Message);
     EXPECT_EQ(std::count(log.begin(), log.end(), row.Message), 1);
     EXPECT_LT(IndexOf(log, "Expected/Actual CheckSum"), 0);
+    // An open the drive refuses shows its code, never a handle's error.
+    if (row.Faults.starts_with("open") && row.ExitCode != 5)
+        EXPECT_GE(IndexOf(log, "Open drive error =" + std::to_string(row.ExitCode)), 0);
+    EXPECT_LT(IndexOf(log, "=6"), 0);
     ASSERT_FALSE(run.Bars.empty());
     EXPECT_EQ(run.Bars.back(), "50 100 E");
     EXPECT_EQ(Tones(), (std::vector<std::string>{"100 100", "50 300"}));
@@ -280,13 +285,21 @@ INSTANTIATE_TEST_SUITE_P(
     Rows, DriveFailureTest,
     ::testing::Values(FailureRow{",ro", WriteProtected, 19}, FailureRow{",empty", NotReady, 21},
                       // An open refused for lack of permission says what to do, once.
-                      FailureRow{",faults=OPEN-DENIED",
+                      FailureRow{"",
                                  "KOVA: no permission to write drive A:; join the floppy group "
                                  "(the disk group for a USB floppy drive) and log in again",
-                                 5},
+                                 5, "open code=5"},
+                      // A refusal on a track or a format ends with the diskette's line.
+                      FailureRow{"", WriteError, 5, "write code=5"},
+                      FailureRow{"", WriteError, 5, "format code=5"},
+                      FailureRow{"", WriteProtected, 19, "open code=19"},
+                      FailureRow{"", WriteError, 27, "open code=27"},
+                      FailureRow{"", WriteError, 30, "open code=30"},
+                      FailureRow{"", WriteError, 31, "open code=31"},
                       // A drive that cannot format the image's format: after the image's
                       // write-error text, the words kova write uses.
-                      FailureRow{",faults=NO-FORMAT", "KOVA: A: not supported by this drive", 50}));
+                      FailureRow{"", "KOVA: A: not supported by this drive", 50,
+                                 "format code=50"}));
 
 // The outcome rule, over the shared table of faults (tests/support/outcome_rows.h).
 using kovatest::OutcomeRow;
@@ -361,30 +374,54 @@ TEST_F(RestoreTest, TheLogScrollsSidewaysToItsWidestLine) {
     EXPECT_GE(std::stoi(run.Notes.at("log reach")[0]), std::stoi(run.Notes.at("widest line")[0]));
 }
 
-TEST_F(RestoreTest, ADamagedChecksumGivesTheWriteErrorAfterTheChecksumLine) {
-    // The stored checksum no longer fits the data: the stream inflates, the
-    // data differ from what the header promises.
-    auto bytes = ReadBytes(image_.Path);
+// Damaged files onto a formatted diskette holding other files: the restorer's
+// own line in the log, the failure tones and the damaged image's exit code,
+// and the diskette as it was, its drive never written, formatted or set.
+class DamageTest : public RestoreTest,
+                   public ::testing::WithParamInterface<testimage::DamageCase> {};
+
+TEST_P(DamageTest, LeavesTheDisketteAsItWas) {
+    const testimage::DamageCase& row = GetParam();
+    const std::string letter = "Another diskette's letter.\r\n";
+    const std::string unmade =
+        kovatest::MakeFatImage(diskette_, 1440, kovatest::Formatter::Mformat,
+                               {{"LETTER.TXT", std::vector<uint8_t>(letter.begin(), letter.end())},
+                                {"TABLE.DAT", std::vector<uint8_t>(70000, 'o')}},
+                               dir_.Path(""));
+    ASSERT_EQ(unmade, "");
+    const std::vector<uint8_t> other = ReadBytes(diskette_);
     unsigned imageOffset = 0, baseOffset = 0;
     ASSERT_TRUE(ReadSlot(image_.Path, imageOffset, baseOffset));
-    bytes[imageOffset + 36] ^= 0x5A;
-    WriteBytes(image_.Path, bytes);
+    const auto bytes = ReadBytes(image_.Path);
+    WriteText(image_.Path, row.Damage(std::string(bytes.begin(), bytes.end()), imageOffset));
 
     ChildSetup setup = Setup({"a:", "/Q"});
+    const std::string mediaLog = dir_.Path("media.log");
+    setup.Environment["KOVA_MEDIA_LOG"] = mediaLog;
     setup.Script = [&](Driver& driver) {
-        driver.WaitForLog(Outcomes);
+        driver.WaitForLog({"KOVA: the"});
+        // The same line in a box of its own, which OK closes.
+        driver.Note("box", driver.ClickIn(ProblemBox, Ok, 5000) ? "1" : "0");
+        for (int i = 0; i < 250 && Tones().size() < 2; ++i) driver.Sleep(20);
         driver.Finish();
     };
     const ChildRun run = RunRestorerInChild(setup);
     ASSERT_FALSE(run.TimedOut);
-    EXPECT_EQ(run.ExitCode, 1);
-    const auto& log = run.Notes.at("log");
-    const int checksum = IndexOf(log, "Expected/Actual CheckSum are:");
-    ASSERT_GE(checksum, 0);
-    EXPECT_EQ(IndexOf(log, WriteError), checksum + 1);
-    EXPECT_EQ(ReadBytes(diskette_), image_.Diskette);
+    EXPECT_EQ(run.ExitCode, row.Exit);
+    const auto& items = run.Notes.at("log");
+    EXPECT_EQ(items.back(), std::string("KOVA: ") + row.Line);
+    EXPECT_LT(IndexOf(items, WriteError), 0);
+    EXPECT_LT(IndexOf(items, "Error formatting"), 0);
+    EXPECT_EQ(run.Notes.at("box")[0], "1");
     EXPECT_EQ(Tones(), (std::vector<std::string>{"100 100", "50 300"}));
+    EXPECT_EQ(ReadBytes(diskette_), other);
+    const std::string log = ReadText(mediaLog);
+    for (const char* call : {"write ", "format ", "setparams"})
+        EXPECT_EQ(log.find(call), std::string::npos) << log;
 }
+
+INSTANTIATE_TEST_SUITE_P(Table, DamageTest, ::testing::ValuesIn(testimage::DamageCases()),
+                         [](const auto& info) { return std::string(info.param.Name); });
 
 // A damaged file says what is wrong in the program's own words, in the log
 // and on standard error, with the failure tones and the red bar.
