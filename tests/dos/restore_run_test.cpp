@@ -726,7 +726,7 @@ TEST_F(RestoreRun, InputEndingAtAPromptSaysSoAndExitsWith4) {
     EXPECT_EQ(password.Err.substr(password.Err.size() - 35),
               "\nKOVA: the input ended at a prompt\n");
     EXPECT_FALSE(fs::exists(Dir / "OUT.IMG"));
-    EXPECT_FALSE(fs::exists(Dir / "OUT.IMG.kova-part"));
+    EXPECT_EQ(PartialFiles(Dir), 0);
     EXPECT_EQ(password.Tones, "");
 
     SetUp();
