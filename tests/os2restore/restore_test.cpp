@@ -517,6 +517,34 @@ TEST_F(RestoreTest, QuitRightAfterAConfirmedCancelPutsTheDriveBackFirst) {
     EXPECT_TRUE(EndsWithThePutBack(log)) << ReadText(mediaLog);
 }
 
+// A stop from outside (what the window program does at a stop signal) while the
+// question of Cancel is open: the question ends unanswered, the drive is put back,
+// and the restorer ends with the code asked for.
+TEST_F(RestoreTest, AStopFromOutsideWhileAQuestionIsOpenPutsTheDriveBackAndEnds) {
+    ChildSetup setup = Setup({"a:"});
+    const std::string mediaLog = dir_.Path("media.log");
+    setup.Environment["KOVA_MEDIA_LOG"] = mediaLog;
+    std::atomic<bool> asked{false};
+    // At the tenth cylinder the worker asks to stop and waits for the stop.
+    setup.OnBar = [&](unsigned current, unsigned, char kind) {
+        if (kind != 'W' || current != 10 || asked.exchange(true)) return;
+        WinPostMsg(os2::DialogWindow, WM_COMMAND, MPFROMSHORT(Cancel), MPVOID());
+        kovatest::WaitUntil(std::chrono::seconds(10), [] { return os2::CloseRequested != 0; });
+    };
+    setup.Script = [&](Driver& driver) {
+        driver.WaitForLog({"bytes diskette"});
+        driver.Click(Ok);
+        if (kovatest::WaitUntil(std::chrono::seconds(10),
+                                [&] { return driver.DialogOpen(ConfirmDialog); }))
+            os2::QuitFromOutside(143);
+    };
+    setup.TimeoutSeconds = 30;
+    const ChildRun run = RunRestorerInChild(setup);
+    ASSERT_FALSE(run.TimedOut);
+    EXPECT_EQ(run.ExitCode, 143);
+    EXPECT_TRUE(EndsWithThePutBack(Lines(ReadText(mediaLog)))) << ReadText(mediaLog);
+}
+
 // A stop signal to the self-restoring file (which passes it on) or to its window program
 // during a restore: the writing stops, the drive is put back, and the file ends with the
 // code a shell gives the signal. The media log is a pipe of one page that the test reads:
