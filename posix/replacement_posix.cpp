@@ -26,7 +26,7 @@ bool ReadLink(const std::string& link, std::string& next) {
     const ssize_t n = ::readlink(link.c_str(), buffer, sizeof buffer);
     if (n < 0 || static_cast<std::size_t>(n) >= sizeof buffer) return false;
     const std::string target(buffer, static_cast<std::size_t>(n));
-    next = target.front() == '/' ? target : DirectoryOf(link) + target;
+    next = !target.empty() && target.front() == '/' ? target : DirectoryOf(link) + target;
     return true;
 }
 

@@ -76,6 +76,13 @@ const RefusedOutput RefusedOutputs[] = {
          return std::vector<std::string>{"extract", exe, w.Path("OUT")};
      },
      "not a regular file"},
+    {"LinksInALoop",
+     [](const std::string& exe, const TempDir& w) {
+         symlink("other", w.Path("OUT").c_str());
+         symlink("OUT", w.Path("other").c_str());
+         return std::vector<std::string>{"extract", exe, w.Path("OUT")};
+     },
+     "too many levels of symbolic links"},
     {"Directory",
      [](const std::string& exe, const TempDir& w) {
          mkdir(w.Path("OUT").c_str(), 0700);
