@@ -53,9 +53,10 @@ struct OutputRules {
 // written through, a replaced file keeps its permissions and owner). Without
 // Commit the temporary file is removed, so a failed run never leaves a
 // half-written output behind. A device, a directory or any other file that is
-// not a regular one is refused at once, and so is an input of the command. "-" is standard output,
-// refused when it is a terminal; its bytes are held until Commit. In a regular file, 4 KB blocks of
-// zeros are left as holes (a sparse file).
+// not a regular one is refused at once, and so is an input of the command.
+// "-" is standard output, refused when it is a terminal; its bytes are held
+// until Commit. In a regular file, 4 KB blocks of zeros are left as holes (a
+// sparse file).
 class OutputFile {
 public:
     explicit OutputFile(std::string path, OutputRules rules = {});
