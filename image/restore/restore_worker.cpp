@@ -1,5 +1,6 @@
 #include "image/restore/restore_worker.h"
 
+#include <atomic>
 #include <cstdio>
 
 #include "disk/drive_check.h"
@@ -102,6 +103,9 @@ void EndOfRestore() {
     ImageFileHandle.Close();
     image::ImageFile = nullptr;
 
+    // The drive is back in order: a Quit from here on ends the program at once.
+    RestoreRunning = 0;
+    std::atomic_thread_fence(std::memory_order_seq_cst);
     if (CloseRequested) {
         std::fprintf(stderr, "KOVA: stopped; the diskette in drive %c: is incomplete\n",
                      DriveName[0] & ~0x20);

@@ -40,7 +40,8 @@ Machine::Machine(Parts parts) : parts_(std::move(parts)), speaker_(clock_, parts
 Machine::~Machine() {
     if (Installed == this) Installed = nullptr;
     for (auto& file : files_)
-        if (file && file->Type == OpenFile::Kind::HostFile) ::close(file->Descriptor);
+        if (file && file->Type == OpenFile::Kind::HostFile && !file->Replacement)
+            ::close(file->Descriptor);
 }
 
 void Machine::Break(BreakReason reason, int signal) {

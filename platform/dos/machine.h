@@ -18,6 +18,7 @@
 #include "platform/dos/timer_speaker.h"
 #include "platform/media/drive.h"
 #include "platform/media/drive_table.h"
+#include "posix/replacement.h"
 
 namespace dos {
 
@@ -31,7 +32,9 @@ struct DosVersion {
 // One entry of the handle table.
 struct OpenFile {
     enum class Kind { Console, HostFile, Printer } Type = Kind::HostFile;
-    int Descriptor = -1;                     // HostFile
+    int Descriptor = -1;  // HostFile
+    // A HostFile that replaces its name only when committed; it owns Descriptor.
+    std::unique_ptr<posix::Replacement> Replacement;
     std::unique_ptr<PrinterStream> Printer;  // Printer
     bool Readable = false;
     bool Writable = false;

@@ -65,6 +65,20 @@ std::vector<std::string> Words(const std::string& line) {
 
 const std::vector<std::string>& Texts() { return tools::DefaultMessagesUtf8(); }
 
+// Temporary files of an output left in a folder.
+int PartialFiles(const fs::path& dir) {
+    int found = 0;
+    for (const auto& entry : fs::directory_iterator(dir))
+        if (entry.path().filename().string().find(".partial-") != std::string::npos) ++found;
+    return found;
+}
+
+mode_t Umask() {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return mask;
+}
+
 struct RunResult {
     int Exit = -1;
     std::string Out, Err, Tones, Log;
@@ -567,15 +581,20 @@ TEST_F(RestoreRun, FullOutputVolumeGivesMessage56And8) {
     EXPECT_EQ(run.Tones, FailureTones);
 }
 
-// /D names a file that cannot be created: the run ends with a line naming the
-// path and the reason, and no drive is touched.
+// /D names a file that cannot be created: the run ends at once with a line
+// naming the path and the reason (a pipe is never opened, so it cannot block),
+// and no drive is touched.
 TEST_F(RestoreRun, AnImageFileThatCannotBeCreatedNeverFallsBackToADrive) {
     fs::create_directories(Dir / "folder");
+    fs::remove(Dir / "pipe.img");
+    ASSERT_EQ(::mkfifo((Dir / "pipe.img").c_str(), 0600), 0);
     const struct {
         std::string Path, Reason;
     } rows[] = {{(Dir / "no-such-folder" / "OUT.IMG").string(), "no such folder"},
                 {(Dir / "folder").string(), "it is a folder"},
-                {"", "no name given"}};
+                {"", "no name given"},
+                {(Dir / "pipe.img").string(), "it is not a file"},
+                {"/proc/version", "cannot be written there"}};
     for (const auto& row : rows) {
         SCOPED_TRACE(row.Path);
         SetUp();
@@ -588,6 +607,54 @@ TEST_F(RestoreRun, AnImageFileThatCannotBeCreatedNeverFallsBackToADrive) {
         EXPECT_EQ(run.Log, "");
         EXPECT_EQ(run.Tones, FailureTones);
         EXPECT_EQ(DisketteBytes(), "");
+    }
+}
+
+// The image takes its name in one rename over what was there: a symbolic link
+// stays and its target gets the image, a replaced file keeps its permissions
+// and owner, a new file gets those the umask leaves.
+TEST_F(RestoreRun, AnImageFileReplacesItsNameAndKeepsWhatTheOldOneHad) {
+    const fs::path images = Dir / "images";
+    const auto newMode = static_cast<fs::perms>(0666 & ~Umask());
+    const struct Row {
+        const char* Name;     // given to /D
+        const char* Written;  // the file that gets the image
+        const char* Before;   // its bytes before, or null: none
+        fs::perms Mode;       // its permissions before, and after
+        bool Link;            // Name is a symbolic link to Written
+    } rows[] = {
+        {"private.img", "private.img", "old", fs::perms(0600), false},
+        {"link.img", "images/target.img", "old", fs::perms(0640), true},
+        {"dangling.img", "images/new.img", nullptr, newMode, true},
+        {"fresh.img", "fresh.img", nullptr, newMode, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.Name);
+        fs::remove_all(images);
+        fs::create_directories(images);
+        fs::remove(Dir / row.Name);
+        if (row.Link) fs::create_symlink(row.Written, Dir / row.Name);
+        if (row.Before) {
+            WriteFile(Dir / row.Written, row.Before);
+            fs::permissions(Dir / row.Written, row.Mode);
+            // Owned by another user, as root may leave a file another user had.
+            if (::geteuid() == 0) {
+                ASSERT_EQ(::chown((Dir / row.Written).c_str(), 1234, 4321), 0);
+            }
+        }
+        const RunResult run = Restore(std::string("/D=") + row.Name, "");
+        EXPECT_EQ(run.Exit, 0) << run.Err;
+        EXPECT_EQ(fs::is_symlink(Dir / row.Name), row.Link);
+        EXPECT_TRUE(ReadFile(Dir / row.Written) == Source);
+        struct stat st {};
+        ASSERT_EQ(::stat((Dir / row.Written).c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, static_cast<mode_t>(row.Mode));
+        if (row.Before && ::geteuid() == 0) {
+            EXPECT_EQ(st.st_uid, 1234u);
+            EXPECT_EQ(st.st_gid, 4321u);
+        }
+        EXPECT_EQ(PartialFiles(Dir) + PartialFiles(images), 0);
+        fs::remove(Dir / row.Name);
     }
 }
 
@@ -610,7 +677,7 @@ TEST_F(RestoreRun, AFailedConversionLeavesNoHalfImage) {
         if (*before) {
             EXPECT_EQ(ReadFile(Dir / "OUT.IMG"), before);
         }
-        EXPECT_FALSE(fs::exists(Dir / "OUT.IMG.kova-part"));
+        EXPECT_EQ(PartialFiles(Dir), 0);
         EXPECT_NE(run.Err.find("KOVA: the compressed image ends before the diskette's last track\n"
                                "KOVA: the image file OUT.IMG was not written\n"),
                   std::string::npos)
@@ -782,7 +849,7 @@ TEST_F(RestoreRun, InputEndingAtAPromptSaysSoAndExitsWith4) {
     EXPECT_EQ(password.Err.substr(password.Err.size() - 35),
               "\nKOVA: the input ended at a prompt\n");
     EXPECT_FALSE(fs::exists(Dir / "OUT.IMG"));
-    EXPECT_FALSE(fs::exists(Dir / "OUT.IMG.kova-part"));
+    EXPECT_EQ(PartialFiles(Dir), 0);
     EXPECT_EQ(password.Tones, FailureTones);
 
     SetUp();

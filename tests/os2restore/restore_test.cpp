@@ -1,6 +1,12 @@
 // Whole restores by the window restorer, in a child process each, driven
 // through its dialog with posted commands and real clicks.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <QImage>
 #include <algorithm>
@@ -22,6 +28,7 @@
 #include "tests/support/fat_image.h"
 #include "tests/support/outcome_rows.h"
 #include "tests/support/run_process.h"
+#include "tests/support/wait_until.h"
 
 namespace os2test {
 namespace {
@@ -56,6 +63,14 @@ std::vector<std::string> Lines(const std::string& text) {
         start = end + 1;
     }
     return lines;
+}
+
+// The end of a media log whose drive was handed back: its parameters, the lock, the handle.
+bool EndsWithThePutBack(const std::vector<std::string>& log) {
+    const std::vector<std::string> putBack{"setparams1 A: - - 0", "setparams0 A: - - 0",
+                                           "unlock A: - - 0", "close A: - - 0"};
+    return log.size() >= putBack.size() &&
+           std::equal(putBack.begin(), putBack.end(), log.end() - putBack.size());
 }
 
 class RestoreTest : public ::testing::Test {
@@ -514,6 +529,143 @@ TEST_F(RestoreTest, AWindowClosedWhileWritingStopsPutsTheDriveBackAndQuits) {
         std::count_if(log.rbegin(), lastWrite,
                       [](const std::string& line) { return line.rfind("setparams", 0) == 0; }),
         2);
+}
+
+// Quit pressed right after a confirmed Cancel, while the worker is still on
+// its track: the window waits until the drive is put back, as after Close.
+TEST_F(RestoreTest, QuitRightAfterAConfirmedCancelPutsTheDriveBackFirst) {
+    ChildSetup setup = Setup({"a:"});
+    const std::string mediaLog = dir_.Path("media.log");
+    setup.Environment["KOVA_MEDIA_LOG"] = mediaLog;
+    std::atomic<bool> stopped{false};
+    // At the tenth cylinder the worker waits until the user has cancelled and quit.
+    setup.OnBar = [&](unsigned current, unsigned, char kind) {
+        if (kind != 'W' || current != 10 || stopped.exchange(true)) return;
+        WinPostMsg(os2::DialogWindow, WM_COMMAND, MPFROMSHORT(Cancel), MPVOID());
+        kovatest::WaitUntil(std::chrono::seconds(10), [] { return os2::CancelRequested != 0; });
+        WinPostMsg(os2::DialogWindow, WM_COMMAND, MPFROMSHORT(Quit), MPVOID());
+        kovatest::WaitUntil(std::chrono::seconds(10), [] { return os2::CloseRequested != 0; });
+    };
+    setup.Script = [&](Driver& driver) {
+        driver.WaitForLog({"bytes diskette"});
+        driver.Click(Ok);
+        driver.Note("confirm answered", driver.ClickIn(ConfirmDialog, Yes) ? "1" : "0");
+    };
+    setup.TimeoutSeconds = 30;
+    const ChildRun run = RunRestorerInChild(setup);
+    ASSERT_FALSE(run.TimedOut);
+    EXPECT_EQ(run.Notes.at("confirm answered")[0], "1");
+    EXPECT_EQ(run.ExitCode & 1, 1);
+    ASSERT_FALSE(run.Bars.empty());
+    EXPECT_EQ(run.Bars.back(), "50 100 E");
+    const std::vector<std::string> log = Lines(ReadText(mediaLog));
+    EXPECT_TRUE(EndsWithThePutBack(log)) << ReadText(mediaLog);
+}
+
+// A stop from outside (what the window program does at a stop signal) while the
+// question of Cancel is open: the question ends unanswered, the drive is put back,
+// and the restorer ends with the code asked for.
+TEST_F(RestoreTest, AStopFromOutsideWhileAQuestionIsOpenPutsTheDriveBackAndEnds) {
+    ChildSetup setup = Setup({"a:"});
+    const std::string mediaLog = dir_.Path("media.log");
+    setup.Environment["KOVA_MEDIA_LOG"] = mediaLog;
+    std::atomic<bool> asked{false};
+    // At the tenth cylinder the worker asks to stop and waits for the stop.
+    setup.OnBar = [&](unsigned current, unsigned, char kind) {
+        if (kind != 'W' || current != 10 || asked.exchange(true)) return;
+        WinPostMsg(os2::DialogWindow, WM_COMMAND, MPFROMSHORT(Cancel), MPVOID());
+        kovatest::WaitUntil(std::chrono::seconds(10), [] { return os2::CloseRequested != 0; });
+    };
+    setup.Script = [&](Driver& driver) {
+        driver.WaitForLog({"bytes diskette"});
+        driver.Click(Ok);
+        if (kovatest::WaitUntil(std::chrono::seconds(10),
+                                [&] { return driver.DialogOpen(ConfirmDialog); }))
+            os2::QuitFromOutside(143);
+    };
+    setup.TimeoutSeconds = 30;
+    const ChildRun run = RunRestorerInChild(setup);
+    ASSERT_FALSE(run.TimedOut);
+    EXPECT_EQ(run.ExitCode, 143);
+    EXPECT_TRUE(EndsWithThePutBack(Lines(ReadText(mediaLog)))) << ReadText(mediaLog);
+}
+
+// A stop signal to the self-restoring file (which passes it on) or to its window program
+// during a restore: the writing stops, the drive is put back, and the file ends with the
+// code a shell gives the signal. The media log is a pipe of one page that the test reads:
+// the restorer can run no further ahead of the test than that page, so the signal comes
+// while the drive is open (whether the last tracks are written before the window takes the
+// stop depends on its thread).
+TEST_F(RestoreTest, AStopSignalDuringARestorePutsTheDriveBackFirst) {
+    struct Row {
+        int Signal;
+        bool ToWindowProgram;
+    };
+    const Row rows[] = {{SIGTERM, false}, {SIGINT, false}, {SIGHUP, false},
+                        {SIGTERM, true},  {SIGINT, true},  {SIGHUP, true}};
+    const std::string fifo = dir_.Path("media.fifo");
+    std::vector<std::string> variables{
+        "QT_QPA_PLATFORM=offscreen", "KOVA_SYSTEM=os2", "KOVA_DRIVE_A=file:" + diskette_,
+        "KOVA_DRIVE_B=none",         "KOVA_TONES=off",  "KOVA_MEDIA_LOG=" + fifo};
+    for (char** e = environ; *e; ++e)
+        if (std::string(*e).rfind("KOVA_", 0) != 0 && std::string(*e).rfind("QT_", 0) != 0)
+            variables.push_back(*e);
+    std::vector<char*> envp;
+    for (std::string& v : variables) envp.push_back(v.data());
+    envp.push_back(nullptr);
+    std::string program = image_.Path, drive = "a:", quick = "/Q", stay = "/T0";
+    char* const argv[] = {program.data(), drive.data(), quick.data(), stay.data(), nullptr};
+
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(strsignal(row.Signal)) +
+                     (row.ToWindowProgram ? " to the window program" : " to the file"));
+        WriteBytes(diskette_, {});
+        std::remove(fifo.c_str());
+        ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+        const int log = open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        ASSERT_GE(log, 0);
+        fcntl(log, F_SETPIPE_SZ, 4096);
+        const pid_t file = fork();
+        if (file == 0) {
+            execve(program.c_str(), argv, envp.data());
+            _exit(127);
+        }
+        ASSERT_GT(file, 0);
+
+        // Read up to the first track written, signal, then read the rest.
+        std::string text;
+        bool sent = false, ended = false;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!ended && std::chrono::steady_clock::now() < deadline) {
+            if (!sent && text.find("write A: 0 0 0\n") != std::string::npos) {
+                const std::string children = ReadText("/proc/" + std::to_string(file) + "/task/" +
+                                                      std::to_string(file) + "/children");
+                const pid_t target = row.ToWindowProgram ? std::atoi(children.c_str()) : file;
+                ASSERT_GT(target, 0);
+                ASSERT_EQ(kill(target, row.Signal), 0);
+                sent = true;
+            }
+            pollfd ready{log, POLLIN, 0};
+            poll(&ready, 1, 100);
+            char buffer[256];
+            const ssize_t got = read(log, buffer, sizeof buffer);
+            if (got > 0) text.append(buffer, static_cast<std::size_t>(got));
+            // The end of the pipe, once the restorer has opened it and closed it again.
+            ended = got == 0 && !text.empty();
+        }
+        close(log);
+        int status = 0;
+        const bool exited = kovatest::WaitUntil(
+            std::chrono::seconds(30), [&] { return waitpid(file, &status, WNOHANG) == file; });
+        if (!exited) {
+            kill(file, SIGKILL);
+            waitpid(file, &status, 0);
+        }
+        ASSERT_TRUE(sent) << text;
+        ASSERT_TRUE(exited) << text;
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 128 + row.Signal) << status;
+        EXPECT_TRUE(EndsWithThePutBack(Lines(text))) << text;
+    }
 }
 
 TEST_F(RestoreTest, CancelBeforeOkDoesNothingAndConfirmedCancelStopsTheWriting) {
