@@ -288,8 +288,9 @@ TEST_P(DriveFailureTest, ReportsTheFailure) {
     EXPECT_EQ(std::count(log.begin(), log.end(), row.Message), 1);
     EXPECT_LT(IndexOf(log, "Expected/Actual CheckSum"), 0);
     // An open the drive refuses shows its code, never a handle's error.
-    if (row.Faults.starts_with("open") && row.ExitCode != 5)
+    if (row.Faults.starts_with("open") && row.ExitCode != 5) {
         EXPECT_GE(IndexOf(log, "Open drive error =" + std::to_string(row.ExitCode)), 0);
+    }
     EXPECT_LT(IndexOf(log, "=6"), 0);
     ASSERT_FALSE(run.Bars.empty());
     EXPECT_EQ(run.Bars.back(), "50 100 E");
