@@ -51,7 +51,7 @@ DiskImage DiskImageFromBytes(std::vector<uint8_t> bytes, const std::string& path
         throw ToolError(ExitInput, path + " is larger than any diskette this tool knows: " +
                                        std::to_string(bytes.size()) + " bytes");
     std::string damage;
-    if (auto archive = ReadArchiveImage(bytes, path, false, &damage))
+    if (auto archive = ReadArchiveImage(bytes, path, ArchiveKinds::Marked, &damage))
         return FromArchive(std::move(*archive), path, options);
 
     DiskImage image;
@@ -61,7 +61,7 @@ DiskImage DiskImageFromBytes(std::vector<uint8_t> bytes, const std::string& path
     } catch (const ToolError&) {
         // CFI has no mark of its own: it is tried only for bytes that are no
         // usable raw image; so is a damaged archive reported.
-        if (auto archive = ReadArchiveImage(bytes, path, true, &damage))
+        if (auto archive = ReadArchiveImage(bytes, path, ArchiveKinds::Headerless, &damage))
             return FromArchive(std::move(*archive), path, options);
         if (!damage.empty()) throw ToolError(ExitInput, damage);
         throw;
