@@ -195,6 +195,27 @@ TEST_F(BadSectors, AreRefusedWithTheirAddresses) {
     }
 }
 
+// Hundreds of bad sectors: kova info names the first 32 and counts the rest,
+// as kova build's refusal does; the JSON document still lists them all.
+TEST(ManyBadSectors, AreCutOnTheInfoLine) {
+    TempDir dir;
+    const Layout layout{40, 1, 8};
+    std::vector<ImdTrack> tracks = ImdTracksOf(SampleBytes(163840, 5), layout);
+    for (std::size_t t = 0; t < 30; ++t)
+        for (ImdSector& sector : tracks[t].Sectors) sector.DataError = true;
+    WriteBytes(dir.Path("bad.imd"), ImageDiskFile(tracks));
+    const RunResult info = RunKova({"info", dir.Path("bad.imd")});
+    ASSERT_EQ(info.ExitCode, 0) << info.Err;
+    const std::size_t at = info.Out.find("Bad sectors:       240 marked unreadable or missing: ");
+    ASSERT_NE(at, std::string::npos) << info.Out;
+    const std::string line = info.Out.substr(at, info.Out.find('\n', at) - at);
+    EXPECT_NE(line.find("C3 H0 S8 (data error) and 208 more"), std::string::npos) << line;
+    EXPECT_LT(line.size(), 1000u) << line;
+    const RunResult json = RunKova({"info", "--json", dir.Path("bad.imd")});
+    EXPECT_NE(json.Out.find("\"cylinder\": 29,\n      \"head\": 0,\n      \"sector\": 8,"),
+              std::string::npos);
+}
+
 TEST_F(BadSectors, AreListedInTheJsonDocument) {
     const RunResult info = RunKova({"info", "--json", dir_.Path("bad.imd")});
     ASSERT_EQ(info.ExitCode, 0) << info.Err;
