@@ -19,7 +19,7 @@ struct JailLimits {
     unsigned CpuSeconds = 4;
     uint64_t AddressSpaceBytes = 1ull << 30;
     // The largest file the child may write, memory files included.
-    uint64_t FileSizeBytes = 128ull << 20;
+    uint64_t FileSizeBytes = 64ull << 20;
     // The largest answer the parent reads.
     uint64_t AnswerBytes = 64ull << 20;
 };

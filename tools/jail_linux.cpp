@@ -1,9 +1,6 @@
 #include "tools/jail.h"
 
 #include <fcntl.h>
-#include <linux/audit.h>
-#include <linux/filter.h>
-#include <linux/seccomp.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/mman.h>
@@ -22,22 +19,14 @@
 #include <cstring>
 #include <string>
 
+#include "tools/jail_filter.h"
 #include "tools/memory_file.h"
 
 namespace tools {
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool AddressSanitizer = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool AddressSanitizer = true;
-#else
-constexpr bool AddressSanitizer = false;
-#endif
-#else
-constexpr bool AddressSanitizer = false;
-#endif
+// Set by CMake for the builds under the address sanitizer.
+constexpr bool AddressSanitizer = KOVA_ADDRESS_SANITIZER;
 
 bool insideJail = false;
 
@@ -67,77 +56,6 @@ void CloseAllBut(std::vector<int> keep) {
         if (std::find(keep.begin(), keep.end(), fd) == keep.end()) close(static_cast<int>(fd));
 }
 
-// The system calls a parse from memory files needs; everything else ends the
-// child (SIGSYS). Opens for writing or creating, and the calls that change
-// files by name, fail with EACCES instead: libdsk tries "r+b" first and reads
-// read-only when it is refused, and removes its temporary files by name.
-bool InstallSystemCallFilter() {
-    constexpr uint32_t Allow = SECCOMP_RET_ALLOW;
-    constexpr uint32_t Kill = SECCOMP_RET_KILL_PROCESS;
-    constexpr uint32_t Refuse = SECCOMP_RET_ERRNO | (EACCES & SECCOMP_RET_DATA);
-    constexpr uint32_t NoTerminal = SECCOMP_RET_ERRNO | (ENOTTY & SECCOMP_RET_DATA);
-    constexpr uint32_t WriteFlags = O_WRONLY | O_RDWR | O_CREAT | O_TRUNC | O_APPEND | O_TMPFILE;
-
-    const int allowed[] = {
-        SYS_read,         SYS_readv,          SYS_pread64,
-        SYS_write,        SYS_writev,         SYS_pwrite64,
-        SYS_lseek,        SYS_close,          SYS_fstat,
-        SYS_stat,         SYS_lstat,          SYS_newfstatat,
-        SYS_statx,        SYS_mmap,           SYS_munmap,
-        SYS_mremap,       SYS_mprotect,       SYS_brk,
-        SYS_madvise,      SYS_exit,           SYS_exit_group,
-        SYS_rt_sigreturn, SYS_rt_sigprocmask, SYS_rt_sigaction,
-        SYS_sigaltstack,  SYS_memfd_create,   SYS_dup,
-        SYS_dup3,         SYS_fcntl,          SYS_ftruncate,
-        SYS_getpid,       SYS_gettid,         SYS_clock_gettime,
-        SYS_gettimeofday, SYS_getuid,         SYS_geteuid,
-        SYS_getgid,       SYS_getegid,        SYS_time,
-        SYS_futex,        SYS_getrandom,      SYS_sched_yield,
-        SYS_fadvise64,
-    };
-    const int refused[] = {SYS_unlink, SYS_unlinkat, SYS_rename, SYS_renameat, SYS_renameat2,
-                           SYS_truncate, SYS_chmod, SYS_fchmodat, SYS_utime, SYS_utimes,
-                           SYS_utimensat, SYS_mkdir, SYS_mkdirat, SYS_creat,
-                           // the C library asks the name service for users
-                           SYS_socket, SYS_connect};
-
-    std::vector<sock_filter> program;
-    const auto add = [&](sock_filter f) { program.push_back(f); };
-    const auto nr = offsetof(seccomp_data, nr);
-    add(BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)));
-    add(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, AUDIT_ARCH_X86_64, 1, 0));
-    add(BPF_STMT(BPF_RET | BPF_K, Kill));
-    add(BPF_STMT(BPF_LD | BPF_W | BPF_ABS, nr));
-    // The x32 calls share the architecture word and set bit 30.
-    add(BPF_JUMP(BPF_JMP | BPF_JGE | BPF_K, 0x40000000u, 0, 1));
-    add(BPF_STMT(BPF_RET | BPF_K, Kill));
-    for (const int call : allowed) {
-        add(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, static_cast<uint32_t>(call), 0, 1));
-        add(BPF_STMT(BPF_RET | BPF_K, Allow));
-    }
-    for (const int call : refused) {
-        add(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, static_cast<uint32_t>(call), 0, 1));
-        add(BPF_STMT(BPF_RET | BPF_K, Refuse));
-    }
-    add(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_ioctl, 0, 1));
-    add(BPF_STMT(BPF_RET | BPF_K, NoTerminal));
-    // open(path, flags) and openat(dir, path, flags): for reading only.
-    const auto openFlags = [&](int call, uint32_t argument) {
-        add(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, static_cast<uint32_t>(call), 0, 4));
-        add(BPF_STMT(BPF_LD | BPF_W | BPF_ABS,
-                     static_cast<uint32_t>(offsetof(seccomp_data, args) + 8 * argument)));
-        add(BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, WriteFlags, 0, 1));
-        add(BPF_STMT(BPF_RET | BPF_K, Refuse));
-        add(BPF_STMT(BPF_RET | BPF_K, Allow));
-    };
-    openFlags(SYS_open, 1);
-    openFlags(SYS_openat, 2);
-    add(BPF_STMT(BPF_RET | BPF_K, Kill));
-
-    const sock_fprog filter{static_cast<unsigned short>(program.size()), program.data()};
-    return prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &filter) == 0;
-}
-
 [[noreturn]] void RunChild(const std::function<void(int)>& body, int answerFd, pid_t parent,
                            std::vector<int> keep, const JailLimits& limits) {
     // Dies with its parent, so that an interrupted kova leaves no child behind.
@@ -162,11 +80,11 @@ bool InstallSystemCallFilter() {
     Limit(RLIMIT_CORE, 0);
     Limit(RLIMIT_CPU, limits.CpuSeconds);
     Limit(RLIMIT_FSIZE, limits.FileSizeBytes);
-    Limit(RLIMIT_NOFILE, 64);
+    Limit(RLIMIT_NOFILE, 16);
     if (!AddressSanitizer) Limit(RLIMIT_AS, limits.AddressSpaceBytes);
     if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0) _exit(SetUpFailed);
     // Kernels without seccomp filters run the child with its limits only.
-    InstallSystemCallFilter();
+    InstallJailFilter();
     try {
         body(answerFd);
     } catch (...) {
