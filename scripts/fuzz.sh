@@ -24,7 +24,7 @@ ctest --test-dir "$build" -L fuzz --output-on-failure -j 4 || status=$?
 # What each harness did, from libFuzzer's final statistics.
 log=$build/Testing/Temporary/LastTest.log
 total=0
-for harness in file records password format; do
+for harness in file records password format archive archive_answer; do
   runs=$(awk -v t="fuzz_$harness" '$0 ~ "Test: " t "$" {on=1} on && /stat::number_of_executed_units/ {print $2; exit}' "$log")
   echo "fuzz_$harness: ${runs:-?} executions"
   total=$((total + ${runs:-0}))

@@ -340,12 +340,19 @@ std::optional<ArchiveImage> ReadArchiveInJail(const std::vector<uint8_t>& bytes,
     return std::nullopt;
 }
 
+namespace {
+
+std::vector<ArchiveFormat> FormatsFor(const std::vector<uint8_t>& bytes, ArchiveKinds kinds) {
+    if (kinds == ArchiveKinds::Headerless) return {HeaderlessFormat};
+    return CandidateFormats(bytes);
+}
+
+}  // namespace
+
 std::optional<ArchiveImage> ReadArchiveImage(const std::vector<uint8_t>& bytes,
                                              const std::string& path, ArchiveKinds kinds,
                                              std::string* damage) {
-    std::vector<ArchiveFormat> formats;
-    if (kinds == ArchiveKinds::Headerless) formats.push_back(HeaderlessFormat);
-    else formats = CandidateFormats(bytes);
+    const std::vector<ArchiveFormat> formats = FormatsFor(bytes, kinds);
     if (formats.empty()) return std::nullopt;
     const std::string candidate = formats.size() == 1 ? formats[0].Name : "";
     const ArchiveChild child = [&](const std::string& file, int answerFd) {
@@ -354,6 +361,14 @@ std::optional<ArchiveImage> ReadArchiveImage(const std::vector<uint8_t>& bytes,
         if (!WriteAllTo(answerFd, answer.data(), answer.size())) _exit(1);
     };
     return ReadArchiveInJail(bytes, path, child, candidate, damage);
+}
+
+std::vector<uint8_t> UnjailedArchiveAnswer(const std::vector<uint8_t>& bytes, ArchiveKinds kinds) {
+    const std::vector<ArchiveFormat> formats = FormatsFor(bytes, kinds);
+    if (formats.empty()) return EncodeArchiveAnswer({});
+    const MemoryFile input("kova-archive", bytes.data(), bytes.size());
+    return EncodeArchiveAnswer(
+        ParseArchive(input.Path(), std::string(1, ArchiveNameMark), formats));
 }
 
 std::vector<uint8_t> MakeImageDiskFile(const std::vector<uint8_t>& disk,

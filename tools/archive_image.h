@@ -72,6 +72,11 @@ std::optional<ArchiveImage> ReadArchiveInJail(const std::vector<uint8_t>& bytes,
                                               const std::string& candidate, std::string* damage,
                                               const JailLimits& limits = {});
 
+// The answer the jailed child would give for `bytes`, made in this process
+// with no jail: for the fuzzing of libdsk's readers only, never for a file
+// kova is given.
+std::vector<uint8_t> UnjailedArchiveAnswer(const std::vector<uint8_t>& bytes, ArchiveKinds kinds);
+
 // An ImageDisk file holding `disk`, laid out as `geometry`.
 std::vector<uint8_t> MakeImageDiskFile(const std::vector<uint8_t>& disk,
                                        const DiskGeometry& geometry);

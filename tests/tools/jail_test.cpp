@@ -107,8 +107,8 @@ TEST_P(JailedReader, MakesADamagedArchiveAndLeavesNothing) {
     limits.AddressSpaceBytes = 512 << 20;
     const std::vector<uint8_t> bytes = SampleBytes(4096, 1);
     std::string damage;
-    const auto read = tools::ReadArchiveInJail(bytes, "in.td0", GetParam().Body, "TeleDisk",
-                                               &damage, limits);
+    const auto read =
+        tools::ReadArchiveInJail(bytes, "in.td0", GetParam().Body, "TeleDisk", &damage, limits);
     EXPECT_FALSE(read.has_value());
     EXPECT_EQ(damage.rfind("in.td0: a damaged TeleDisk archive (", 0), 0u) << damage;
     EXPECT_NE(damage.find(GetParam().Damage), std::string::npos) << damage;
@@ -136,6 +136,34 @@ TEST(JailedReaderAnswer, RefusalKeepsItsText) {
         EXPECT_EQ(error.Code(), tools::ExitInput);
         EXPECT_STREQ(error.what(), "my disk.imd: cannot go there");
     }
+}
+
+// Archives on which libdsk crashes (a NULL read in CopyQM's reader, a
+// division by zero in ImageDisk's), kept from fuzzing: each is a damaged
+// archive for kova build, info and write, exit code 2, and nothing is left in
+// $TMPDIR or the working folder.
+TEST(CrashingArchives, AreDamagedArchives) {
+    std::size_t seen = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(KOVA_ARCHIVE_REGRESSIONS)) {
+        TempDir tmp, work;
+        const std::string file = entry.path();
+        const std::string env = "TMPDIR=" + tmp.Path();
+        const std::vector<std::vector<std::string>> commands = {
+            {"info", file},
+            {"build", "-q", "-o", work.Path("out.exe"), file},
+            {"write", "-q", file, "a:"}};
+        for (const auto& args : commands) {
+            const RunResult run =
+                RunKovaWith({env, "KOVA_DRIVE_A=file:" + work.Path("a.img")}, args);
+            EXPECT_EQ(run.ExitCode, 2) << file << " " << args[0] << ": " << run.Err;
+            EXPECT_NE(run.Err.find("archive (its reader crashed on it, signal "), std::string::npos)
+                << file << ": " << run.Err;
+        }
+        EXPECT_EQ(FilesIn(tmp.Path()), 0u) << file;
+        EXPECT_EQ(FilesIn(work.Path()), 0u) << file;
+        ++seen;
+    }
+    EXPECT_GT(seen, 0u);
 }
 
 // The first process whose command line holds `text`, or 0.
