@@ -22,12 +22,14 @@ namespace {
 
 unsigned long jailFinds = 0;
 
-void ReportFinds() { std::fprintf(stderr, "archive_fuzz: libdsk failed inside the jail on %lu inputs\n", jailFinds); }
+void ReportFinds() {
+    std::fprintf(stderr, "archive_fuzz: libdsk failed inside the jail on %lu inputs\n", jailFinds);
+}
 
 bool ReaderFailed(const std::string& message) {
-    for (const char* sign : {"its reader crashed", "its reader was still at it",
-                             "its reader went beyond", "its reader failed",
-                             "its reader gave an answer"})
+    for (const char* sign :
+         {"its reader crashed", "its reader was still at it", "its reader went beyond",
+          "its reader failed", "its reader gave an answer"})
         if (message.find(sign) != std::string::npos) return true;
     return false;
 }

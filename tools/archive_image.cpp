@@ -6,6 +6,7 @@
 #include <array>
 #include <cerrno>
 #include <cstddef>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <set>
@@ -299,6 +300,8 @@ std::string SectorName(const SectorAddress& where) {
            std::to_string(where.Sector);
 }
 
+namespace {
+
 // The child's texts name the archive by ArchiveNameMark: the parent puts in
 // the name, which the child's answer could not carry unchecked.
 std::string NamedIn(const std::string& text, const std::string& path) {
@@ -306,6 +309,15 @@ std::string NamedIn(const std::string& text, const std::string& path) {
     for (const char c : text) c == ArchiveNameMark ? named += path : named += c;
     return named;
 }
+
+// "5", "1.5".
+std::string SecondsText(std::chrono::milliseconds time) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", static_cast<double>(time.count()) / 1000);
+    return text;
+}
+
+}  // namespace
 
 std::optional<ArchiveImage> ReadArchiveInJail(const std::vector<uint8_t>& bytes,
                                               const std::string& path, const ArchiveChild& child,
@@ -328,8 +340,7 @@ std::optional<ArchiveImage> ReadArchiveInJail(const std::vector<uint8_t>& bytes,
     else if (outcome.End == JailOutcome::Crashed)
         why = "its reader crashed on it, signal " + std::to_string(outcome.Signal);
     else if (outcome.End == JailOutcome::OutOfTime)
-        why = "its reader was still at it after " +
-              std::to_string(limits.Deadline.count() / 1000.0).substr(0, 3) + " seconds";
+        why = "its reader was still at it after " + SecondsText(limits.Deadline) + " seconds";
     else if (outcome.End == JailOutcome::OutOfLimits)
         why = "its reader went beyond its limits of time, memory or file size";
     else why = "its reader failed on it";

@@ -130,7 +130,6 @@ JailOutcome RunInJail(const std::function<void(int)>& body, const std::vector<in
     MemoryFile answer("kova-answer");
     const pid_t parent = getpid();
     const auto deadline = std::chrono::steady_clock::now() + limits.Deadline;
-    std::fflush(nullptr);
     const pid_t child = fork();
     if (child < 0) return outcome;
     if (child == 0) RunChild(body, answer.Fd(), parent, keep, limits);

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <thread>
 
 #include "tests/tools/archive_files.h"
@@ -34,7 +35,8 @@ std::size_t FilesIn(const std::string& folder) {
 struct ChildCase {
     const char* Name;
     void (*Body)(const std::string& file, int answerFd);
-    const char* Damage;  // what the damage text says
+    const char* Damage;      // what the damage text says
+    int DeadlineMs = 20000;  // time enough to end by a limit, on a busy machine too
 };
 
 void PrintTo(const ChildCase& c, std::ostream* out) { *out << c.Name; }
@@ -61,8 +63,8 @@ void WritesWithoutEnd(const std::string&, int answerFd) {
 }
 
 void AllocatesWithoutEnd(const std::string&, int) {
-    std::vector<std::vector<char>> held;
-    for (;;) held.emplace_back(64 << 20, 'x');
+    std::vector<std::unique_ptr<char[]>> held;
+    for (;;) held.emplace_back(new char[64 << 20]);
 }
 
 void StartsAProgram(const std::string&, int) {
@@ -81,7 +83,7 @@ void AnswersNonsense(const std::string&, int answerFd) {
 
 const ChildCase Children[] = {
     {"Segfaults", Segfaults, "its reader crashed on it, signal 11"},
-    {"Loops", Loops, "its reader was still at it after 1.0 seconds"},
+    {"Loops", Loops, "its reader was still at it after 1.5 seconds", 1500},
     {"WritesWithoutEnd", WritesWithoutEnd, "beyond its limits of time, memory or file size"},
     {"AllocatesWithoutEnd", AllocatesWithoutEnd, "its reader failed on it"},
     {"StartsAProgram", StartsAProgram, "its reader crashed on it, signal 31"},
@@ -102,7 +104,7 @@ TEST_P(JailedReader, MakesADamagedArchiveAndLeavesNothing) {
     if (GetParam().Body == AllocatesWithoutEnd && !tools::JailBoundsAddressSpace())
         GTEST_SKIP() << "the address sanitizer's build cannot bound the child's address space";
     tools::JailLimits limits;
-    limits.Deadline = std::chrono::milliseconds(1000);
+    limits.Deadline = std::chrono::milliseconds(GetParam().DeadlineMs);
     limits.FileSizeBytes = 16 << 20;
     limits.AddressSpaceBytes = 512 << 20;
     const std::vector<uint8_t> bytes = SampleBytes(4096, 1);
