@@ -160,10 +160,11 @@ TEST(CrashingArchives, AreDamagedArchives) {
             EXPECT_EQ(run.ExitCode, 2) << file << " " << args[0] << ": " << run.Err;
             // Under the address sanitizer libdsk's heap is another one, and
             // some of these pass as no archive at all.
-            if (tools::JailBoundsAddressSpace())
+            if (tools::JailBoundsAddressSpace()) {
                 EXPECT_NE(run.Err.find("archive (its reader crashed on it, signal "),
                           std::string::npos)
                     << file << ": " << run.Err;
+            }
         }
         EXPECT_EQ(FilesIn(tmp.Path()), 0u) << file;
         EXPECT_EQ(FilesIn(work.Path()), 0u) << file;
