@@ -24,7 +24,8 @@ bool InstallJailFilter() {
     constexpr uint32_t Kill = SECCOMP_RET_KILL_PROCESS;
     constexpr uint32_t Refuse = SECCOMP_RET_ERRNO | (EACCES & SECCOMP_RET_DATA);
     constexpr uint32_t NoTerminal = SECCOMP_RET_ERRNO | (ENOTTY & SECCOMP_RET_DATA);
-    constexpr uint32_t WriteFlags = O_WRONLY | O_RDWR | O_CREAT | O_TRUNC | O_APPEND | O_TMPFILE;
+    // O_TMPFILE needs O_WRONLY or O_RDWR, so it is refused with them.
+    constexpr uint32_t WriteFlags = O_WRONLY | O_RDWR | O_CREAT | O_TRUNC | O_APPEND;
 
     const int allowed[] = {
         SYS_read,         SYS_readv,          SYS_pread64,

@@ -99,7 +99,11 @@ bool WaitUntil(pid_t child, std::chrono::steady_clock::time_point deadline, int&
     for (;;) {
         const pid_t done = waitpid(child, &status, WNOHANG);
         if (done == child) break;
-        if (done < 0 && errno != EINTR) break;
+        if (done < 0 && errno != EINTR) {
+            // Not ours to wait for (SIGCHLD ignored): taken as a failure.
+            status = SetUpFailed << 8;
+            break;
+        }
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
             deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0) {
