@@ -29,7 +29,8 @@ public:
     std::string Path() const;
     // Appends; throws ToolError(ExitInput) when the bytes cannot be held.
     void Append(const uint8_t* data, std::size_t size);
-    // Its size now; false when it is larger than `limit`, which is then not read.
+    // The whole file into `bytes`; false when it cannot be read or holds more
+    // than `limit` bytes.
     bool ReadAll(std::vector<uint8_t>& bytes, std::size_t limit) const;
 
 private:
