@@ -355,7 +355,9 @@ namespace {
 
 std::vector<ArchiveFormat> FormatsFor(const std::vector<uint8_t>& bytes, ArchiveKinds kinds) {
     if (kinds == ArchiveKinds::Headerless) return {HeaderlessFormat};
-    return CandidateFormats(bytes);
+    std::vector<ArchiveFormat> formats = CandidateFormats(bytes);
+    if (kinds == ArchiveKinds::MarkedThenHeaderless) formats.push_back(HeaderlessFormat);
+    return formats;
 }
 
 }  // namespace
@@ -365,7 +367,12 @@ std::optional<ArchiveImage> ReadArchiveImage(const std::vector<uint8_t>& bytes,
                                              std::string* damage) {
     const std::vector<ArchiveFormat> formats = FormatsFor(bytes, kinds);
     if (formats.empty()) return std::nullopt;
-    const std::string candidate = formats.size() == 1 ? formats[0].Name : "";
+    // The format a damage text names: the one marked, or CFI alone.
+    const std::size_t marked =
+        formats.size() - (std::string_view(formats.back().Driver) == HeaderlessFormat.Driver);
+    const std::string candidate = marked == 1           ? formats[0].Name
+                                  : formats.size() == 1 ? formats[0].Name
+                                                        : "";
     const ArchiveChild child = [&](const std::string& file, int answerFd) {
         const std::vector<uint8_t> answer =
             EncodeArchiveAnswer(ParseArchive(file, std::string(1, ArchiveNameMark), formats));

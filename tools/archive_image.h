@@ -37,8 +37,8 @@ struct ArchiveImage {
 
 // Which formats ReadArchiveImage offers the bytes to: those whose mark they
 // carry, or CFI, which has no mark of its own (only for bytes that the raw
-// image rules do not accept).
-enum class ArchiveKinds { Marked, Headerless };
+// image rules do not accept), or the marked ones and then CFI.
+enum class ArchiveKinds { Marked, Headerless, MarkedThenHeaderless };
 
 // The archive that `bytes` hold (the file `path`, named in messages), or
 // nullopt when no archive format recognises them (they may then be a raw
