@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <thread>
 
 #include "tests/tools/archive_files.h"
@@ -51,11 +52,13 @@ void Loops(const std::string&, int) {
     for (;;) turns = turns + 1u;
 }
 
-// Tries to make a file beside the archive and in $TMPDIR, then writes its
-// answer without end.
+// The test's temporary folder (the jail gives the child a TMPDIR of its own).
+std::string testTemporaryFolder;
+
+// Tries to make a file in the working folder and in the test's $TMPDIR, then
+// writes its answer without end.
 void WritesWithoutEnd(const std::string&, int answerFd) {
-    const char* tmp = std::getenv("TMPDIR");
-    for (const std::string& name : {std::string(tmp ? tmp : "/tmp") + "/copy", std::string("copy")})
+    for (const std::string& name : {testTemporaryFolder + "/copy", std::string("copy")})
         if (const int fd = open(name.c_str(), O_CREAT | O_WRONLY, 0600); fd >= 0) close(fd);
     std::vector<char> block(1 << 20, 'x');
     for (;;)
@@ -93,11 +96,18 @@ const ChildCase Children[] = {
 class JailedReader : public testing::TestWithParam<ChildCase> {
 protected:
     void SetUp() override {
+        if (const char* before = std::getenv("TMPDIR")) before_ = before;
         setenv("TMPDIR", tmp_.Path().c_str(), 1);
+        testTemporaryFolder = tmp_.Path();
         std::filesystem::current_path(work_.Path());
     }
-    void TearDown() override { std::filesystem::current_path("/"); }
+    void TearDown() override {
+        std::filesystem::current_path("/");
+        if (before_) setenv("TMPDIR", before_->c_str(), 1);
+        else unsetenv("TMPDIR");
+    }
     TempDir tmp_, work_;
+    std::optional<std::string> before_;
 };
 
 TEST_P(JailedReader, MakesADamagedArchiveAndLeavesNothing) {
