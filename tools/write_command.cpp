@@ -3,10 +3,10 @@
 // real or virtual diskette with the restorers' care.
 #include "tools/write_command.h"
 
-#include <sys/mman.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <optional>
 
 #include "image/stub_slot.h"
 #include "platform/media/drive.h"
@@ -18,6 +18,7 @@
 #include "tools/geometry.h"
 #include "tools/image_reader.h"
 #include "tools/interrupt_flag.h"
+#include "tools/memory_file.h"
 #include "tools/password_option.h"
 #include "tools/progress_line.h"
 #include "tools/tool_error.h"
@@ -151,13 +152,10 @@ int RunWrite(const std::vector<std::string>& args) {
         // a file by its name: standard input, read already, is handed to it in a memory file.
         ReadRequest read;
         read.Path = request.SourceName;
-        int memory = -1;
+        std::optional<MemoryFile> memory;
         if (request.SourceName == "-") {
-            memory = memfd_create("kova-source", MFD_CLOEXEC);
-            if (memory < 0 ||
-                ::write(memory, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()))
-                throw ToolError(ExitInput, "cannot hold standard input in memory");
-            read.Path = "/proc/self/fd/" + std::to_string(memory);
+            memory.emplace("kova-source", bytes.data(), bytes.size());
+            read.Path = memory->Path();
         }
         bytes.clear();
         read.Password = PasswordFromOptions(options, "kova write");
@@ -166,7 +164,7 @@ int RunWrite(const std::vector<std::string>& args) {
             request.Image.insert(request.Image.end(), track, track + size);
         };
         const ImageReport report = ReadSelfRestoringFile(read);
-        if (memory >= 0) ::close(memory);
+        memory.reset();
         if (report.ComputedChecksum != report.StoredChecksum)
             throw ToolError(ExitDamaged, request.SourceName + ": damaged: checksum differs");
         request.Fields = report.Fields;
