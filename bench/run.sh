@@ -10,7 +10,8 @@
 # peak heap and the heap blocks allocated per track (valgrind's DHAT; the
 # per-track figure is the difference between a full diskette and the same
 # geometry with half its cylinders), the stream's size against zlib -9, and
-# the builder's time against gzip -9.
+# the builder's time against gzip -9, and the CPU time a restorer spends
+# checking a 2.88 MB image before its first track (bench/check_time.cpp).
 #   bench/run.sh [ROUNDS]    (default 21; KOVA_BUILD: build folder,
 #                             KOVA_BENCH_CPU: processor to pin to, -1 none)
 set -euo pipefail
@@ -21,7 +22,7 @@ cpu=${KOVA_BENCH_CPU:-$(($(nproc) - 1))}
 
 for program in tools/kova stub/kova-stub bench/kova-bench-zlib bench/kova-bench-libdeflate \
                bench/kova-bench-time bench/kova-bench-deflate9 bench/kova-bench-empty \
-               bench/kova-bench-stub-text; do
+               bench/kova-bench-stub-text bench/kova-bench-check; do
   [ -x "$build/$program" ] || { "$root/scripts/build.sh"; break; }
 done
 kova=$build/tools/kova
@@ -29,7 +30,7 @@ stub=$build/stub/kova-stub
 heap_stub=$build/bench/kova-bench-stub-text
 window_program=$build/bench/kova-bench-window
 bench=$build/bench
-command -v valgrind >/dev/null || { echo "bench/run.sh: valgrind is needed (scripts/setup.sh)" >&2; exit 1; }
+command -v valgrind >/dev/null || { echo "bench/run.sh: valgrind is needed (scripts/setup.sh --tests)" >&2; exit 1; }
 
 work=$(mktemp -d "${TMPDIR:-/dev/shm}/kova-bench.XXXXXX")
 trap 'rm -rf "$work"' EXIT
@@ -86,6 +87,7 @@ dhat() {
 pool=$(dhat "$bench/kova-bench-empty" | cut -d' ' -f1)
 table=$work/table
 : > "$table"
+checks=
 for kb in 1440 2880; do
   for content in mixed random empty; do
     make_diskette "$content" "$kb" disk.img
@@ -131,6 +133,12 @@ for kb in 1440 2880; do
         "$(awk '{ print $2 }' times | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }')" \
         "$(awk '{ print $1 }' times | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }')"
     } >> "$table"
+
+    if [ "$kb" = 2880 ]; then
+      # The stream follows the 42-byte header at the image offset.
+      read -r stored translated < <("$bench/kova-bench-check" disk.exe "$((offset - 42))" "$rounds")
+      checks="${checks:+$checks, }$content $stored / $translated"
+    fi
 
     if [ "$content" = mixed ] && [ "$kb" = 2880 ]; then
       read -r zlib9 records < <("$bench/kova-bench-deflate9" disk.exe "$offset" "$length")
@@ -219,3 +227,5 @@ cat "$table"
 echo
 echo "Heap blocks per track onto drive A: (1.44 MB): $drives"
 echo "Builder, 2.88 MB mixed: $sizes; CPU time / gzip -9: $build_ratio"
+echo "Check before the first track, 2.88 MB (CPU ms, median; as stored / through a password's"
+echo "table; the goal is under 50): $checks"

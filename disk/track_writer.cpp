@@ -1,6 +1,7 @@
 #include "disk/track_writer.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <new>
 
 #include "disk/drive_state.h"
@@ -14,6 +15,7 @@
 #include "image/restore_state.h"
 #include "image/result_codes.h"
 #include "image/track_passes.h"
+#include "platform/media/drive.h"
 #include "platform/os2/device_control.h"
 #include "platform/os2/doscalls.h"
 #include "platform/os2/win/pmwin.h"
@@ -207,6 +209,15 @@ USHORT FormatTrack(USHORT bytesPerSector, USHORT sectorsPerTrack, USHORT head, U
     // A recovery that took is no error.
     if (result != 0) AppendLogLine(image::Message(image::MsgFormatError));
     return result;
+}
+
+void LogDriveCodeLine(USHORT code) {
+    if (code != media::code::kNotSupported) return;
+    char line[80];
+    std::snprintf(line, sizeof line, "KOVA: %c: %s", DriveName[0] & ~0x20,
+                  media::kNotSupportedText);
+    AppendLogLine(line);
+    std::fprintf(stderr, "%s\n", line);
 }
 
 void ShowFormattingNotice() { AppendLogLine(image::Message(image::MsgFormattingNotice)); }

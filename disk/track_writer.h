@@ -35,4 +35,9 @@ void ShowFormattingNotice();
 // Frees the track buffer, the read-back buffer and the track layout.
 void FreeTrackBuffers();
 
+// The restorer's own line for a code the image's texts cannot name (50: the drive cannot do
+// what the restore needs, such as formatting the image's format), in the log and on standard
+// error after the image's message; nothing for other codes.
+void LogDriveCodeLine(USHORT code);
+
 }  // namespace os2

@@ -7,6 +7,7 @@
 #include "dos/runtime.h"
 #include "platform/dos/far_memory.h"
 #include "platform/dos/interrupts.h"
+#include "platform/dos/output_files.h"
 
 namespace dos {
 namespace {
@@ -14,8 +15,8 @@ namespace {
 constexpr uint16_t FolderAttribute = 0x10;
 constexpr uint16_t DeviceBit = 0x80;
 
-char PartName[300];  // the temporary file, or "" when the target is written directly
 char TargetName[300];
+bool WrittenDirectly = false;  // a device: no temporary file, nothing to put in place
 
 const char* Reason(uint16_t code) {
     switch (code) {
@@ -24,24 +25,23 @@ const char* Reason(uint16_t code) {
             return "no such folder";
         case 5:
             return "permission denied";
+        case error::CannotMakeEntry:
+            return "cannot be written there";
+        case error::InvalidParameter:
+            return "it is not a file";
         default:
             return "the system refuses it";
     }
 }
 
-// An interrupt 21h call on a name at DS:DX; 0 or the DOS code.
-uint16_t NameCall(uint16_t ax, char* name, Registers& r) {
-    r.AX = ax;
+bool IsFolder(char* name) {
+    Registers r;
+    r.AX = 0x4300;
     const FarAddress at = LendBuffer(name, std::strlen(name) + 1);
     r.DS = SegmentOf(at);
     r.DX = OffsetOf(at);
     Int21h(r);
-    return r.Carry ? r.AX : 0;
-}
-
-bool IsFolder(char* name) {
-    Registers r;
-    return NameCall(0x4300, name, r) == 0 && (r.CX & FolderAttribute);
+    return !r.Carry && (r.CX & FolderAttribute);
 }
 
 bool IsDevice(const RtStream* stream) {
@@ -52,24 +52,6 @@ bool IsDevice(const RtStream* stream) {
     return !r.Carry && (r.DX & DeviceBit);
 }
 
-void Remove(char* name) {
-    Registers r;
-    NameCall(0x4100, name, r);
-}
-
-uint16_t Rename(char* from, char* to) {
-    Registers r;
-    r.AX = 0x5600;
-    const FarAddress source = LendBuffer(from, std::strlen(from) + 1);
-    const FarAddress target = LendBuffer(to, std::strlen(to) + 1);
-    r.DS = SegmentOf(source);
-    r.DX = OffsetOf(source);
-    r.ES = SegmentOf(target);
-    r.DI = OffsetOf(target);
-    Int21h(r);
-    return r.Carry ? r.AX : 0;
-}
-
 void CannotCreate(const char* reason) {
     RtPrintf(StdErr, "KOVA: can't create the image file %s: %s\n", TargetName, reason);
 }
@@ -78,7 +60,7 @@ void CannotCreate(const char* reason) {
 
 bool OpenConversionFile() {
     std::snprintf(TargetName, sizeof TargetName, "%s", ConversionFileName);
-    PartName[0] = '\0';
+    WrittenDirectly = false;
     if (TargetName[0] == '\0') {
         CannotCreate("no name given");
         return false;
@@ -87,48 +69,35 @@ bool OpenConversionFile() {
         CannotCreate("it is a folder");
         return false;
     }
-    // A device that exists is written as it is: it cannot be renamed onto.
-    // A file that exists must be one the image may replace.
-    Registers r;
-    const uint16_t opened = NameCall(0x3D01, TargetName, r);
-    if (opened == 0) {
-        auto* existing = new RtStream{r.AX, false};
-        if (IsDevice(existing)) {
-            ConversionFile = existing;
-            return true;
-        }
-        RtClose(existing);
-    } else if (opened == 5) {
-        CannotCreate(Reason(opened));
-        return false;
-    }
-    std::snprintf(PartName, sizeof PartName, "%s.kova-part", TargetName);
-    r = Registers{};
-    r.CX = 0;
-    const uint16_t code = NameCall(0x3C00, PartName, r);
+    // Refused at once when the name cannot hold an image (nothing is opened
+    // then, so a pipe never blocks); a device is written as it is.
+    uint16_t handle = 0;
+    const uint16_t code = CreateOutputFile(TargetName, handle);
     if (code != 0) {
-        PartName[0] = '\0';
         CannotCreate(Reason(code));
         return false;
     }
-    ConversionFile = new RtStream{r.AX, false};
+    ConversionFile = new RtStream{handle, false};
+    WrittenDirectly = IsDevice(ConversionFile);
     return true;
 }
 
 bool FinishConversionFile(bool succeeded) {
     if (!ConversionFile) return succeeded;
-    RtClose(ConversionFile);
-    ConversionFile = nullptr;
-    if (PartName[0] == '\0') return succeeded;
-    if (succeeded) {
-        // The image is whole: it replaces what the name held before.
-        if (!IsFolder(TargetName)) Remove(TargetName);
-        const uint16_t code = Rename(PartName, TargetName);
+    if (WrittenDirectly || !succeeded) {
+        // Closing drops the temporary file of a failed conversion.
+        RtClose(ConversionFile);
+        ConversionFile = nullptr;
+        if (WrittenDirectly) return succeeded;
+    } else {
+        // The image is whole: it takes the name in one step.
+        const uint16_t code = CommitOutputFile(ConversionFile->Handle);
+        delete ConversionFile;
+        ConversionFile = nullptr;
         if (code == 0) return true;
         RtPrintf(StdErr, "KOVA: can't put the image file in place as %s: %s\n", TargetName,
                  Reason(code));
     }
-    Remove(PartName);
     RtPrintf(StdErr, "KOVA: the image file %s was not written\n", TargetName);
     return false;
 }
@@ -136,8 +105,6 @@ bool FinishConversionFile(bool succeeded) {
 void AbandonConversionFile() {
     if (ConversionFile) RtClose(ConversionFile);
     ConversionFile = nullptr;
-    if (PartName[0] != '\0') Remove(PartName);
-    PartName[0] = '\0';
 }
 
 }  // namespace dos

@@ -1,7 +1,10 @@
 // The image file of /D. It is written under a temporary name beside the name
-// given and takes that name only once the whole image is written and its
-// checksum matched, so a conversion that fails part-way leaves no half image
-// under the user's name. A device (/dev/null, a printer) is written directly.
+// given (beside the file a symbolic link leads to) and takes that name in one
+// rename only once the whole image is written and its checksum matched, so a
+// conversion that fails part-way leaves no half image under the user's name
+// and an older file there stays whole until then; a replaced file keeps its
+// permissions. A device (/dev/null, a printer) is written directly; a pipe
+// or another name that is no file is refused before anything is read.
 #pragma once
 
 namespace dos {

@@ -1,5 +1,6 @@
 #include "dos/dos_main.h"
 
+#include "dos/console_dialogue.h"
 #include "dos/conversion_file.h"
 #include "dos/dos_state.h"
 #include "dos/interruption.h"
@@ -21,8 +22,11 @@ int DosMain(int argc, char** argv) {
     ParseOptions(argc, argv);
     // A /D file that cannot be created ends the run before anything else:
     // it never falls back to a drive.
-    if (ConversionFileName && !HelpRequested && !OpenConversionFile())
+    if (ConversionFileName && !HelpRequested && !OpenConversionFile()) {
+        PlayTone(100, 100);
+        PlayTone(50, 300);
         return image::ImageFileNotCreated;
+    }
 
     const uint16_t code = RunRestore();
     if (HelpRequested) return 0;

@@ -15,8 +15,9 @@ namespace dos {
 void EndOnBreak(BreakReason reason, int signal) {
     const bool writing = image::TrackBuffer != nullptr && ConversionFile == nullptr;
     if (image::DriveParamsChanged) {
-        SetDriveParams(1, DriveDefaultParams);
-        SetDriveParams(0, DriveDefaultParams);
+        // As at the normal end, a put-back that fails is reported.
+        ReportFailure(SetDriveParams(1, DriveDefaultParams), site::RestoreEndSetDefault);
+        ReportFailure(SetDriveParams(0, DriveDefaultParams), site::RestoreEndSetFromMedium);
         image::DriveParamsChanged = 0;
     }
     const bool converting = ConversionFile != nullptr;
@@ -31,6 +32,9 @@ void EndOnBreak(BreakReason reason, int signal) {
     } else {
         RtPuts(StdErr, "\nKOVA: stopped\n");
     }
+    // Every failure ends with the two falling tones.
+    PlayTone(100, 100);
+    PlayTone(50, 300);
     // The shell's convention for a program ended by a signal; Ctrl-C is the
     // interrupt signal's.
     const int code = reason == BreakReason::InputEnded ? image::InputEnded

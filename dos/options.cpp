@@ -44,6 +44,10 @@ void PrintOption(const char* argument) {
 
 }  // namespace
 
+bool IsConversionFileOption(const char* argument) {
+    return argument && (argument[0] == '/' || argument[0] == '-') && Upper(argument[1]) == 'D';
+}
+
 void ParseOptions(int argc, char** argv) {
     for (int i = 0; i < argc; ++i) {
         const char* a = argv[i];
@@ -53,11 +57,12 @@ void ParseOptions(int argc, char** argv) {
             DriveName[1] = ':';
             DriveName[2] = '\0';
         }
+        if (IsConversionFileOption(a)) {
+            ConversionFileName = From(a, 3);
+            continue;
+        }
         if (a[0] != '/' && a[0] != '-') continue;
         switch (Upper(a[1])) {
-            case 'D':
-                ConversionFileName = From(a, 3);
-                break;
             case 'F':
                 image::FormatMode = 1;
                 break;

@@ -8,4 +8,8 @@ namespace dos {
 // /D= creates its image file at once.
 void ParseOptions(int argc, char** argv);
 
+// Whether an argument is read as /D (an image file instead of a drive): '/'
+// or '-', then D in either case, whatever follows.
+bool IsConversionFileOption(const char* argument);
+
 }  // namespace dos

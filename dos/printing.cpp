@@ -5,8 +5,10 @@
 #include "dos/dos_state.h"
 #include "dos/runtime.h"
 #include "image/message_table.h"
+#include "image/print_title.h"
 #include "image/record_parser.h"
 #include "platform/dos/interrupts.h"
+#include "platform/dos/print_job.h"
 
 namespace dos {
 namespace {
@@ -94,6 +96,9 @@ void PrintText(uint8_t kind) {
         if (!AskForPrinter()) return;
     }
 
+    // Each text goes out as a print job of its own title.
+    SetPrintJobTitle(
+        image::PrintJobTitle(ArgumentVector ? ArgumentVector[0] : nullptr, kind).c_str());
     // The port names come from the image: only printer device names are
     // opened, so that an image cannot make the restorer write a file.
     RtStream* out = nullptr;

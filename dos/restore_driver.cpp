@@ -13,6 +13,7 @@
 #include "image/checksum.h"
 #include "image/container.h"
 #include "image/device_params.h"
+#include "image/held_image.h"
 #include "image/image_problem.h"
 #include "image/message_table.h"
 #include "image/outcome.h"
@@ -45,6 +46,9 @@ public:
         r.DS = SegmentOf(a);
         r.DX = OffsetOf(a);
         Int21h(r);
+        // The core's buffers are lent for the call only: it frees them
+        // without knowing of loans.
+        ReturnBuffer(buffer);
         got = r.Carry ? 0 : r.AX;
         return r.Carry ? r.AX : 0;
     }
@@ -137,6 +141,9 @@ public:
 
     uint16_t RestoreHandOver() override {
         if (image::Problem != image::ImageProblem::None) return image::BadImage;
+        // The password is known now: the data are checked as they will be
+        // written, before the diskette is asked for or the file written.
+        if (const uint16_t code = image::CheckHeldChecksum()) return code;
         if (ConversionFile) {
             image::ResetChecksum();
             image::TrackBytes =
@@ -167,7 +174,7 @@ public:
             image::ComputedChecksum = image::RunningChecksum;
             if (RtWrite(ConversionFile, image::TrackBuffer, image::TrackBytes) <
                 image::TrackBytes) {
-                RtPrintf(StdOut, "\n%s", image::Message(image::MsgVolumeFull));
+                RtPrintf(StdOut, "\n%s\n", image::Message(image::MsgVolumeFull));
                 return image::NotEnoughMemory;
             }
             return 0;
@@ -211,6 +218,28 @@ void ReleaseTrackBuffers() {
     }
 }
 
+// The usage needs only the records before the label record: they are read
+// as they inflate, and nothing more of the image is needed.
+uint16_t ShowUsageFromStream() {
+    auto* input = static_cast<uint8_t*>(std::malloc(image::InputBufferSize));
+    if (!input) {
+        image::NoteProblem(image::ImageProblem::NoMemory);
+        return image::NotEnoughMemory;
+    }
+    const uint16_t result = image::InflateImage(input);
+    std::free(input);
+    return result;
+}
+
+// The whole image is inflated and checked before the parser's points run;
+// the hand-over checks the checksum before anything is written.
+uint16_t RestoreFromHeldImage() {
+    uint16_t result = image::HoldWholeImage();
+    if (result == 0) result = image::ParseHeldImage();
+    image::ReleaseHeldImage();
+    return result;
+}
+
 void EndOfRestore() {
     if (image::DriveParamsChanged) {
         SetDriveParams(1, DriveDefaultParams);
@@ -224,9 +253,15 @@ void EndOfRestore() {
     if (!HelpRequested && image::Problem != image::ImageProblem::None)
         // The image's own texts may be what is damaged: the program's own line.
         RtPrintf(StdErr, "\nKOVA: %s\n", image::ProblemText(image::Problem));
+    // The data were checked before the first track: a difference now is in
+    // what was written, not in the image.
+    const bool writtenDiffer = verdict == image::StoppedByUser &&
+                               (ConversionFile || image::WriteComplete) &&
+                               image::StoredChecksum != image::ComputedChecksum;
     if (ConversionFile) {
-        if (verdict == image::StoppedByUser && image::StoredChecksum != image::ComputedChecksum)
-            RtPuts(StdErr, "\nKOVA: the data differ from the image's checksum\n");
+        if (writtenDiffer)
+            RtPrintf(StdErr, "\nKOVA: %s\n",
+                     image::ProblemText(image::ImageProblem::WrittenDataDiffer));
         if (!FinishConversionFile(verdict == 0) && verdict == 0)
             verdict = image::FirstError = image::RestoreError = image::ImageFileNotCreated;
     }
@@ -239,9 +274,13 @@ void EndOfRestore() {
         RtPrintf(StdOut, "\n%s\n", image::Message(image::MsgSuccess));
         return;
     }
-    // The diskette's texts are for diskettes; an image problem and the /D
-    // file have had their own lines.
-    if (image::Problem == image::ImageProblem::None && !ConversionFileName && !EscapePressed) {
+    if (writtenDiffer && !ConversionFileName)
+        RtPrintf(StdErr, "\nKOVA: %s\n",
+                 image::ProblemText(image::ImageProblem::WrittenDataDiffer));
+    // The diskette's texts are for diskettes; an image problem, a difference
+    // in the written data and the /D file have had their own lines.
+    if (image::Problem == image::ImageProblem::None && !writtenDiffer && !ConversionFileName &&
+        !EscapePressed) {
         switch (image::FirstError) {
             case 19:
                 PrintPrefixed(image::MsgWriteProtected);
@@ -251,6 +290,7 @@ void EndOfRestore() {
                 break;
             default:
                 PrintPrefixed(image::MsgWriteError);
+                ShowDriveCodeLine(image::FirstError);
                 break;
         }
     }
@@ -302,24 +342,16 @@ uint16_t RunRestore() {
     image::FrontEnd = &frontEnd;
 
     const image::HeaderResult header = image::ReadImageHeader();
-    auto* input = header == image::HeaderResult::Read
-                      ? static_cast<uint8_t*>(std::malloc(image::InputBufferSize))
-                      : nullptr;
     if (header == image::HeaderResult::WrongPosition) {
         image::FirstError = image::RestoreError = image::SeekMissedImage;
     } else if (header != image::HeaderResult::Read) {
         image::FirstError = image::RestoreError = image::LastResult;
-    } else if (!input) {
-        image::NoteProblem(image::ImageProblem::NoMemory);
-        image::FirstError = image::RestoreError = image::NotEnoughMemory;
     } else {
         image::ComputedChecksum = 0;
         image::CurrentHead = image::CurrentCylinder = 0;
-        const uint16_t result = image::InflateImage(input);
+        const uint16_t result = HelpRequested ? ShowUsageFromStream() : RestoreFromHeldImage();
         if (image::FirstError == 21) image::RestoreError = 21;
         if (result != 0 && image::FirstError == 0) image::FirstError = result;
-        ReturnBuffer(input);
-        std::free(input);
     }
 
     EndOfRestore();

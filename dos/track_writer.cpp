@@ -16,6 +16,7 @@
 #include "image/result_codes.h"
 #include "image/track_passes.h"
 #include "platform/dos/interrupts.h"
+#include "platform/media/drive.h"
 
 namespace dos {
 
@@ -86,6 +87,11 @@ uint16_t Prepare() {
 }  // namespace
 
 void ShowFormattingNotice() { PrintPrefixed(image::MsgFormattingNotice); }
+
+void ShowDriveCodeLine(uint16_t code) {
+    if (code != media::code::kNotSupported) return;
+    RtPrintf(StdErr, "KOVA: %c: %s\n", DriveName[0] & ~0x20, media::kNotSupportedText);
+}
 
 void ShowPercent() {
     const uint32_t cylinders = image::CylinderCount ? image::CylinderCount : 1;

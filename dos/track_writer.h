@@ -18,5 +18,9 @@ uint16_t FormatTrack(uint16_t head, uint16_t cylinder);
 void SetImageParams();
 void ShowFormattingNotice();
 void ShowPercent();
+// The restorer's own line for a code the image's texts cannot name (50: the drive cannot do
+// what the restore needs, such as formatting the image's format), after the image's message;
+// nothing for other codes.
+void ShowDriveCodeLine(uint16_t code);
 
 }  // namespace dos

@@ -324,9 +324,11 @@ int main(int argc, char** argv) {
     }
     const fs::path root = argv[1];
     try {
-        for (const char* name :
-             {"file", "records", "password", "format", "info", "stub", "texts", "restorer", "work"})
+        for (const char* name : {"file", "records", "password", "format", "info", "stub", "texts",
+                                 "restorer", "work"}) {
+            fs::remove_all(root / name);  // no seed of an earlier build stays
             fs::create_directories(root / name);
+        }
         FileSeeds(root / "file", root / "work");
         RecordSeeds(root / "records");
         InfoSeeds(root / "info");

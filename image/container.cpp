@@ -191,9 +191,9 @@ uint16_t InflateImage(uint8_t* inputBuffer) {
     return result;
 }
 
-uint16_t ParseRecordStream(const uint8_t* records, std::size_t size) {
+uint16_t ParseRecordStream(const uint8_t* records, std::size_t size, bool tracksInPlace) {
     FlushResult = 0;
-    TracksInPlace = true;
+    TracksInPlace = tracksInPlace;
     uint16_t result = 0;
     for (std::size_t at = 0; at < size;) {
         // Once in the sector data no record header can follow, so no chunk

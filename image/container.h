@@ -45,7 +45,9 @@ uint32_t ReadImageFile(uint8_t* buffer, uint32_t length);
 uint16_t InflateImage(uint8_t* inputBuffer);
 
 // The same for a record stream already inflated whole: RecordParser sees the
-// same 32,768-byte chunks and the results are those of InflateImage.
-uint16_t ParseRecordStream(const uint8_t* records, std::size_t size);
+// same 32,768-byte chunks and the results are those of InflateImage. With
+// `tracksInPlace` an unscrambled track is handed over where it lies in
+// `records`; without, every track is copied into the writer's TrackBuffer.
+uint16_t ParseRecordStream(const uint8_t* records, std::size_t size, bool tracksInPlace = true);
 
 }  // namespace image

@@ -26,10 +26,16 @@ const char* ProblemText(ImageProblem problem) {
             return "the image's records are damaged";
         case ImageProblem::EndsBeforeLastTrack:
             return "the compressed image ends before the diskette's last track";
+        case ImageProblem::HoldsMoreThanDiskette:
+            return "the compressed image holds more than the header's diskette";
         case ImageProblem::GeometryDamaged:
             return "the image's diskette geometry is damaged";
         case ImageProblem::PasswordCheckDamaged:
             return "the image's password check is damaged: no password can open it";
+        case ImageProblem::ChecksumDiffers:
+            return "the data differ from the image's checksum";
+        case ImageProblem::WrittenDataDiffer:
+            return "the written data differ from the image's checksum";
         case ImageProblem::NoMemory:
             return "not enough memory";
     }

@@ -17,8 +17,11 @@ enum class ImageProblem : uint8_t {
     LabelRecordDamaged,
     RecordsDamaged,
     EndsBeforeLastTrack,
+    HoldsMoreThanDiskette,
     GeometryDamaged,
     PasswordCheckDamaged,
+    ChecksumDiffers,
+    WrittenDataDiffer,
     NoMemory,
 };
 

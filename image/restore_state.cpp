@@ -3,6 +3,7 @@
 #include "image/checksum.h"
 #include "image/container.h"
 #include "image/device_params.h"
+#include "image/held_image.h"
 #include "image/image_problem.h"
 #include "image/password.h"
 #include "image/ports.h"
@@ -42,6 +43,7 @@ void ResetRestoreState() {
     ResetSubstitutionTable();
     Problem = ImageProblem::None;
     ResetParser();
+    ReleaseHeldImage();
 }
 
 }  // namespace image

@@ -1,5 +1,6 @@
 #include "pm/main_dialog.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 
@@ -108,6 +109,29 @@ void OkCommand() {
     DosSemClear(StartSemaphore());
 }
 
+// Stops the restore without a question, as a confirmed Cancel does; the
+// worker puts the drive back and then posts Quit, which ends the dialog.
+void StopAndQuitOnceTheDriveIsBack() {
+    CloseRequested = 1;
+    CancelRequested = 1;
+    WinEnableWindow(Control(IdCancel), FALSE);
+    WinEnableWindow(Control(IdQuit), FALSE);
+}
+
+// Every way out during a restore goes through the worker's end, which gives
+// the drive its parameters back, unlocks and closes it.
+void QuitCommand(HWND dialog) {
+    if (RestoreRunning) {
+        StopAndQuitOnceTheDriveIsBack();
+        // The worker clears RestoreRunning before it looks at CloseRequested:
+        // one of the two sides sees the other's store, so the Quit is never lost.
+        std::atomic_thread_fence(std::memory_order_seq_cst);
+        if (RestoreRunning) return;
+    }
+    WinDestroyPointer(AppIcon);
+    WinDismissDlg(dialog, 0);
+}
+
 void CancelCommand() {
     if (!RestoreRunning) return;
     if (AskConfirmation(DialogWindow, ConfirmStopWriting) != 1) return;
@@ -137,8 +161,7 @@ MRESULT Command(HWND dialog, USHORT message, MPARAM mp1, MPARAM mp2) {
             StartPrint(PrintMessage, PrintTarget);
             break;
         case IdQuit:
-            WinDestroyPointer(AppIcon);
-            WinDismissDlg(dialog, 0);
+            QuitCommand(dialog);
             break;
         case IdHelp:
             ShowHelp();
@@ -193,9 +216,7 @@ MRESULT MainDialogProc(HWND dialog, USHORT message, MPARAM mp1, MPARAM mp2) {
             // The restore stops as after a confirmed Cancel, puts the drive
             // back, and the window quits once the worker has ended.
             if (!RestoreRunning) break;
-            CloseRequested = 1;
-            CancelRequested = 1;
-            WinEnableWindow(Control(IdCancel), FALSE);
+            StopAndQuitOnceTheDriveIsBack();
             return MRFROMSHORT(0);
         case WM_CONTROL:
             DriveChosen(dialog, mp1);
@@ -213,6 +234,13 @@ MRESULT MainDialogProc(HWND dialog, USHORT message, MPARAM mp1, MPARAM mp2) {
             break;
     }
     return WinDefDlgProc(dialog, message, mp1, mp2);
+}
+
+void QuitFromOutside(int exitCode) {
+    StopExitCode = exitCode;
+    // Until the dialog exists the worker waits for it: no drive is touched yet.
+    if (!DialogWindow) DosExit(EXIT_PROCESS, static_cast<USHORT>(exitCode));
+    WinPostMsg(DialogWindow, WM_COMMAND, MPFROMSHORT(IdQuit), MPVOID());
 }
 
 void CenterWindow(HWND window) {

@@ -33,6 +33,11 @@ extern uint16_t DialogMinimized;
 
 MRESULT MainDialogProc(HWND dialog, USHORT message, MPARAM mp1, MPARAM mp2);
 
+// A stop asked for from outside the window, on any thread (a stop signal):
+// the restorer quits as by Quit, which during a restore waits until the drive
+// is put back, and ends with `exitCode`.
+void QuitFromOutside(int exitCode);
+
 // Moves a window to the middle of the screen and activates it.
 void CenterWindow(HWND window);
 

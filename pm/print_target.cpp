@@ -9,8 +9,12 @@
 #include "pm/file_name_dialog.h"
 #include "pm/resources.h"
 #include "pm/restorer_state.h"
+#include "print/print_request.h"
 
 namespace os2 {
+
+// The file-name question fills the print target.
+static_assert(FileNameBufferSize <= PrintTargetSize);
 
 uint16_t FindPrintTarget(char* buffer, uint16_t capacity) {
     FileNameRequest request{};

@@ -18,6 +18,7 @@ char** Arguments = nullptr;
 volatile uint16_t CancelRequested = 0;
 volatile uint16_t RestoreRunning = 0;
 volatile uint16_t CloseRequested = 0;
+volatile int StopExitCode = 0;
 ULONG StartSemaphoreWord = 0;
 HWND DialogWindow = 0;
 HPOINTER AppIcon = 0;
@@ -38,6 +39,7 @@ void ResetRestorerState() {
     CancelRequested = 0;
     RestoreRunning = 0;
     CloseRequested = 0;
+    StopExitCode = 0;
     StartSemaphoreWord = 0;
     DialogWindow = 0;
     AppIcon = 0;

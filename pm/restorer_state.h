@@ -33,6 +33,8 @@ extern char** Arguments;
 extern volatile uint16_t CancelRequested;  // the user confirmed stopping
 extern volatile uint16_t RestoreRunning;   // OK accepted and the worker not ended
 extern volatile uint16_t CloseRequested;   // the window was closed during the restore
+// The exit code a stop from outside the window asked for (a stop signal), or 0.
+extern volatile int StopExitCode;
 
 // The command the worker posts to the dialog when the image cannot be
 // restored: the dialog shows image::Problem in a box of its own.

@@ -60,6 +60,7 @@ int RunRestorer(int argc, char** argv) {
     // when the process ends.
     WinDestroyMsgQueue(queue);
     WinTerminate(anchor);
+    if (StopExitCode != 0) return StopExitCode;
     return image::FirstError | CancelRequested;
 }
 

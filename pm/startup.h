@@ -1,6 +1,7 @@
 // Start-up of the window restorer: the command line into the option state,
 // the scratch text area, the restore worker, the main dialog run modally,
-// and the exit code FirstError | CancelRequested.
+// and the exit code FirstError | CancelRequested (or the one a stop from
+// outside asked for).
 #pragma once
 
 namespace os2 {

@@ -14,7 +14,9 @@ enum PrintKind : uint16_t {
     PrintMessage = 3,     // text 1, the message to the user
 };
 
-inline constexpr std::size_t PrintTargetSize = 256;
+// A whole path typed as a print file's name: 260 characters, in UTF-8 (up to
+// three bytes each), and the NUL.
+inline constexpr std::size_t PrintTargetSize = 260 * 3 + 1;
 inline constexpr unsigned PrintThreadStackSize = 14048;
 
 // The name of the device or file a request opens, as the last target choice

@@ -5,8 +5,10 @@
 #include <new>
 
 #include "image/message_table.h"
+#include "image/print_title.h"
 #include "image/record_parser.h"
 #include "platform/os2/doscalls.h"
+#include "platform/os2/print_job.h"
 #include "platform/os2/win/pmwin.h"
 #include "pm/message_log.h"
 #include "pm/restorer_state.h"
@@ -73,6 +75,9 @@ void PrintThread(void* argument) {
     }
 
     std::unique_lock<std::mutex> printing(PrintingLock);
+    // Each text goes out as a print job of its own title.
+    SetPrintJobTitle(
+        image::PrintJobTitle(ArgumentCount > 0 ? Arguments[0] : nullptr, request->Kind).c_str());
     HFILE handle = 0;
     USHORT action = 0;
     USHORT opened;

@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
-# The main job on an embedded default: installs what is missing, builds kova,
-# makes a sample FAT12
-# 1.44 MB diskette image with mtools, packs it into a self-restoring file with
-# the sample texts, shows what the file holds, extracts the diskette again and
-# shows that the two images are identical, then lets the file restore itself:
-# to an image file, onto a blank virtual diskette through the text restorer,
-# and onto another through the window restorer. Everything lands in build/demo/.
+# The main job on an embedded default: installs what building and running
+# kova need and is missing (scripts/packages/build-and-run.txt, no package
+# only the tests need), builds kova, makes a sample FAT12 1.44 MB diskette
+# image with mtools, packs it into a self-restoring file with the sample
+# texts, shows what the file holds, extracts the diskette again and shows
+# that the two images are identical, then lets the file restore itself: to an
+# image file, onto a blank virtual diskette through the text restorer, and
+# onto another through the window restorer. Everything lands in build/demo/.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${KOVA_BUILD:-$root/build}
@@ -14,7 +15,7 @@ demo=$build/demo
 
 step() { printf '\n==> %s\n' "$*"; }
 
-step "Installing what is missing (Debian packages)"
+step "Installing what building and running kova need and is missing (Debian packages)"
 "$root/scripts/setup.sh"
 
 step "Building kova"

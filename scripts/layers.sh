@@ -30,7 +30,7 @@ echo "Include edges between folders (files including):"
 echo "$edges" | grep -v '^tests/' || true
 
 upward=$(echo "$edges" | grep -E \
-  '^platform/[a-z0-9]+ -> (image|image/restore|pm|pm\(state\)|disk|print|dos|stub|tools) |^pm\(state\) -> (pm|disk|print|image/restore) |^(disk|print|image/restore) -> pm |^(disk|print) -> image/restore |^image -> (platform/|image/restore|pm|disk|print|dos) |^tools -> platform/(os2|dos|host) |^encoding -> ' \
+  '^platform/[a-z0-9]+ -> (image|image/restore|pm|pm\(state\)|disk|print|dos|stub|tools) |^pm\(state\) -> (pm|disk|print|image/restore) |^(disk|print|image/restore) -> pm |^(disk|print) -> image/restore |^image -> (platform/|posix|image/restore|pm|disk|print|dos) |^tools -> platform/(os2|dos|host) |^encoding -> |^posix -> ' \
   || true)
 
 cmake -S "$root" -B "$build" --graphviz="$build/targets.dot" >/dev/null

@@ -1,17 +1,17 @@
 #!/usr/bin/env bash
-# Installs what kova needs to build, run and test on Debian 12 or later.
+# Installs the Debian packages (Debian 12 or later) that building and running
+# kova need (scripts/packages/build-and-run.txt); with --tests also those the
+# tests need (scripts/packages/tests.txt). Only what is missing is installed,
+# with sudo when not root.
 set -euo pipefail
-packages=(
-  build-essential cmake ninja-build pkg-config clang-format
-  zlib1g-dev libdeflate-dev libasound2-dev libdsk4-dev libdsk-utils
-  qt6-base-dev libxkbcommon-dev fonts-dejavu-core
-  libgtest-dev libgmock-dev libbenchmark-dev
-  mtools dosfstools xvfb xauth valgrind
-  qemu-system-x86 linux-image-amd64 busybox-static cpio
-  libcups2-dev cups cups-bsd cups-client printer-driver-cups-pdf poppler-utils
-  debootstrap dpkg-dev file man-db
-  clang libclang-rt-14-dev libfuzzer-14-dev nlohmann-json3-dev
-)
+here=$(cd "$(dirname "$0")" && pwd)
+lists=("$here/packages/build-and-run.txt")
+case ${1:-} in
+  "") ;;
+  --tests) lists+=("$here/packages/tests.txt") ;;
+  *) echo "usage: scripts/setup.sh [--tests]" >&2; exit 2 ;;
+esac
+mapfile -t packages < <(sed -e 's/#.*//' -e '/^[[:space:]]*$/d' "${lists[@]}")
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

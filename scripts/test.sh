@@ -4,7 +4,7 @@
 # build-asan/.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-"$root/scripts/setup.sh"
+"$root/scripts/setup.sh" --tests
 if [ "${1:-}" = "--sanitize" ]; then
   export KOVA_BUILD=${KOVA_BUILD:-$root/build-asan}
   "$root/scripts/build.sh" -DKOVA_SANITIZE=ON

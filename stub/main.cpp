@@ -9,6 +9,7 @@
 #include <string>
 
 #include "dos/dos_main.h"
+#include "dos/options.h"
 #include "image/restore_state.h"
 #include "stub/choose_restorer.h"
 #include "stub/slot.h"
@@ -23,6 +24,13 @@ bool Set(const char* name) {
 
 // A display the window restorer may reach (Qt's offscreen platform needs none).
 bool DisplaySet() { return Set("DISPLAY") || Set("WAYLAND_DISPLAY") || Set("QT_QPA_PLATFORM"); }
+
+// Whether an argument after the program's name asks for an image file (/D).
+bool ImageFileAsked(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i)
+        if (dos::IsConversionFileOption(argv[i])) return true;
+    return false;
+}
 
 // The restorers open their own file by the name they were started under, as
 // the systems they come from pass the full path. A name found through PATH has
@@ -78,8 +86,9 @@ int main(int argc, char** argv) {
     image::PasswordBaseOffset = stub::SlotPasswordBaseOffset();
 
     // Decided before anything is read or any drive touched.
-    const auto choice = stub::ChooseRestorer(std::getenv("KOVA_SYSTEM"),
-                                             stub::CarriesWindowRestorer(), DisplaySet());
+    const auto choice =
+        stub::ChooseRestorer(std::getenv("KOVA_SYSTEM"), stub::CarriesWindowRestorer(),
+                             DisplaySet(), ImageFileAsked(argc, argv));
     if (!choice) {
         std::fprintf(stderr, "KOVA: KOVA_SYSTEM must be \"os2\" or \"dos\"\n");
         return stub::UnknownSystemExit;

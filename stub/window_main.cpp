@@ -13,8 +13,10 @@
 
 #include "image/own_program.h"
 #include "image/restore_state.h"
+#include "pm/main_dialog.h"
 #include "pm/startup.h"
 #include "stub/window_start.h"
+#include "stub/window_stop_signals.h"
 
 namespace {
 
@@ -49,6 +51,10 @@ void StartupMessages(QtMsgType type, const QMessageLogContext& context, const QS
     std::_Exit(126);
 }
 
+// A stop signal ends the restorer as its Quit does, with the code a shell
+// gives a program the signal ended.
+void QuitOnSignal(int signal) { os2::QuitFromOutside(128 + signal); }
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -73,6 +79,7 @@ int main(int argc, char** argv) {
     new QApplication(qtArgc, qtArgv);
     qInstallMessageHandler(qtHandler);
 
+    stub::WatchStopSignals(QuitOnSignal);
     ::dup2(start->StderrFd, STDERR_FILENO);
     ::close(start->StderrFd);
     Report(stub::StartedReport);

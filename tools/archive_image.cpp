@@ -3,17 +3,22 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <cstddef>
-#include <cstdlib>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <set>
+#include <string_view>
 
 // libdsk.h uses size_t without including its header.
 #include <libdsk.h>
 
+#include "tools/archive_answer.h"
 #include "tools/file_io.h"
+#include "tools/jail.h"
+#include "tools/memory_file.h"
 #include "tools/tool_error.h"
 
 namespace tools {
@@ -28,16 +33,22 @@ struct ArchiveFormat {
     const char* Driver;
     const char* Name;
     bool MarksDataErrors;
+    std::size_t MarkOffset;  // where the format's mark begins
+    std::array<std::string_view, 2> Marks;
 };
 
 constexpr ArchiveFormat MarkedFormats[] = {
-    {"dsk", "CPCEMU DSK", true},     {"edsk", "extended CPCEMU DSK", true},
-    {"apridisk", "APRIDISK", false}, {"copyqm", "CopyQM", false},
-    {"tele", "TeleDisk", true},      {"ldbs", "LibDsk block store (LDBS)", true},
-    {"sap", "SAP", false},           {"qrst", "Quick Release Sector Transfer", false},
-    {"imd", "ImageDisk", true},
+    {"dsk", "CPCEMU DSK", true, 0, {"MV - CPC"}},
+    {"edsk", "extended CPCEMU DSK", true, 0, {"EXTENDED"}},
+    {"apridisk", "APRIDISK", false, 0, {"ACT Apricot disk image"}},
+    {"copyqm", "CopyQM", false, 0, {"CQ"}},
+    {"tele", "TeleDisk", true, 0, {"TD", "td"}},
+    {"ldbs", "LibDsk block store (LDBS)", true, 0, {"LBS"}},
+    {"sap", "SAP", false, 1, {"SYSTEME D'ARCHIVAGE PUKALL"}},
+    {"qrst", "Quick Release Sector Transfer", false, 0, {"QRST"}},
+    {"imd", "ImageDisk", true, 0, {"IMD "}},
 };
-constexpr ArchiveFormat HeaderlessFormat = {"cfi", "CFI", false};
+constexpr ArchiveFormat HeaderlessFormat = {"cfi", "CFI", false, 0, {}};
 
 // libdsk reports progress ("Checking compression...") on the terminal unless
 // told where else to put it.
@@ -164,10 +175,11 @@ DSK_GEOMETRY LibdskGeometry(const DiskGeometry& g) {
     d.dg_sectors = g.SectorsPerTrack;
     d.dg_secbase = 1;
     d.dg_secsize = g.BytesPerSector;
-    // 250 kbit/s for the double-density formats up to 10 sectors of 512
-    // bytes, 500 for the high-density ones up to DMF's 21, 1 Mbit/s beyond.
     const unsigned trackBytes = unsigned{g.SectorsPerTrack} * g.BytesPerSector;
-    d.dg_datarate = trackBytes <= 5120 ? RATE_SD : trackBytes <= 10752 ? RATE_HD : RATE_ED;
+    // 250 kbit/s for the double-density formats up to 10 sectors of 512
+    // bytes, 500 beyond: ImageDisk has modes for 250, 300 and 500 kbit/s only,
+    // and keeps a 2.88 MB diskette as 500 kbit/s MFM, as dsktrans writes it.
+    d.dg_datarate = trackBytes <= 5120 ? RATE_SD : RATE_HD;
     d.dg_rwgap = trackBytes <= 5120 ? 0x2A : 0x1B;
     d.dg_fmtgap = trackBytes <= 5120 ? 0x50 : 0x6C;
     d.dg_fm = RECMODE_MFM;
@@ -230,41 +242,56 @@ ArchiveImage ReadOpenArchive(DSK_PDRIVER drive, const ArchiveFormat& format,
     return archive;
 }
 
-// A private file in the temporary directory, removed at the end of the
-// scope: libdsk opens files by name, and reads and writes them there.
-class TemporaryFile {
-public:
-    explicit TemporaryFile(const std::vector<uint8_t>& bytes = {}) {
-        const char* dir = std::getenv("TMPDIR");
-        path_ = std::string(dir && *dir ? dir : "/tmp") + "/kova-archive-XXXXXX";
-        const int fd = mkstemp(path_.data());
-        if (fd < 0)
-            throw ToolError(ExitOutput, "cannot create a temporary file in " +
-                                            path_.substr(0, path_.rfind('/')) + ": " +
-                                            std::strerror(errno));
-        std::size_t done = 0;
-        while (done < bytes.size()) {
-            const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) {
-                const std::string why = std::strerror(errno);
-                close(fd);
-                unlink(path_.c_str());
-                throw ToolError(ExitOutput,
-                                "cannot write the temporary file " + path_ + ": " + why);
-            }
-            done += static_cast<std::size_t>(n);
-        }
-        close(fd);
+// The formats whose mark `bytes` carry, in libdsk's order; all of them for
+// a file squeezed as a whole, which libdsk unpacks before it looks.
+std::vector<ArchiveFormat> CandidateFormats(const std::vector<uint8_t>& bytes) {
+    const auto at = [&](std::size_t offset, std::string_view mark) {
+        return bytes.size() >= offset + mark.size() &&
+               std::memcmp(bytes.data() + offset, mark.data(), mark.size()) == 0;
+    };
+    const bool squeezed = at(0, "\x76\xFF");
+    std::vector<ArchiveFormat> formats;
+    for (const ArchiveFormat& format : MarkedFormats) {
+        bool marked = false;
+        for (const std::string_view mark : format.Marks)
+            if (!mark.empty() && at(format.MarkOffset, mark)) marked = true;
+        if (marked || squeezed) formats.push_back(format);
     }
-    ~TemporaryFile() { unlink(path_.c_str()); }
-    TemporaryFile(const TemporaryFile&) = delete;
-    TemporaryFile& operator=(const TemporaryFile&) = delete;
-    const std::string& Path() const { return path_; }
+    return formats;
+}
 
-private:
-    std::string path_;
-};
+// Runs in the jailed child: the archive at `file` (named `path` in
+// messages), offered to each of `formats` in turn.
+ArchiveAnswer ParseArchive(const std::string& file, const std::string& path,
+                           const std::vector<ArchiveFormat>& formats) {
+    dsk_reportfunc_set(Quiet, QuietEnd);
+    ArchiveAnswer answer;
+    try {
+        for (const ArchiveFormat& format : formats) {
+            Drive drive;
+            const dsk_err_t error = dsk_open(drive.Address(), file.c_str(), format.Driver, nullptr);
+            if (error == DSK_ERR_OK) {
+                answer.What = ArchiveAnswer::Read;
+                answer.Archive = ReadOpenArchive(drive.Get(), format, path);
+                return answer;
+            }
+            // A driver that knows the file by its mark but cannot read it. libdsk
+            // says "system error" for a file that ends early, with a stale errno.
+            if (error != DSK_ERR_NOTME && answer.Text.empty())
+                answer.Text = path + ": a damaged " +
+                              (error == DSK_ERR_COMPRESS ? std::string("compressed")
+                                                         : std::string(format.Name)) +
+                              " archive (" +
+                              (error == DSK_ERR_SYSERR ? "it ends early or cannot be read"
+                                                       : LibdskText(error)) +
+                              ")";
+        }
+    } catch (const ToolError& error) {
+        answer.What = ArchiveAnswer::Refused;
+        answer.Text = error.what();
+    }
+    return answer;
+}
 
 }  // namespace
 
@@ -273,35 +300,101 @@ std::string SectorName(const SectorAddress& where) {
            std::to_string(where.Sector);
 }
 
-std::optional<ArchiveImage> ReadArchiveImage(const std::vector<uint8_t>& bytes,
-                                             const std::string& path, bool tryHeaderless,
-                                             std::string* damage) {
-    const TemporaryFile copy(bytes);
-    dsk_reportfunc_set(Quiet, QuietEnd);
-    std::vector<ArchiveFormat> formats(std::begin(MarkedFormats), std::end(MarkedFormats));
-    if (tryHeaderless) formats.push_back(HeaderlessFormat);
-    for (const ArchiveFormat& format : formats) {
-        Drive drive;
-        const dsk_err_t error =
-            dsk_open(drive.Address(), copy.Path().c_str(), format.Driver, nullptr);
-        if (error == DSK_ERR_OK) return ReadOpenArchive(drive.Get(), format, path);
-        // A driver that knows the file by its mark but cannot read it. libdsk
-        // says "system error" for a file that ends early, with a stale errno.
-        if (error != DSK_ERR_NOTME && damage && damage->empty())
-            *damage =
-                path + ": a damaged " +
-                (error == DSK_ERR_COMPRESS ? std::string("compressed") : std::string(format.Name)) +
-                " archive (" +
-                (error == DSK_ERR_SYSERR ? "it ends early or cannot be read" : LibdskText(error)) +
-                ")";
-    }
+namespace {
+
+// The child's texts name the archive by ArchiveNameMark: the parent puts in
+// the name, which the child's answer could not carry unchecked.
+std::string NamedIn(const std::string& text, const std::string& path) {
+    std::string named;
+    for (const char c : text) c == ArchiveNameMark ? named += path : named += c;
+    return named;
+}
+
+// "5", "1.5".
+std::string SecondsText(std::chrono::milliseconds time) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", static_cast<double>(time.count()) / 1000);
+    return text;
+}
+
+}  // namespace
+
+std::optional<ArchiveImage> ReadArchiveInJail(const std::vector<uint8_t>& bytes,
+                                              const std::string& path, const ArchiveChild& child,
+                                              const std::string& candidate, std::string* damage,
+                                              const JailLimits& limits) {
+    const MemoryFile input("kova-archive", bytes.data(), bytes.size());
+    const std::string file = input.Path();
+    const JailOutcome outcome =
+        RunInJail([&](int answerFd) { child(file, answerFd); }, {input.Fd()}, limits);
+    std::optional<ArchiveAnswer> answer;
+    if (outcome.End == JailOutcome::Answered) answer = DecodeArchiveAnswer(outcome.Answer);
+    if (answer) answer->Text = NamedIn(answer->Text, path);
+    if (answer && answer->What == ArchiveAnswer::Read) return std::move(answer->Archive);
+    if (answer && answer->What == ArchiveAnswer::Refused) throw ToolError(ExitInput, answer->Text);
+
+    std::string why;
+    if (answer) why = answer->Text;  // NotRecognised: "" or the damage a marked format saw
+    else if (outcome.End == JailOutcome::Answered)
+        why = "its reader gave an answer that makes no sense";
+    else if (outcome.End == JailOutcome::Crashed)
+        why = "its reader crashed on it, signal " + std::to_string(outcome.Signal);
+    else if (outcome.End == JailOutcome::OutOfTime)
+        why = "its reader was still at it after " + SecondsText(limits.Deadline) + " seconds";
+    else if (outcome.End == JailOutcome::OutOfLimits)
+        why = "its reader went beyond its limits of time, memory or file size";
+    else why = "its reader failed on it";
+    if (!answer)
+        why = path + ": a damaged " + (candidate.empty() ? "" : candidate + " ") + "archive (" +
+              why + ")";
+    if (damage && damage->empty()) *damage = why;
     return std::nullopt;
+}
+
+namespace {
+
+std::vector<ArchiveFormat> FormatsFor(const std::vector<uint8_t>& bytes, ArchiveKinds kinds) {
+    if (kinds == ArchiveKinds::Headerless) return {HeaderlessFormat};
+    std::vector<ArchiveFormat> formats = CandidateFormats(bytes);
+    if (kinds == ArchiveKinds::MarkedThenHeaderless) formats.push_back(HeaderlessFormat);
+    return formats;
+}
+
+}  // namespace
+
+std::optional<ArchiveImage> ReadArchiveImage(const std::vector<uint8_t>& bytes,
+                                             const std::string& path, ArchiveKinds kinds,
+                                             std::string* damage) {
+    const std::vector<ArchiveFormat> formats = FormatsFor(bytes, kinds);
+    if (formats.empty()) return std::nullopt;
+    // The format a damage text names: the one marked, or CFI alone.
+    const std::size_t marked =
+        formats.size() - (std::string_view(formats.back().Driver) == HeaderlessFormat.Driver);
+    const std::string candidate = marked == 1           ? formats[0].Name
+                                  : formats.size() == 1 ? formats[0].Name
+                                                        : "";
+    const ArchiveChild child = [&](const std::string& file, int answerFd) {
+        const std::vector<uint8_t> answer =
+            EncodeArchiveAnswer(ParseArchive(file, std::string(1, ArchiveNameMark), formats));
+        if (!WriteAllTo(answerFd, answer.data(), answer.size())) _exit(1);
+    };
+    return ReadArchiveInJail(bytes, path, child, candidate, damage);
+}
+
+std::vector<uint8_t> UnjailedArchiveAnswer(const std::vector<uint8_t>& bytes, ArchiveKinds kinds) {
+    const std::vector<ArchiveFormat> formats = FormatsFor(bytes, kinds);
+    if (formats.empty()) return EncodeArchiveAnswer({});
+    const MemoryFile input("kova-archive", bytes.data(), bytes.size());
+    return EncodeArchiveAnswer(
+        ParseArchive(input.Path(), std::string(1, ArchiveNameMark), formats));
 }
 
 std::vector<uint8_t> MakeImageDiskFile(const std::vector<uint8_t>& disk,
                                        const DiskGeometry& geometry) {
     dsk_reportfunc_set(Quiet, QuietEnd);
-    const TemporaryFile file;
+    // libdsk writes by name: a memory file, so that no copy of the diskette
+    // lands in a temporary folder.
+    const MemoryFile file("kova-imagedisk");
     DSK_GEOMETRY g = LibdskGeometry(geometry);
     const auto fail = [&](dsk_err_t error) -> ToolError {
         return ToolError(ExitOutput, "cannot make the ImageDisk file: " + LibdskText(error));
@@ -321,7 +414,10 @@ std::vector<uint8_t> MakeImageDiskFile(const std::vector<uint8_t>& disk,
         }
     }
     if (const dsk_err_t error = drive.Close()) throw fail(error);
-    return ReadWholeFile(file.Path(), LargestImageBytes * 2, "an ImageDisk file of any diskette");
+    std::vector<uint8_t> bytes;
+    if (!file.ReadAll(bytes, LargestImageBytes * 2))
+        throw ToolError(ExitOutput, "cannot make the ImageDisk file: it cannot be read back");
+    return bytes;
 }
 
 }  // namespace tools

@@ -1,5 +1,7 @@
 #include "tools/disk_image.h"
 
+#include <optional>
+
 #include "tools/file_io.h"
 #include "tools/tool_error.h"
 
@@ -50,22 +52,25 @@ DiskImage DiskImageFromBytes(std::vector<uint8_t> bytes, const std::string& path
     if (bytes.size() > LargestImageBytes)
         throw ToolError(ExitInput, path + " is larger than any diskette this tool knows: " +
                                        std::to_string(bytes.size()) + " bytes");
+    // The raw rules first: one jailed reader then tries the marked formats
+    // and, for bytes that are no usable raw image, CFI, which has no mark of
+    // its own; a hostile file costs one deadline at most.
+    std::optional<GeometryChoice> raw;
+    try {
+        raw = ChooseGeometry(bytes, options.Geometry);
+    } catch (const ToolError&) {
+    }
     std::string damage;
-    if (auto archive = ReadArchiveImage(bytes, path, false, &damage))
+    const ArchiveKinds kinds = raw ? ArchiveKinds::Marked : ArchiveKinds::MarkedThenHeaderless;
+    if (auto archive = ReadArchiveImage(bytes, path, kinds, &damage))
         return FromArchive(std::move(*archive), path, options);
+    // No archive: so is a damaged one reported for bytes that are no raw image.
+    if (!raw && !damage.empty()) throw ToolError(ExitInput, damage);
+    if (!raw) raw = ChooseGeometry(bytes, options.Geometry);  // throws why
 
     DiskImage image;
     image.Format = "raw";
-    try {
-        image.Geometry = ChooseGeometry(bytes, options.Geometry);
-    } catch (const ToolError&) {
-        // CFI has no mark of its own: it is tried only for bytes that are no
-        // usable raw image; so is a damaged archive reported.
-        if (auto archive = ReadArchiveImage(bytes, path, true, &damage))
-            return FromArchive(std::move(*archive), path, options);
-        if (!damage.empty()) throw ToolError(ExitInput, damage);
-        throw;
-    }
+    image.Geometry = *raw;
     image.Bytes = std::move(bytes);
     return image;
 }

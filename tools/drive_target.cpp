@@ -90,6 +90,14 @@ void RequireDisketteDrive(const DriveTarget& target) {
         throw ToolError(ExitDrive, target.Describe + ": not a diskette drive");
 }
 
+std::string DriveStopText(media::Drive& drive, media::Code code) {
+    if (code == media::code::kInvalidDrive || code == media::code::kAccessDenied) {
+        std::string refusal = drive.Refusal();
+        if (!refusal.empty()) return refusal;
+    }
+    return DriveCodeText(code);
+}
+
 std::string DriveCodeText(media::Code code) {
     switch (code) {
         case media::code::kAccessDenied:
@@ -107,7 +115,7 @@ std::string DriveCodeText(media::Code code) {
         case media::code::kGeneralFailure:
             return "general failure";
         case media::code::kNotSupported:
-            return "not supported by this drive";
+            return media::kNotSupportedText;
         default:
             return "error " + std::to_string(code);
     }

@@ -32,5 +32,8 @@ std::string EntryText(const media::DriveEntry& entry);
 
 // What a drive's return code means for the user, e.g. "no diskette in the drive".
 std::string DriveCodeText(media::Code code);
+// The same for the code that stopped a write or read: a drive that refused to be used (a file
+// that is no diskette image, a mounted or busy device) says why.
+std::string DriveStopText(media::Drive& drive, media::Code code);
 
 }  // namespace tools

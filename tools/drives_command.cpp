@@ -19,8 +19,8 @@ const char* const DrivesHelp =
     "Usage: kova drives [--json]\n"
     "Lists every drive letter that has a drive (KOVA_DRIVE_* or this machine's own\n"
     "diskette drives): its backend, its device or file, its state (ready, empty,\n"
-    "write-protected, unformatted, no access, missing) and the format of the\n"
-    "diskette in it.\n"
+    "write-protected, unformatted, no access, missing, refused) and the format of\n"
+    "the diskette in it. A refused drive's reason follows on standard error.\n"
     "\n"
     "  --json   the same as a JSON document (see kova(1) for its fields)\n";
 
@@ -34,6 +34,7 @@ struct DriveRow {
     bool WriteProtected = false;
     std::optional<media::Geometry> Format;
     std::string FormatName;
+    std::string Refusal;  // why the drive refuses to be used, "" when it does not
 };
 
 std::string BackendName(const media::DriveEntry& entry) {
@@ -43,6 +44,8 @@ std::string BackendName(const media::DriveEntry& entry) {
 
 void Examine(media::Drive& drive, DriveRow& row) {
     media::Code code = drive.Open();
+    if (code == media::code::kInvalidDrive || code == media::code::kAccessDenied)
+        row.Refusal = drive.Refusal();
     if (code == 0) {
         media::DriveParams medium;
         code = drive.GetMediumParams(medium);
@@ -60,6 +63,10 @@ void Examine(media::Drive& drive, DriveRow& row) {
             row.FormatName = DisketteKindName(f);
         }
         drive.Close();
+    }
+    if (!row.Refusal.empty() && code == media::code::kInvalidDrive) {
+        row.State = "refused";
+        return;
     }
     switch (code) {
         case 0:
@@ -113,6 +120,8 @@ void PrintJson(const std::vector<DriveRow>& rows) {
         json.Key("state");
         row.State.empty() ? json.Null() : json.String(row.State);
         json.Key("writeProtected").Bool(row.WriteProtected);
+        json.Key("refusal");
+        row.Refusal.empty() ? json.Null() : json.String(row.Refusal);
         json.Key("format");
         if (row.Format) {
             json.BeginObject();
@@ -159,6 +168,10 @@ int RunDrives(const std::vector<std::string>& args) {
         std::printf("%c:  %-8s %-24s %-16s %s\n", row.Letter, row.Backend.c_str(),
                     row.Target.empty() ? "-" : TerminalSafe(row.Target).c_str(),
                     row.State.empty() ? "-" : row.State.c_str(), format.c_str());
+    }
+    for (const DriveRow& row : rows) {
+        if (!row.Refusal.empty())
+            std::fprintf(stderr, "kova: %c: %s\n", row.Letter, TerminalSafe(row.Refusal).c_str());
     }
     return ExitOk;
 }

@@ -25,7 +25,8 @@ const char* const ExtractHelp =
     "\n"
     "  --format raw|imd       a raw sector image (the default) or an ImageDisk file\n"
     "  --password PW          the password of a protected file\n"
-    "  --password-file FILE   the password is the first line of FILE (- for stdin)\n"
+    "  --password-file FILE   the password is the first line of FILE (- for stdin);\n"
+    "                         without either, it is asked on the terminal\n"
     "  -q, --quiet            print nothing on success\n";
 
 int RunExtract(const std::vector<std::string>& args) {
@@ -50,6 +51,7 @@ int RunExtract(const std::vector<std::string>& args) {
     request.Path = options.Operands()[0];
     RefuseStandardInputTwice(options, request.Path, "kova extract");
     request.Password = PasswordFromOptions(options, "kova extract");
+    request.AskPassword = [&request] { return AskPasswordFor(request.Path); };
     OutputFile out(outPath, {.Inputs = InputIdentities({request.Path})});
     std::vector<uint8_t> disk;  // for an ImageDisk file, made once all tracks are checked
     if (format == "raw")

@@ -8,9 +8,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 
 #include "encoding/zero_bytes.h"
+#include "posix/replacement.h"
 #include "tools/tool_error.h"
 
 namespace tools {
@@ -29,23 +29,6 @@ ssize_t ReadSome(int fd, uint8_t* buffer, std::size_t size) {
 [[noreturn]] void TooLarge(const std::string& path, const std::string& what,
                            const std::string& size) {
     throw ToolError(ExitInput, path + " is larger than " + what + ": " + size + " bytes");
-}
-
-// The file a name finally refers to: symbolic links are followed (also a
-// dangling one, whose target is then created).
-std::string FollowLinks(const std::string& path) {
-    std::filesystem::path at = path;
-    for (int hops = 0; hops < 40; ++hops) {
-        struct stat st {};
-        if (lstat(at.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return at.string();
-        std::error_code error;
-        const std::filesystem::path next = std::filesystem::read_symlink(at, error);
-        if (error)
-            throw ToolError(ExitOutput,
-                            "cannot read the link " + at.string() + ": " + error.message());
-        at = next.is_absolute() ? next : at.parent_path() / next;
-    }
-    throw ToolError(ExitOutput, path + ": too many levels of symbolic links");
 }
 
 void WriteAll(int fd, const uint8_t* p, std::size_t size, const std::string& name) {
@@ -161,34 +144,40 @@ OutputFile::OutputFile(std::string path, OutputRules rules)
         toStandardOutput_ = true;
         return;
     }
-    target_ = FollowLinks(path_);
-    struct stat st {};
-    if (stat(target_.c_str(), &st) == 0) {
-        if (S_ISBLK(st.st_mode) || S_ISCHR(st.st_mode))
+    const posix::OutputTarget target = posix::FindOutputTarget(path_);
+    if (target.error == ELOOP)
+        throw ToolError(ExitOutput, path_ + ": too many levels of symbolic links");
+    if (target.error != 0)
+        throw ToolError(ExitOutput,
+                        "cannot read the link " + path_ + ": " + std::strerror(target.error));
+    switch (target.kind) {
+        case posix::OutputKind::Missing:
+        case posix::OutputKind::Regular:
+            break;
+        case posix::OutputKind::CharacterDevice:
+        case posix::OutputKind::BlockDevice:
             throw ToolError(ExitOutput, path_ +
                                             " is a device; kova writes only files here (to "
                                             "write a diskette in a drive, use kova write)");
-        if (S_ISDIR(st.st_mode)) throw ToolError(ExitOutput, path_ + " is a directory");
-        if (!S_ISREG(st.st_mode))
+        case posix::OutputKind::Directory:
+            throw ToolError(ExitOutput, path_ + " is a directory");
+        case posix::OutputKind::Other:
             throw ToolError(ExitOutput, path_ + " exists and is not a regular file");
-        const FileIdentity self{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
+    }
+    const FileIdentity self{target.device, target.inode};
+    if (target.kind == posix::OutputKind::Regular)
         for (const FileIdentity& input : rules.Inputs)
             if (input == self)
                 throw ToolError(ExitOutput, path_ +
                                                 " is an input of this command; writing it "
                                                 "would destroy what is read: name another output");
-    }
-    temporary_ = target_ + ".partial-XXXXXX";
-    fd_ = mkstemp(temporary_.data());
-    if (fd_ < 0) throw ToolError(ExitOutput, "cannot create " + path_ + ": " + SystemText());
+    replacement_ = std::make_unique<posix::Replacement>();
+    if (const int error = replacement_->Create(target, executable_))
+        throw ToolError(ExitOutput, "cannot create " + path_ + ": " + std::strerror(error));
+    fd_ = replacement_->Fd();
 }
 
-OutputFile::~OutputFile() {
-    if (fd_ >= 0) {
-        close(fd_);
-        unlink(temporary_.c_str());
-    }
-}
+OutputFile::~OutputFile() = default;
 
 void OutputFile::Write(const void* data, std::size_t size) {
     const auto* p = static_cast<const uint8_t*>(data);
@@ -231,32 +220,20 @@ void OutputFile::CommitToStandardOutput() {
 
 void OutputFile::Commit() {
     if (toStandardOutput_) return CommitToStandardOutput();
-    // mkstemp creates the file 0600; give it the permissions a new file of
-    // this kind gets under the user's umask.
-    const mode_t mask = umask(0);
-    umask(mask);
-    const mode_t mode = (executable_ ? 0777 : 0666) & ~mask;
-    bool written = fchmod(fd_, mode) == 0;
     // A hole at the end is not yet part of the file.
-    if (written && hole_ != 0) {
+    if (hole_ != 0) {
         const off_t end = lseek(fd_, 0, SEEK_CUR);
-        written = end >= 0 && ftruncate(fd_, end + static_cast<off_t>(hole_)) == 0;
-    }
-    std::string text = written ? "" : SystemText();
-    if (close(fd_) != 0 && written) {
-        written = false;
-        text = SystemText();
+        if (end < 0 || ftruncate(fd_, end + static_cast<off_t>(hole_)) != 0) {
+            const std::string text = SystemText();
+            replacement_->Abandon();
+            throw ToolError(ExitOutput, "cannot write " + path_ + ": " + text);
+        }
     }
     fd_ = -1;
-    if (!written) {
-        unlink(temporary_.c_str());
-        throw ToolError(ExitOutput, "cannot write " + path_ + ": " + text);
-    }
-    if (rename(temporary_.c_str(), target_.c_str()) != 0) {
-        const std::string text = SystemText();
-        unlink(temporary_.c_str());
-        throw ToolError(ExitOutput, "cannot create " + path_ + ": " + text);
-    }
+    if (const int error = replacement_->Finish())
+        throw ToolError(ExitOutput, "cannot write " + path_ + ": " + std::strerror(error));
+    if (const int error = replacement_->PutInPlace())
+        throw ToolError(ExitOutput, "cannot create " + path_ + ": " + std::strerror(error));
 }
 
 }  // namespace tools

@@ -3,8 +3,13 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
+
+namespace posix {
+class Replacement;
+}
 
 namespace tools {
 
@@ -43,14 +48,15 @@ struct OutputRules {
     std::vector<FileIdentity> Inputs;
 };
 
-// An output written to a temporary file beside its final name and renamed into
-// place by Commit. Without Commit the temporary file is removed, so a failed
-// run never leaves a half-written output behind. A symbolic link is written
-// through: its final target is replaced and the link stays. A device, a
-// directory or any other file that is not a regular one is refused, and so is
-// an input of the command. "-" is standard output, refused when it is a
-// terminal; its bytes are held until Commit. In a regular file, 4 KB blocks of
-// zeros are left as holes (a sparse file).
+// An output written to a temporary file beside its final name and renamed over
+// it by Commit (posix/replacement.h: the name never goes missing, links are
+// written through, a replaced file keeps its permissions and owner). Without
+// Commit the temporary file is removed, so a failed run never leaves a
+// half-written output behind. A device, a directory or any other file that is
+// not a regular one is refused at once, and so is an input of the command.
+// "-" is standard output, refused when it is a terminal; its bytes are held
+// until Commit. In a regular file, 4 KB blocks of zeros are left as holes (a
+// sparse file).
 class OutputFile {
 public:
     explicit OutputFile(std::string path, OutputRules rules = {});
@@ -64,10 +70,9 @@ public:
 private:
     void CommitToStandardOutput();
 
-    std::string path_;    // as the user named it
-    std::string target_;  // the file replaced: symbolic links followed
-    std::string temporary_;
-    int fd_ = -1;
+    std::string path_;  // as the user named it
+    std::unique_ptr<posix::Replacement> replacement_;
+    int fd_ = -1;  // the replacement's, until Commit
     bool executable_;
     bool toStandardOutput_ = false;
     uint64_t position_ = 0;  // where the next byte goes

@@ -116,7 +116,7 @@ int ShowDiskImageInfo(const std::string& path, bool asJson) {
         std::printf("Bad sectors:       a raw image has no marks for them\n");
     } else if (!image.FilledSectors.empty()) {
         std::printf("Bad sectors:       %zu marked unreadable or missing: %s\n",
-                    image.FilledSectors.size(), BadSectorList(image.FilledSectors).c_str());
+                    image.FilledSectors.size(), BadSectorList(image.FilledSectors, 32).c_str());
     } else if (image.MarksDataErrors) {
         std::printf("Bad sectors:       none (the format marks unreadable and missing sectors)\n");
     } else {

@@ -21,6 +21,7 @@
 #include "image/restore_state.h"
 #include "image/result_codes.h"
 #include "image/stub_slot.h"
+#include "tools/memory_file.h"
 #include "tools/slot_marker.h"
 #include "tools/tool_error.h"
 #include "tools/whole_stream.h"
@@ -75,8 +76,16 @@ public:
 
     uint16_t RestoreHandOver() override {
         if (image::PasswordRequired) {
-            if (request_.Password) {
-                if (!image::CheckPassword(request_.Password->c_str()))
+            std::optional<std::string> password = request_.Password;
+            if (!password && request_.Sink && request_.AskPassword) {
+                try {
+                    password = request_.AskPassword();
+                } catch (const ToolError& error) {
+                    return Stop(error.Code(), error.what());
+                }
+            }
+            if (password) {
+                if (!image::CheckPassword(password->c_str()))
                     return Stop(ExitPassword, "wrong password");
                 checksumChecked_ = true;
             } else if (request_.Sink) {
@@ -194,20 +203,11 @@ public:
         }
         const std::vector<uint8_t> bytes = ReadWholeFile(path, LargestSelfRestoringFileBytes,
                                                          "any self-restoring file kova knows");
-        const int held = memfd_create("kova-input", MFD_CLOEXEC);
-        std::size_t done = 0;
-        while (held >= 0 && done < bytes.size()) {
-            const ssize_t n = write(held, bytes.data() + done, bytes.size() - done);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) break;
-            done += static_cast<std::size_t>(n);
-        }
-        if (held < 0 || done < bytes.size()) {
-            const std::string text = std::strerror(errno);
-            if (held >= 0) close(held);
-            throw ToolError(ExitInput, "cannot hold standard input in memory: " + text);
-        }
-        fd_ = held;
+        MemoryFile held("kova-input", bytes.data(), bytes.size());
+        fd_ = dup(held.Fd());
+        if (fd_ < 0)
+            throw ToolError(ExitInput, std::string("cannot hold standard input in memory: ") +
+                                           std::strerror(errno));
     }
     ~FileHandle() {
         if (fd_ >= 0) close(fd_);

@@ -29,8 +29,11 @@ using TrackSink = std::function<void(const uint8_t* track, std::size_t size)>;
 struct ReadRequest {
     std::string Path;                     // "-": standard input
     std::optional<std::string> Password;  // prepared: code page 850, upper case
-    TrackSink Sink;                       // may be empty
-    bool RestorerParts = false;           // look through the stub for its pieces (info)
+    // Asked for the password when the image needs one for the sink and Password is
+    // empty; returns it prepared, or nullopt when it cannot ask. May be empty.
+    std::function<std::optional<std::string>()> AskPassword;
+    TrackSink Sink;              // may be empty
+    bool RestorerParts = false;  // look through the stub for its pieces (info)
 };
 
 struct ImageReport {

@@ -55,6 +55,13 @@ const char* GeometrySourceName(uint8_t source) {
     }
 }
 
+// The trailer's geometry source as the text report says it: "geometry from
+// the boot sector", "geometry from --geometry".
+std::string GeometrySourceText(uint8_t source) {
+    if (source == 2) return "from --geometry";
+    return std::string("from the ") + GeometrySourceName(source);
+}
+
 // All that lies before the image, and its pieces.
 void PrintRestorerPart(const ImageReport& r) {
     std::printf("Restorer part:     %u bytes", r.ImageOffset);
@@ -247,9 +254,9 @@ int RunInfo(const std::vector<std::string>& args) {
             std::strftime(when, sizeof when, "%Y-%m-%d %H:%M:%S UTC", &tm);
         std::printf(
             "Trailer:           \"%s\", version %u, built %s, record stream %u bytes, "
-            "DEFLATE level %u, geometry from the %s\n",
+            "DEFLATE level %u, geometry %s\n",
             TerminalSafe(t.Identification).c_str(), t.Version, when, t.RecordStreamLength,
-            t.DeflateLevel, GeometrySourceName(t.GeometrySource()));
+            t.DeflateLevel, GeometrySourceText(t.GeometrySource()).c_str());
     } else if (r.BytesAfterStream == image::TrailerSize) {
         std::printf("Trailer:           42 bytes of an unknown kind\n");
     } else {

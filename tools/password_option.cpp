@@ -1,5 +1,6 @@
 #include "tools/password_option.h"
 
+#include "tools/password_prompt.h"
 #include "tools/text_input.h"
 #include "tools/tool_error.h"
 
@@ -14,6 +15,13 @@ std::optional<std::string> PasswordFromOptions(const ParsedOptions& options,
     if (given) return PreparePassword(*given);
     if (file) return PreparePassword(ReadPasswordFile(*file));
     return std::nullopt;
+}
+
+std::optional<std::string> AskPasswordFor(const std::string& file) {
+    const std::string name = file == "-" ? "standard input" : file;
+    const std::optional<std::string> typed = AskPasswordOnTerminal("Password for " + name + ": ");
+    if (!typed) return std::nullopt;
+    return PreparePassword(*typed);
 }
 
 void RefuseStandardInputTwice(const ParsedOptions& options, const std::string& input,

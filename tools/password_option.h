@@ -13,6 +13,11 @@ namespace tools {
 std::optional<std::string> PasswordFromOptions(const ParsedOptions& options,
                                                const std::string& command);
 
+// Asks for the password of `file` on the terminal (prepared as the options'
+// are), for a command that needs it and was given neither option; nullopt
+// when there is no terminal to ask on.
+std::optional<std::string> AskPasswordFor(const std::string& file);
+
 // Refuses --password-file - when the command also reads `input` from
 // standard input: one stream cannot give both.
 void RefuseStandardInputTwice(const ParsedOptions& options, const std::string& input,

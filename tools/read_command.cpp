@@ -103,14 +103,14 @@ int RunRead(const std::vector<std::string>& args) {
     }
     if (r.Stop) {
         if (r.Progress.TracksDone == 0 && r.StoppedAt.Code == 0) {
-            std::string why = DriveCodeText(r.Stop);
+            std::string why = DriveStopText(*target.Drive, r.Stop);
             if (r.Stop == media::code::kGeneralFailure || r.Stop == media::code::kSectorNotFound)
                 why = "the diskette has no format that can be read (give --geometry)";
             std::fprintf(stderr, "kova: %s: %s\n", target.Describe.c_str(), why.c_str());
         } else {
             std::fprintf(stderr, "kova: %s: stopped at cylinder %u head %u: %s; %s not written\n",
                          target.Describe.c_str(), r.StoppedAt.Cylinder, r.StoppedAt.Head,
-                         DriveCodeText(r.Stop).c_str(), outPath->c_str());
+                         DriveStopText(*target.Drive, r.Stop).c_str(), outPath->c_str());
         }
         return ExitDrive;
     }

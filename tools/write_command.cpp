@@ -3,10 +3,10 @@
 // real or virtual diskette with the restorers' care.
 #include "tools/write_command.h"
 
-#include <sys/mman.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <optional>
 
 #include "image/stub_slot.h"
 #include "platform/media/drive.h"
@@ -18,6 +18,7 @@
 #include "tools/geometry.h"
 #include "tools/image_reader.h"
 #include "tools/interrupt_flag.h"
+#include "tools/memory_file.h"
 #include "tools/password_option.h"
 #include "tools/progress_line.h"
 #include "tools/tool_error.h"
@@ -41,7 +42,8 @@ const char* const WriteHelp =
     "  --allow-bad-sectors    write the sectors an archive marks as unreadable or\n"
     "                         missing filled with \"BAD SECTOR\" instead of refusing it\n"
     "  --password PW          the password of a protected self-restoring file\n"
-    "  --password-file FILE   the password is the first line of FILE (- for stdin)\n"
+    "  --password-file FILE   the password is the first line of FILE (- for stdin);\n"
+    "                         without either, it is asked on the terminal\n"
     "  -q, --quiet            no progress and no summary\n"
     "\n"
     "Exit codes: 0 written and verified, 6 the drive cannot be used, 7 a track was\n"
@@ -86,10 +88,11 @@ int WriteImageToDrive(const WriteRequest& request) {
             outcome.StoppedAt.Head == 0 && outcome.Stop != media::code::kSectorNotFound &&
             outcome.Stop != media::code::kReadFault && outcome.Stop != media::code::kGeneralFailure)
             std::fprintf(stderr, "kova: %s: %s\n", target.Describe.c_str(),
-                         DriveCodeText(outcome.Stop).c_str());
+                         DriveStopText(*target.Drive, outcome.Stop).c_str());
         else
             std::fprintf(stderr, "kova: %s: stopped at %s: %s\n", target.Describe.c_str(),
-                         TrackName(outcome.StoppedAt).c_str(), DriveCodeText(outcome.Stop).c_str());
+                         TrackName(outcome.StoppedAt).c_str(),
+                         DriveStopText(*target.Drive, outcome.Stop).c_str());
         return ExitDrive;
     }
     for (const TrackAddress& t : outcome.GivenUp)
@@ -149,21 +152,19 @@ int RunWrite(const std::vector<std::string>& args) {
         // a file by its name: standard input, read already, is handed to it in a memory file.
         ReadRequest read;
         read.Path = request.SourceName;
-        int memory = -1;
+        std::optional<MemoryFile> memory;
         if (request.SourceName == "-") {
-            memory = memfd_create("kova-source", MFD_CLOEXEC);
-            if (memory < 0 ||
-                ::write(memory, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()))
-                throw ToolError(ExitInput, "cannot hold standard input in memory");
-            read.Path = "/proc/self/fd/" + std::to_string(memory);
+            memory.emplace("kova-source", bytes.data(), bytes.size());
+            read.Path = memory->Path();
         }
         bytes.clear();
         read.Password = PasswordFromOptions(options, "kova write");
+        read.AskPassword = [&request] { return AskPasswordFor(request.SourceName); };
         read.Sink = [&](const uint8_t* track, std::size_t size) {
             request.Image.insert(request.Image.end(), track, track + size);
         };
         const ImageReport report = ReadSelfRestoringFile(read);
-        if (memory >= 0) ::close(memory);
+        memory.reset();
         if (report.ComputedChecksum != report.StoredChecksum)
             throw ToolError(ExitDamaged, request.SourceName + ": damaged: checksum differs");
         request.Fields = report.Fields;

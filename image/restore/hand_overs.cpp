@@ -6,6 +6,7 @@
 #include "disk/drive_state.h"
 #include "disk/track_writer.h"
 #include "image/container.h"
+#include "image/held_image.h"
 #include "image/image_problem.h"
 #include "image/message_table.h"
 #include "image/password.h"
@@ -108,6 +109,13 @@ uint16_t RestoreHandOvers::RestoreHandOver() {
     // A release that came before this wait is kept by the semaphore.
     image::LastResult = DosSemSetWait(StartSemaphore(), SEM_INDEFINITE_WAIT);
 
+    // The password is known now: the data are checked as they will be
+    // written before the drive is opened.
+    if (const uint16_t code = image::CheckHeldChecksum()) {
+        image::FirstError = code;
+        return code;
+    }
+
     image::LastResult = OpenTargetDrive(DriveName);
     const uint16_t opened = image::LastResult;
     switch (opened) {
@@ -126,6 +134,10 @@ uint16_t RestoreHandOvers::RestoreHandOver() {
             AppendLogLine(TextBuffer);
             return opened;
         case image::InvalidDrive:
+        case image::WriteProtected:
+        case image::SectorNotFound:
+        case image::ReadFault:
+        case image::GeneralFailure:
         case image::DiskChange:
         case image::NotRemovable:
         case image::NoSuchDrive:

@@ -1,13 +1,14 @@
 #include "image/restore/restore_worker.h"
 
+#include <atomic>
 #include <cstdio>
-#include <cstdlib>
 
 #include "disk/drive_check.h"
 #include "disk/drive_state.h"
 #include "disk/track_writer.h"
 #include "image/checksum.h"
 #include "image/container.h"
+#include "image/held_image.h"
 #include "image/image_problem.h"
 #include "image/message_table.h"
 #include "image/outcome.h"
@@ -44,6 +45,8 @@ void EnableQuit() {
 
 // Puts the drive back in order and tells the user how the restore ended.
 void EndOfRestore() {
+    // A drive that never opened: a refusal of the open has had its line.
+    const bool openRefused = DriveHandle == 0;
     if (image::DriveParamsChanged) {
         ReportSystemError(SetDriveParams(1, DriveDefaultParams), 12);
         ReportSystemError(SetDriveParams(0, DriveDefaultParams), 14);
@@ -53,6 +56,11 @@ void EndOfRestore() {
     if (DriveLocked) ReleaseDrive();
 
     const uint16_t verdict = image::SettleOutcome();
+    // The data were checked before the first track: a difference now is in
+    // what was written, not in the image.
+    if (verdict == image::StoppedByUser && !CancelRequested && image::WriteComplete &&
+        image::StoredChecksum != image::ComputedChecksum)
+        image::NoteProblem(image::ImageProblem::WrittenDataDiffer);
 
     if (!CancelRequested && image::WriteComplete) {
         image::FormatImageText(TextBuffer, TextBufferSize, image::Message(image::MsgChecksumLine),
@@ -74,7 +82,7 @@ void EndOfRestore() {
         DosBeep(100, 100);
         DosBeep(50, 300);
         WinPostMsg(DialogWindow, WM_COMMAND, MPFROMSHORT(ShowProblemCommand), MPVOID());
-    } else if (image::FirstError == ERROR_ACCESS_DENIED) {
+    } else if (image::FirstError == ERROR_ACCESS_DENIED && openRefused) {
         // The refused open has said what to do; no diskette text applies.
         DrawProgressBar(50, 100, 'E');
         DosBeep(100, 100);
@@ -85,6 +93,7 @@ void EndOfRestore() {
         else if (image::FirstError == image::WriteProtected) message = image::MsgWriteProtected;
         else if (image::FirstError == image::NotReady) message = image::MsgNotReady;
         AppendLogLine(image::Message(message));
+        if (!CancelRequested) LogDriveCodeLine(image::FirstError);
         DrawProgressBar(50, 100, 'E');
         DosBeep(100, 100);
         DosBeep(50, 300);
@@ -94,6 +103,9 @@ void EndOfRestore() {
     ImageFileHandle.Close();
     image::ImageFile = nullptr;
 
+    // The drive is back in order: a Quit from here on ends the program at once.
+    RestoreRunning = 0;
+    std::atomic_thread_fence(std::memory_order_seq_cst);
     if (CloseRequested) {
         std::fprintf(stderr, "KOVA: stopped; the diskette in drive %c: is incomplete\n",
                      DriveName[0] & ~0x20);
@@ -142,20 +154,15 @@ bool Restore() {
     image::ComputedChecksum = 0;
     image::CurrentHead = 0;
     image::CurrentCylinder = 0;
-    auto* input = static_cast<uint8_t*>(std::malloc(image::InputBufferSize));
-    if (!input) {
-        image::NoteProblem(image::ImageProblem::NoMemory);
-        image::FirstError = image::RestoreError = image::NotEnoughMemory;
-        EnableQuit();
-        EndOfRestore();
-        return true;
-    }
-    const uint16_t result = image::InflateImage(input);
+    // The whole image is inflated and checked before the parser's points run;
+    // the hand-over checks the checksum before the drive is opened.
+    uint16_t result = image::HoldWholeImage();
+    if (result == 0) result = image::ParseHeldImage();
+    image::ReleaseHeldImage();
     image::LastResult = result;
     if (image::FirstError == image::NotReady) image::RestoreError = image::NotReady;
     if (result != 0 && image::FirstError == 0) image::FirstError = result;
     EnableQuit();
-    std::free(input);
 
     EndOfRestore();
     return true;

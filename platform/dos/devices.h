@@ -54,8 +54,9 @@ public:
     // The BIOS status byte of port 0..2 (lpt1..lpt3): bit 7 not busy, 5 out
     // of paper, 4 selected, 3 I/O error, 0 time-out.
     virtual uint8_t Status(int port) = 0;
-    // Opens port 0..2 for output; null when it cannot be opened.
-    virtual std::unique_ptr<PrinterStream> Open(int port) = 0;
+    // Opens port 0..2 for output, as a print job of this title where the
+    // printer is a print queue; null when it cannot be opened.
+    virtual std::unique_ptr<PrinterStream> Open(int port, const std::string& title) = 0;
 };
 
 }  // namespace dos

@@ -25,6 +25,12 @@ uint8_t SizeCodeOf(uint16_t bytes) {
     return code;
 }
 
+// A drive that refuses to be used says why before the restorer answers the code.
+uint16_t Answered(Machine& m, media::Drive& d, uint16_t code) {
+    if (code == error::InvalidDrive || code == error::AccessDenied) m.ReportRefusal(d.Refusal());
+    return code;
+}
+
 // The sector number a track request's first-sector index stands for.
 uint16_t FirstSectorNumber(const BlockDeviceState& state, uint16_t index) {
     if (index < state.Layout.size()) return state.Layout[index].SectorNumber;
@@ -41,7 +47,7 @@ uint16_t DosRemovableQuery(Machine& m, uint8_t drive, uint8_t& fixed) {
     if (d->Kind() == media::DriveKind::kRemote || d->Kind() == media::DriveKind::kCdRom)
         return error::InvalidFunction;
     bool removable = false;
-    const uint16_t code = d->QueryRemovable(removable);
+    const uint16_t code = Answered(m, *d, d->QueryRemovable(removable));
     if (code != 0) return code;
     fixed = removable ? 0 : 1;
     return 0;
@@ -59,7 +65,8 @@ uint16_t DosGetDeviceParams(Machine& m, uint8_t drive, DEVICEPARAMS& packet) {
     if (!d) return error::InvalidDrive;
     media::DriveParams params;
     const bool medium = (packet.Bytes[dpp::SpecialFunctions] & SpecialCurrentMedium) != 0;
-    const uint16_t code = medium ? d->GetMediumParams(params) : d->GetDefaultParams(params);
+    const uint16_t code =
+        Answered(m, *d, medium ? d->GetMediumParams(params) : d->GetDefaultParams(params));
     if (code != 0) return code;
     packet.Bytes[dpp::DeviceType] = static_cast<uint8_t>(params.deviceType);
     PutU16(packet.Bytes + dpp::DeviceAttributes, params.attributes);
@@ -92,7 +99,7 @@ uint16_t DosSetDeviceParams(Machine& m, uint8_t drive, const DEVICEPARAMS& packe
     // the drive's default BPB.
     const auto command = (special & SpecialCurrentMedium) ? media::SetCommand::kReplaceMedium
                                                           : media::SetCommand::kReplaceDefault;
-    const uint16_t code = d->SetParams(command, params);
+    const uint16_t code = Answered(m, *d, d->SetParams(command, params));
     if (code != 0) return code;
     if (!layout.empty()) state.Layout = std::move(layout);
     if (command == media::SetCommand::kReplaceMedium)
@@ -132,15 +139,19 @@ TrackTransfer PrepareTransfer(Machine& m, uint8_t drive, const RWBLOCK& request)
 uint16_t DosReadTrack(Machine& m, uint8_t drive, const RWBLOCK& request) {
     TrackTransfer t = PrepareTransfer(m, drive, request);
     if (t.Code != 0) return t.Code;
-    return t.Drive->ReadTrack(t.Fields.Cylinder, t.Fields.Head, t.FirstSector, t.Fields.SectorCount,
-                              std::span<uint8_t>(t.Buffer, t.Length));
+    return Answered(
+        m, *t.Drive,
+        t.Drive->ReadTrack(t.Fields.Cylinder, t.Fields.Head, t.FirstSector, t.Fields.SectorCount,
+                           std::span<uint8_t>(t.Buffer, t.Length)));
 }
 
 uint16_t DosWriteTrack(Machine& m, uint8_t drive, const RWBLOCK& request) {
     TrackTransfer t = PrepareTransfer(m, drive, request);
     if (t.Code != 0) return t.Code;
-    return t.Drive->WriteTrack(t.Fields.Cylinder, t.Fields.Head, t.FirstSector,
-                               t.Fields.SectorCount, std::span<const uint8_t>(t.Buffer, t.Length));
+    return Answered(
+        m, *t.Drive,
+        t.Drive->WriteTrack(t.Fields.Cylinder, t.Fields.Head, t.FirstSector, t.Fields.SectorCount,
+                            std::span<const uint8_t>(t.Buffer, t.Length)));
 }
 
 uint16_t DosFormatTrack(Machine& m, uint8_t drive, FVBLOCK& request) {
@@ -170,7 +181,7 @@ uint16_t DosFormatTrack(Machine& m, uint8_t drive, FVBLOCK& request) {
             ids.push_back({static_cast<uint8_t>(f.Cylinder), static_cast<uint8_t>(f.Head),
                            static_cast<uint8_t>(s), SizeCodeOf(params.bpb.bytesPerSector)});
     }
-    return d->FormatTrack(f.Cylinder, f.Head, ids);
+    return Answered(m, *d, d->FormatTrack(f.Cylinder, f.Head, ids));
 }
 
 }  // namespace dos

@@ -58,7 +58,7 @@ uint16_t CodeOfErrno(int e, bool writing) {
 uint16_t OpenPrinter(Machine& m, int port, uint16_t& handle) {
     OpenFile file;
     file.Type = OpenFile::Kind::Printer;
-    file.Printer = m.Ports().Open(port);
+    file.Printer = m.Ports().Open(port, m.PrintJobTitle);
     if (!file.Printer) return error::FileNotFound;
     file.Writable = true;
     const int h = m.AddFile(std::move(file));
@@ -130,7 +130,9 @@ uint16_t DosOpenFile(Machine& m, const char* name, uint8_t mode, uint16_t& handl
 uint16_t DosCloseFile(Machine& m, uint16_t handle) {
     OpenFile* file = m.File(handle);
     if (!file) return error::InvalidHandle;
-    if (file->Type == OpenFile::Kind::HostFile) ::close(file->Descriptor);
+    // An output never committed is dropped with its temporary file.
+    if (file->Replacement) file->Replacement->Abandon();
+    else if (file->Type == OpenFile::Kind::HostFile) ::close(file->Descriptor);
     m.RemoveFile(handle);
     return 0;
 }

@@ -66,15 +66,16 @@ public:
     uint8_t Status(int port) override {
         return host::PrinterStatus(host::PortFor(port + 1, host::ProcessEnvironment()));
     }
-    std::unique_ptr<PrinterStream> Open(int port) override {
-        auto job = host::OpenPrinterJob(host::PortFor(port + 1, host::ProcessEnvironment()));
+    std::unique_ptr<PrinterStream> Open(int port, const std::string& title) override {
+        auto job = host::OpenPrinterJob(host::PortFor(port + 1, host::ProcessEnvironment()), title);
         if (!job) return nullptr;
         return std::make_unique<HostPrinter>(std::move(job));
     }
 };
 
 // Standard input through the host's key reader: a terminal in raw mode with
-// PC scan codes, or the bytes of a pipe as they are.
+// PC scan codes, or the bytes of a pipe as they are. The reader makes every
+// line end (CR, LF, CR LF) one Enter, for keys and lines alike.
 class HostKeys final : public Keyboard {
 public:
     HostKeys() : reader_(host::CreateKeyReader(0)) {}
@@ -86,14 +87,6 @@ public:
             return scan;
         }
         std::optional<host::Key> key = NextKey();
-        // Enter is CR on the console: a LF (from a pipe or a terminal that
-        // sends one) is Enter too, and the LF of a CR LF is part of its Enter.
-        if (key && key->ascii == '\n' && afterCr_) key = NextKey();
-        afterCr_ = key && key->ascii == '\r';
-        if (key && key->ascii == '\n') {
-            key->ascii = '\r';
-            key->scan = 0x1C;
-        }
         if (!key) return -1;
         // An extended key from the terminal reaches the program as 0 and then
         // its scan code; from a pipe the two bytes come as they are (a 0 byte
@@ -103,9 +96,6 @@ public:
     }
     bool ReadLine(std::string& line) override {
         std::optional<std::string> typed = reader_->ReadLine();
-        // The LF of a CR LF whose CR ended the last key read ends no line.
-        if (typed && typed->empty() && afterCr_) typed = reader_->ReadLine();
-        afterCr_ = false;
         if (!typed) return false;
         line = cp850::FromUtf8(*typed);
         return true;
@@ -147,7 +137,6 @@ private:
     std::unique_ptr<host::KeyReader> reader_;
     std::vector<host::Key> held_;  // read ahead while decoding UTF-8
     int scan_ = -1;
-    bool afterCr_ = false;
 };
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 
 namespace dos {
@@ -39,7 +40,8 @@ Machine::Machine(Parts parts) : parts_(std::move(parts)), speaker_(clock_, parts
 Machine::~Machine() {
     if (Installed == this) Installed = nullptr;
     for (auto& file : files_)
-        if (file && file->Type == OpenFile::Kind::HostFile) ::close(file->Descriptor);
+        if (file && file->Type == OpenFile::Kind::HostFile && !file->Replacement)
+            ::close(file->Descriptor);
 }
 
 void Machine::Break(BreakReason reason, int signal) {
@@ -59,6 +61,12 @@ std::shared_ptr<media::Drive> Machine::DriveAt(uint8_t number) {
     const media::DriveTable* drives = Drives();
     if (!drives || number < 1 || number > 26) return nullptr;
     return drives->At(LetterOf(number));
+}
+
+void Machine::ReportRefusal(const std::string& line) {
+    if (line.empty() || line == reportedRefusal_) return;
+    reportedRefusal_ = line;
+    std::fprintf(stderr, "KOVA: %s\n", line.c_str());
 }
 
 char Machine::LetterOf(uint8_t number) const { return static_cast<char>('A' + number - 1); }

@@ -18,6 +18,7 @@
 #include "platform/dos/timer_speaker.h"
 #include "platform/media/drive.h"
 #include "platform/media/drive_table.h"
+#include "posix/replacement.h"
 
 namespace dos {
 
@@ -31,7 +32,9 @@ struct DosVersion {
 // One entry of the handle table.
 struct OpenFile {
     enum class Kind { Console, HostFile, Printer } Type = Kind::HostFile;
-    int Descriptor = -1;                     // HostFile
+    int Descriptor = -1;  // HostFile
+    // A HostFile that replaces its name only when committed; it owns Descriptor.
+    std::unique_ptr<posix::Replacement> Replacement;
     std::unique_ptr<PrinterStream> Printer;  // Printer
     bool Readable = false;
     bool Writable = false;
@@ -84,6 +87,9 @@ public:
     char LetterOf(uint8_t number) const;
     const media::DriveTable* Drives();
     BlockDeviceState& DeviceState(uint8_t number);
+    // Puts a drive's refusal (media::Drive::Refusal) on standard error, once for each
+    // line, so that it comes before the restorer's own line for the code.
+    void ReportRefusal(const std::string& line);
 
     // Handle table: 0 to 2 are the console.
     int AddFile(OpenFile file);
@@ -96,12 +102,16 @@ public:
     // The rest of a console line that a read of handle 0 did not take.
     std::string PendingLine;
 
+    // The title of the print jobs the printer devices open (SetPrintJobTitle).
+    std::string PrintJobTitle;
+
 private:
     Parts parts_;
     Clock clock_;
     TimerSpeaker speaker_;
     std::vector<std::optional<OpenFile>> files_;
     BlockDeviceState devices_[26];
+    std::string reportedRefusal_;
 };
 
 // The machine Int21h and Int17h work on.

@@ -15,7 +15,8 @@ bool CupsHasDefaultDestination();
 // The BIOS status of a queue ("" = the default destination): ready when it exists and
 // accepts jobs, else I/O error and time-out.
 std::uint8_t CupsPrinterStatus(const std::string& queue);
-// Creates a job on the queue ("" = the default destination); see OpenPrinterJob.
-std::unique_ptr<PrinterJob> OpenCupsJob(const std::string& queue);
+// Creates a job on the queue ("" = the default destination) under this title (not empty);
+// see OpenPrinterJob.
+std::unique_ptr<PrinterJob> OpenCupsJob(const std::string& queue, const std::string& title);
 
 }  // namespace host

@@ -105,7 +105,8 @@ bool Accepting(const std::string& name) {
 // The job's text is kept until Finish hands it to lp in one piece.
 class CommandJob final : public PrinterJob {
 public:
-    explicit CommandJob(std::string queue) : queue_(std::move(queue)) {}
+    CommandJob(std::string queue, std::string title)
+        : queue_(std::move(queue)), title_(std::move(title)) {}
     ~CommandJob() override {
         if (!finished_) Finish();
     }
@@ -122,7 +123,7 @@ public:
         ok_ = fd >= 0 &&
               static_cast<std::size_t>(::write(fd, text_.data(), text_.size())) == text_.size();
         ok_ = ok_ && ::lseek(fd, 0, SEEK_SET) == 0 &&
-              RunCommand({"lp", "-s", "-d", queue_, "-t", "kova"}, fd, nullptr) == 0;
+              RunCommand({"lp", "-s", "-d", queue_, "-t", title_}, fd, nullptr) == 0;
         if (fd >= 0) ::close(fd);
         if (!ok_) errno = EIO;
         return ok_;
@@ -130,6 +131,7 @@ public:
 
 private:
     std::string queue_;
+    std::string title_;
     std::string text_;
     bool finished_ = false;
     bool ok_ = false;
@@ -144,13 +146,13 @@ std::uint8_t CupsPrinterStatus(const std::string& queue) {
     return name && Accepting(*name) ? kPrinterReady : kNoPrinter;
 }
 
-std::unique_ptr<PrinterJob> OpenCupsJob(const std::string& queue) {
+std::unique_ptr<PrinterJob> OpenCupsJob(const std::string& queue, const std::string& title) {
     const auto name = QueueName(queue);
     if (!name || !Accepting(*name)) {
         errno = ENXIO;
         return nullptr;
     }
-    return std::make_unique<CommandJob>(*name);
+    return std::make_unique<CommandJob>(*name, title);
 }
 
 }  // namespace host

@@ -4,7 +4,6 @@
 
 #include <cups/cups.h>
 #include <dlfcn.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -137,7 +136,7 @@ std::uint8_t CupsPrinterStatus(const std::string& queue) {
     return dest.Exists() && dest.Accepting() ? kPrinterReady : kNoPrinter;
 }
 
-std::unique_ptr<PrinterJob> OpenCupsJob(const std::string& queue) {
+std::unique_ptr<PrinterJob> OpenCupsJob(const std::string& queue, const std::string& title) {
     const Cups* cups = LoadCups();
     if (!cups) {
         errno = ENXIO;
@@ -153,8 +152,6 @@ std::unique_ptr<PrinterJob> OpenCupsJob(const std::string& queue) {
         return nullptr;
     }
     const std::string name = dest.Name();
-    // The title tells the jobs of two restores apart (some queues name their output by it).
-    const std::string title = "kova " + std::to_string(getpid());
     const int job = cups->createJob(CUPS_HTTP_DEFAULT, name.c_str(), title.c_str(), 0, nullptr);
     if (job == 0) {
         errno = ENXIO;

@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <deque>
+#include <string_view>
 #include <vector>
 
 #include "platform/host/keys.h"
@@ -58,7 +59,84 @@ public:
 
     bool KeyWaiting() override { return !pending_.empty() || Readable(0); }
 
+    // CR, LF and CR LF are each one Enter: the LF of a CR LF, whether it ends a key or a
+    // line, is dropped at the next read.
     std::optional<Key> ReadKey() override {
+        while (true) {
+            std::optional<Key> key = NextKey();
+            if (!key) return std::nullopt;
+            if (DropsLineFeed(*key)) continue;
+            if (IsLineEnd(*key)) return EndOfLine(*key);
+            return key;
+        }
+    }
+
+    // The terminal stays raw: the line is echoed and edited here, so that every line end
+    // is the one Enter ReadKey sees, and no line end is left for the next prompt.
+    std::optional<std::string> ReadLine() override {
+        std::string line;
+        while (true) {
+            std::optional<Key> key = NextKey();
+            if (!key) break;
+            if (DropsLineFeed(*key)) continue;
+            if (IsLineEnd(*key)) {
+                EndOfLine(*key);
+                Echo("\n");  // the terminal's output starts the new line as for all text
+                return line;
+            }
+            if (!terminal_) {
+                line += static_cast<char>(key->ascii);
+            } else if (key->ascii == 0x08) {
+                if (!line.empty()) {
+                    // A character typed as UTF-8 is taken back whole.
+                    while (!line.empty() && (line.back() & 0xC0) == 0x80) line.pop_back();
+                    if (!line.empty()) line.pop_back();
+                    Echo("\b \b");
+                }
+            } else if (key->ascii >= 0x20 && key->ascii != 0x7F) {
+                // Extended keys and other control keys have no place in a typed line.
+                line += static_cast<char>(key->ascii);
+                Echo(std::string_view(reinterpret_cast<const char*>(&key->ascii), 1));
+            }
+        }
+        // The end of the input: a line typed so far still counts.
+        if (line.empty()) return std::nullopt;
+        return line;
+    }
+
+    void DiscardPending() override {
+        if (!terminal_) return;
+        ::tcflush(fd_, TCIFLUSH);
+        pending_.clear();
+    }
+
+private:
+    static bool IsLineEnd(const Key& key) { return key.ascii == '\r' || key.ascii == '\n'; }
+
+    bool DropsLineFeed(const Key& key) {
+        const bool drop = afterCr_ && key.ascii == '\n';
+        afterCr_ = false;
+        return drop;
+    }
+
+    Key EndOfLine(const Key& key) {
+        afterCr_ = key.ascii == '\r';
+        return Key{'\r', 0x1C};
+    }
+
+    // In raw mode the terminal echoes nothing itself.
+    void Echo(std::string_view text) {
+        if (!rawMode_) return;
+        for (std::size_t done = 0; done < text.size();) {
+            const ssize_t n = ::write(fd_, text.data() + done, text.size() - done);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) return;
+            done += static_cast<std::size_t>(n);
+        }
+    }
+
+    // The next key as it arrives: a byte from a pipe, a decoded key from a terminal.
+    std::optional<Key> NextKey() {
         if (!terminal_) {
             if (pending_.empty() && !Fill(-1)) return std::nullopt;
             const std::uint8_t byte = pending_.front();
@@ -80,37 +158,6 @@ public:
         }
     }
 
-    std::optional<std::string> ReadLine() override {
-        if (rawMode_) ::tcsetattr(fd_, TCSANOW, &saved_);
-        std::string line;
-        bool any = false;
-        while (true) {
-            if (pending_.empty() && !Fill(-1)) break;
-            any = true;
-            const char c = static_cast<char>(pending_.front());
-            pending_.pop_front();
-            if (c == '\n') break;
-            line += c;
-        }
-        if (rawMode_) {
-            termios raw{};
-            ::tcgetattr(fd_, &raw);
-            raw.c_lflag &= ~(ICANON | ECHO | IEXTEN);
-            raw.c_iflag &= ~(ICRNL | IXON);
-            ::tcsetattr(fd_, TCSANOW, &raw);
-        }
-        if (!any) return std::nullopt;
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        return line;
-    }
-
-    void DiscardPending() override {
-        if (!terminal_) return;
-        ::tcflush(fd_, TCIFLUSH);
-        pending_.clear();
-    }
-
-private:
     bool Readable(int timeoutMs) {
         pollfd p{fd_, POLLIN, 0};
         return ::poll(&p, 1, timeoutMs) > 0;
@@ -135,6 +182,7 @@ private:
     bool rawMode_ = false;
     termios saved_{};
     std::deque<std::uint8_t> pending_;
+    bool afterCr_ = false;  // the last key or line ended with a CR
 };
 
 }  // namespace

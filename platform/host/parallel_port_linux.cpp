@@ -107,8 +107,8 @@ private:
 
 }  // namespace
 
-std::unique_ptr<PrinterJob> OpenPrinterJob(const PrinterPort& port) {
-    if (port.cupsQueue) return OpenCupsJob(*port.cupsQueue);
+std::unique_ptr<PrinterJob> OpenPrinterJob(const PrinterPort& port, const std::string& title) {
+    if (port.cupsQueue) return OpenCupsJob(*port.cupsQueue, title.empty() ? "kova" : title);
     const int fd = OpenPrinter(port);
     if (fd < 0) return nullptr;
     return std::make_unique<DescriptorJob>(fd);

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 
 namespace host {
 
@@ -24,6 +25,9 @@ public:
 // or refuses the job gives nothing, with errno ENXIO, so that the caller treats it as a
 // printer that is not ready. A file or device that cannot be opened gives nothing with the
 // errno of its open.
-std::unique_ptr<PrinterJob> OpenPrinterJob(const PrinterPort& port);
+// `title` names the job in a print queue (a file or device has no use for it). Give every
+// job a title of its own: some queues name their output after it (cups-pdf writes
+// TITLE.pdf), so jobs of one title replace each other there. "" is "kova".
+std::unique_ptr<PrinterJob> OpenPrinterJob(const PrinterPort& port, const std::string& title);
 
 }  // namespace host

@@ -13,7 +13,10 @@
 // compared before every later operation; when it differs, every operation answers 21 (not
 // ready) until the drive is closed and opened again, so that a restore never goes on writing
 // onto another diskette. Without the number (older kernels) a diskette in use gets no retry.
+//
+// A block device is claimed (device_claim.h): a mounted one is refused, and it is opened O_EXCL.
 #include "platform/media/aligned_buffer.h"
+#include "platform/media/device_claim.h"
 #include "platform/media/device_drive.h"
 #include "platform/media/drive.h"
 #include "platform/media/standard_formats.h"
@@ -99,6 +102,10 @@ public:
             return c;
         writeProtected = !writable_;
         return code::kOk;
+    }
+    std::string Refusal() override {
+        std::lock_guard lock(mutex_);
+        return refusal_;
     }
     Code GetDefaultParams(DriveParams& out) override {
         std::lock_guard lock(mutex_);
@@ -228,13 +235,15 @@ private:
     }
 
     int OpenNode(int access) {
-        int fd = ::open(path_.c_str(), access | O_NONBLOCK | O_DIRECT | O_CLOEXEC);
-        if (fd < 0 && errno == EINVAL) fd = ::open(path_.c_str(), access | O_NONBLOCK | O_CLOEXEC);
+        int fd = OpenClaimed(path_, access | O_NONBLOCK | O_DIRECT | O_CLOEXEC);
+        if (fd < 0 && errno == EINVAL) fd = OpenClaimed(path_, access | O_NONBLOCK | O_CLOEXEC);
         return fd;
     }
 
     Code EnsureOpen() {
         if (fd_ >= 0) return code::kOk;
+        refusal_ = MountRefusal(path_);
+        if (!refusal_.empty()) return code::kInvalidDrive;
         fd_ = OpenNode(O_RDWR);
         writable_ = fd_ >= 0;
         if (fd_ < 0 && (errno == EROFS || errno == EACCES)) {
@@ -243,11 +252,13 @@ private:
             if (fd_ < 0) errno = why;
         }
         if (fd_ < 0) {
+            if (const std::optional<OpenRefusal> refused = RefusalForOpenError(path_, errno)) {
+                refusal_ = refused->line;
+                return refused->code;
+            }
             switch (errno) {
                 case ENOENT:
                     return code::kInvalidDrive;
-                case EACCES:
-                    return code::kAccessDenied;
                 case ENOMEDIUM:
                 case ENXIO:
                     return code::kNotReady;
@@ -367,6 +378,7 @@ private:
     }
 
     std::string path_;
+    std::string refusal_;  // why the latest open was refused
     DeviceType type_;
     std::mutex mutex_;
     int fd_ = -1;

@@ -32,6 +32,10 @@ inline constexpr Code kGeneralFailure = 31;  // medium without a readable format
 inline constexpr Code kNotSupported = 50;    // operation that this kind of drive does not offer
 }  // namespace code
 
+// What a 50 means for the user, in the tool's and the restorers' own lines alike (a USB drive
+// that cannot format the image's format, for one).
+inline constexpr const char* kNotSupportedText = "not supported by this drive";
+
 // Device type as the drive's get-parameters control reports it.
 enum class DeviceType : std::uint8_t {
     k360K = 0,   // 5.25" 48 tpi
@@ -135,6 +139,10 @@ public:
         writeProtected = false;
         return code::kNotSupported;
     }
+    // Why the drive refuses to be used (the 15 or 5 its operations answer), as one line that
+    // names the file or device: a file that is no diskette image, a mounted or busy device, a
+    // device node this user may not open. Empty while nothing is refused.
+    virtual std::string Refusal() { return {}; }
 
     // The drive's recommended parameters, as a real drive of this kind reports them.
     virtual Code GetDefaultParams(DriveParams& out) = 0;

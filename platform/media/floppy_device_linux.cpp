@@ -12,7 +12,13 @@
 // every flush once a transfer has succeeded; when it is set, every later operation answers
 // 21 (not ready) until the drive is opened again, so that a restore never goes on writing
 // onto another diskette.
+//
+// A geometry given to the driver outlives the process: an FDDEFPRM one even holds across
+// diskette changes, so that the next diskette of another format would read as unformatted.
+// Whatever the OS layer sent, the drive is therefore handed back detecting formats again
+// (FDCLRPRM) when it is closed, when the drive object goes, and when the process exits.
 #include "platform/media/aligned_buffer.h"
+#include "platform/media/device_claim.h"
 #include "platform/media/device_drive.h"
 #include "platform/media/drive.h"
 #include "platform/media/floppy_rules.h"
@@ -26,12 +32,28 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <mutex>
+#include <set>
 #include <thread>
 #include <utility>
 
 namespace media {
 namespace {
+
+class FloppyDevice;
+
+// The floppy drives of this process, for the hand-back at exit. Never destroyed: the exit
+// handler runs after static destructors may have begun.
+std::mutex& LiveMutex() {
+    static auto* mutex = new std::mutex;
+    return *mutex;
+}
+std::set<FloppyDevice*>& LiveDevices() {
+    static auto* devices = new std::set<FloppyDevice*>;
+    return *devices;
+}
+void HandBackAllAtExit();
 
 floppy_struct ToDriver(const FloppyFormat& f) {
     floppy_struct s{};
@@ -54,8 +76,33 @@ FloppyFormat FromDriver(const floppy_struct& s) {
 class FloppyDevice final : public Drive {
 public:
     FloppyDevice(std::string path, std::optional<DeviceType> type)
-        : path_(std::move(path)), typeFlag_(type) {}
-    ~FloppyDevice() override { CloseFd(); }
+        : path_(std::move(path)), typeFlag_(type) {
+        static const bool registered = std::atexit(HandBackAllAtExit) == 0;
+        (void)registered;
+        std::lock_guard live(LiveMutex());
+        LiveDevices().insert(this);
+    }
+    ~FloppyDevice() override {
+        {
+            std::lock_guard live(LiveMutex());
+            LiveDevices().erase(this);
+        }
+        std::lock_guard lock(mutex_);
+        HandBack();
+        CloseFd();
+    }
+
+    // At exit the drive may be in use by another thread; it is not waited for long.
+    void HandBackAtExit() {
+        for (int attempt = 0; attempt < 20; ++attempt) {
+            if (mutex_.try_lock()) {
+                HandBack();
+                mutex_.unlock();
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+    }
 
     DriveKind Kind() const override { return DriveKind::kDiskette; }
 
@@ -65,6 +112,7 @@ public:
     }
     Code Close() override {
         std::lock_guard lock(mutex_);
+        HandBack();
         CloseFd();
         return code::kOk;
     }
@@ -96,6 +144,11 @@ public:
         if (state == code::kNotReady) return state;
         writeProtected = state == code::kWriteProtect || !writable_;
         return code::kOk;
+    }
+
+    std::string Refusal() override {
+        std::lock_guard lock(mutex_);
+        return refusal_;
     }
 
     Code GetDefaultParams(DriveParams& out) override {
@@ -132,6 +185,7 @@ public:
                 override_.reset();
                 applied_.reset();
                 if (writable_ && ::ioctl(fd_, FDCLRPRM) != 0) return IoctlCode();
+                if (writable_) driverSet_ = false;
                 return code::kOk;
             case SetCommand::kReplaceDefault:
                 defaultsSet_ = params;
@@ -242,14 +296,24 @@ private:
     }
 
     // Read-write when the diskette allows it; read-only (write-protected) otherwise.
+    // A mounted drive is refused, and the drive is claimed O_EXCL (device_claim.h).
     Code EnsureOpen() {
         if (fd_ >= 0) return code::kOk;
-        fd_ = ::open(path_.c_str(), O_RDWR | O_NONBLOCK | O_DIRECT | O_CLOEXEC);
+        refusal_ = MountRefusal(path_);
+        if (!refusal_.empty()) return code::kInvalidDrive;
+        fd_ = OpenClaimed(path_, O_RDWR | O_NONBLOCK | O_DIRECT | O_CLOEXEC);
         writable_ = fd_ >= 0;
         if (fd_ < 0 && errno == EROFS) {
-            fd_ = ::open(path_.c_str(), O_RDONLY | O_NONBLOCK | O_DIRECT | O_CLOEXEC);
+            fd_ = OpenClaimed(path_, O_RDONLY | O_NONBLOCK | O_DIRECT | O_CLOEXEC);
         }
-        if (fd_ < 0) return FloppyErrorCode(FloppyStep::kOpen, errno, {});
+        if (fd_ < 0) {
+            const int error = errno;
+            if (const std::optional<OpenRefusal> refused = RefusalForOpenError(path_, error)) {
+                refusal_ = refused->line;
+                return refused->code;
+            }
+            return FloppyErrorCode(FloppyStep::kOpen, error, {});
+        }
         if (writable_ && pending_) {
             const auto [request, g] = *pending_;
             pending_.reset();
@@ -279,7 +343,25 @@ private:
         floppy_struct s = ToDriver(FloppyFormatFor(g, DriveType()));
         if (::ioctl(fd_, request, &s) != 0) return IoctlCode();
         applied_ = g;
+        driverSet_ = true;
         return code::kOk;
+    }
+
+    // The driver detects formats again, if this drive gave it a geometry. A descriptor of
+    // our own is opened for it when none is open for writing.
+    void HandBack() {
+        if (!driverSet_) return;
+        if (fd_ >= 0 && writable_) {
+            ::ioctl(fd_, FDCLRPRM);
+        } else {
+            const int fd = ::open(path_.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+            if (fd >= 0) {
+                ::ioctl(fd, FDCLRPRM);
+                ::close(fd);
+            }
+        }
+        driverSet_ = false;
+        applied_.reset();
     }
 
     // The classification that held in every state tried: flush, read sector 0, poll status.
@@ -359,6 +441,7 @@ private:
     }
 
     std::string path_;
+    std::string refusal_;  // why the latest open was refused
     std::optional<DeviceType> typeFlag_;
     std::mutex mutex_;
     int fd_ = -1;
@@ -370,8 +453,14 @@ private:
     std::optional<DriveParams> override_;
     std::optional<Geometry> applied_;
     std::optional<std::pair<unsigned long, Geometry>> pending_;
+    bool driverSet_ = false;  // the driver holds a geometry this drive gave it
     AlignedBuffer buffer_;
 };
+
+void HandBackAllAtExit() {
+    std::lock_guard live(LiveMutex());
+    for (FloppyDevice* device : LiveDevices()) device->HandBackAtExit();
+}
 
 }  // namespace
 

@@ -5,6 +5,7 @@
 #include "platform/media/drive.h"
 
 #include <memory>
+#include <string>
 #include <string_view>
 #include <utility>
 
@@ -42,6 +43,7 @@ public:
     Code QueryWriteProtected(bool& writeProtected) override {
         return inner_->QueryWriteProtected(writeProtected);
     }
+    std::string Refusal() override { return inner_->Refusal(); }
     Code GetDefaultParams(DriveParams& out) override { return inner_->GetDefaultParams(out); }
     Code GetMediumParams(DriveParams& out) override { return inner_->GetMediumParams(out); }
     Code SetParams(SetCommand command, const DriveParams& params) override {

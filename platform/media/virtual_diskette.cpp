@@ -1,8 +1,11 @@
-// The medium is the file as it is now: a missing or empty file, or one whose size is not a
-// standard format, is a blank diskette; a file without any write permission bit is
-// write-protected (judged from the bits, so it holds for root too). Formatting a track in a
-// geometry other than the file's turns the file into a diskette of the new geometry, filled
-// with the format byte, whose other tracks stay unformatted until they are formatted too.
+// The medium is the file as it is now: a missing or empty file is a blank diskette, a file of
+// a standard format's size is a diskette of that format. Any other file (one of another size,
+// a folder, a device, a FIFO) is something the user keeps for other purposes: the drive
+// refuses it (15 to every operation) and never opens it. The file is write-protected when it
+// has no write permission bit (so that this holds for root too) or when this user may not
+// write it. Formatting a track in a geometry other than the file's turns the file into a
+// diskette of the new geometry, filled with the format byte, whose other tracks stay
+// unformatted until they are formatted too.
 #include "platform/media/virtual_diskette.h"
 
 #include "platform/media/standard_formats.h"
@@ -15,6 +18,7 @@
 #include <algorithm>
 #include <bitset>
 #include <mutex>
+#include <string>
 #include <vector>
 
 namespace media {
@@ -22,6 +26,7 @@ namespace {
 
 struct FileState {
     bool exists = false;
+    bool regular = false;
     std::uint64_t size = 0;
     bool writable = false;
 };
@@ -29,7 +34,9 @@ struct FileState {
 FileState StatFile(const std::string& path) {
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) return {};
-    return {true, static_cast<std::uint64_t>(st.st_size), (st.st_mode & 0222) != 0};
+    const bool writable =
+        (st.st_mode & 0222) != 0 && ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0;
+    return {true, S_ISREG(st.st_mode), static_cast<std::uint64_t>(st.st_size), writable};
 }
 
 class Fd {
@@ -79,33 +86,48 @@ public:
     DriveKind Kind() const override { return DriveKind::kDiskette; }
     // The file is opened for each transfer, so that it can be swapped between them like a
     // diskette; like a diskette drive, there is no lock to set.
-    Code Open() override { return code::kOk; }
+    Code Open() override { return Usable(); }
     Code Close() override { return code::kOk; }
-    Code Lock() override { return code::kOk; }
+    Code Lock() override { return Usable(); }
     Code Unlock() override { return code::kOk; }
     Code QueryRemovable(bool& removable) override {
+        if (const Code c = Usable()) return c;
         removable = true;
         return code::kOk;
     }
     Code QueryPresence() override {
         std::lock_guard lock(mutex_);
+        if (IsRefused(StatFile(path_))) return code::kInvalidDrive;
         return Medium() ? code::kOk : code::kSectorNotFound;
     }
 
     Code QueryWriteProtected(bool& writeProtected) override {
+        std::lock_guard lock(mutex_);
         const FileState file = StatFile(path_);
+        if (IsRefused(file)) return code::kInvalidDrive;
         writeProtected = file.exists && !file.writable;
         return code::kOk;
     }
 
+    std::string Refusal() override {
+        std::lock_guard lock(mutex_);
+        const FileState file = StatFile(path_);
+        if (!IsRefused(file)) return {};
+        if (!file.regular) return path_ + " is not a regular file: it is not used as a diskette";
+        return path_ + " holds " + std::to_string(file.size) +
+               " bytes, the size of no diskette image: it is not used as a diskette";
+    }
+
     Code GetDefaultParams(DriveParams& out) override {
         std::lock_guard lock(mutex_);
+        if (IsRefused(StatFile(path_))) return code::kInvalidDrive;
         out = defaults_;
         return code::kOk;
     }
 
     Code GetMediumParams(DriveParams& out) override {
         std::lock_guard lock(mutex_);
+        if (IsRefused(StatFile(path_))) return code::kInvalidDrive;
         if (override_) {
             out = *override_;
             return code::kOk;
@@ -118,6 +140,7 @@ public:
 
     Code SetParams(SetCommand command, const DriveParams& params) override {
         std::lock_guard lock(mutex_);
+        if (IsRefused(StatFile(path_))) return code::kInvalidDrive;
         switch (command) {
             case SetCommand::kFromMedium:
                 override_.reset();
@@ -136,6 +159,7 @@ public:
                      std::span<const SectorId> sectors) override {
         std::lock_guard lock(mutex_);
         const FileState file = StatFile(path_);
+        if (IsRefused(file)) return code::kInvalidDrive;
         if (file.exists && !file.writable) return code::kWriteProtect;
         if (sectors.empty() || sectors.front().sizeCode > 3) return code::kGeneralFailure;
         const std::uint8_t sizeCode = sectors.front().sizeCode;
@@ -173,6 +197,7 @@ public:
                     std::uint16_t count, std::span<const std::uint8_t> data) override {
         std::lock_guard lock(mutex_);
         const FileState file = StatFile(path_);
+        if (IsRefused(file)) return code::kInvalidDrive;
         if (file.exists && !file.writable) return code::kWriteProtect;
         Geometry medium;
         std::size_t bytes = 0;
@@ -189,6 +214,7 @@ public:
     Code ReadTrack(std::uint16_t cylinder, std::uint16_t head, std::uint16_t firstSector,
                    std::uint16_t count, std::span<std::uint8_t> data) override {
         std::lock_guard lock(mutex_);
+        if (IsRefused(StatFile(path_))) return code::kInvalidDrive;
         Geometry medium;
         std::size_t bytes = 0;
         off_t offset = 0;
@@ -202,6 +228,20 @@ public:
     }
 
 private:
+    // A file that exists and is neither empty nor a diskette image of a size we know (nor
+    // the diskette this drive formatted it into) is not ours to write.
+    bool IsRefused(const FileState& file) const {
+        if (!file.exists) return false;
+        if (!file.regular) return true;
+        if (file.size == 0 || FormatBySize(file.size) != nullptr) return false;
+        return formatted_.empty() || file.size != reformatted_.TotalBytes();
+    }
+
+    Code Usable() {
+        std::lock_guard lock(mutex_);
+        return IsRefused(StatFile(path_)) ? code::kInvalidDrive : code::kOk;
+    }
+
     static std::size_t TrackIndex(const Geometry& g, std::uint16_t cylinder, std::uint16_t head) {
         return std::size_t{cylinder} * g.heads + head;
     }

@@ -1,8 +1,10 @@
 // Drives opened for direct access: the category 8 controls onto the media
 // layer's drive, and the CD-ROM driver's drive-letter query.
+#include <cstdio>
 #include <map>
 #include <mutex>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "encoding/byte_order.h"
@@ -175,6 +177,17 @@ public:
     }
 };
 
+// A drive that refuses to be used says why on standard error, once for each line; the
+// restorer shows the code in its log.
+void ReportRefusal(media::Drive& drive, USHORT rc) {
+    if (rc != ERROR_INVALID_DRIVE && rc != ERROR_ACCESS_DENIED) return;
+    static std::string reported;
+    const std::string line = drive.Refusal();
+    if (line.empty() || line == reported) return;
+    reported = line;
+    std::fprintf(stderr, "kova: %s\n", line.c_str());
+}
+
 }  // namespace
 
 USHORT OpenDrive(char letter, USHORT openMode, std::shared_ptr<OpenObject>& object) {
@@ -194,6 +207,7 @@ USHORT OpenDrive(char letter, USHORT openMode, std::shared_ptr<OpenObject>& obje
             }
             if (rc != NO_ERROR) {
                 openCounts.erase(drive.get());
+                ReportRefusal(*drive, rc);
                 return rc;
             }
         }

@@ -9,7 +9,19 @@
 #include "platform/host/printer_job.h"
 #include "platform/os2/doscalls.h"
 #include "platform/os2/open_object.h"
+#include "platform/os2/print_job.h"
 #include "platform/os2/sharing.h"
+
+namespace os2 {
+namespace {
+
+thread_local std::string PrintJobTitle;
+
+}  // namespace
+
+void SetPrintJobTitle(const char* title) { PrintJobTitle = title ? title : ""; }
+
+}  // namespace os2
 
 namespace os2::detail {
 namespace {
@@ -55,7 +67,7 @@ USHORT OpenJob(const host::PrinterPort& target, const std::string& shareName, US
     if (!ValidShareMode(openMode)) return ERROR_INVALID_PARAMETER;
     ShareHold share = AcquireShare(shareName, openMode);
     if (!share) return ERROR_SHARING_VIOLATION;
-    auto job = host::OpenPrinterJob(target);
+    auto job = host::OpenPrinterJob(target, PrintJobTitle);
     if (!job) {
         switch (errno) {
             case EACCES:

@@ -6,6 +6,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pty.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -18,11 +19,14 @@
 #include <fstream>
 #include <map>
 #include <optional>
+#include <random>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "image/checksum.h"
+#include "tests/image/damaged_files.h"
 #include "tests/image/record_stream_edit.h"
 #include "tests/support/fat_image.h"
 #include "tests/support/files.h"
@@ -61,6 +65,20 @@ std::vector<std::string> Words(const std::string& line) {
 
 const std::vector<std::string>& Texts() { return tools::DefaultMessagesUtf8(); }
 
+// Temporary files of an output left in a folder.
+int PartialFiles(const fs::path& dir) {
+    int found = 0;
+    for (const auto& entry : fs::directory_iterator(dir))
+        if (entry.path().filename().string().find(".partial-") != std::string::npos) ++found;
+    return found;
+}
+
+mode_t Umask() {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return mask;
+}
+
 struct RunResult {
     int Exit = -1;
     std::string Out, Err, Tones, Log;
@@ -72,6 +90,7 @@ protected:
     static std::string Source;  // the FAT12 1.44M diskette the files were made from
     static uint16_t Checksum;
     static std::size_t ImageOffset;  // of disk.exe and locked.exe alike
+    static std::string Other;        // a formatted 1.44M diskette holding other files
 
     // A failure here is kept and fails every test in SetUp: a fault in a
     // suite's set-up must not pass as skipped tests.
@@ -94,6 +113,14 @@ protected:
         Source = ReadFile(src);
         if (Source.size() != 1474560u) return "the FAT12 diskette is not 1.44 MB";
         Checksum = image::ChecksumOf(Source.data(), Source.size());
+        const std::string letter = "Another diskette's letter.\r\n";
+        const std::string otherUnmade = kovatest::MakeFatImage(
+            (Dir / "other.img").string(), 1440, kovatest::Formatter::Mformat,
+            {{"LETTER.TXT", std::vector<uint8_t>(letter.begin(), letter.end())},
+             {"TABLE.DAT", std::vector<uint8_t>(70000, 'o')}},
+            Dir.string());
+        if (!otherUnmade.empty()) return otherUnmade;
+        Other = ReadFile(Dir / "other.img");
         WriteFile(Dir / "label.txt", "LABEL ONE");
         WriteFile(Dir / "message.txt", "HELLO USER");
         WriteFile(Dir / "refs.txt", "REF TEXT");
@@ -112,6 +139,13 @@ protected:
                   "dchen7\n");  // UTF-8, as a user's editor saves it
         if (!build("--password-file umlaut.txt -o umlaut.exe source.img"))
             return "kova build --password-file failed";
+        // A diskette of noise: its stream is stored blocks, in which a flipped
+        // byte is a flipped byte of the data.
+        std::mt19937 noise(19);
+        std::string noiseBytes(testimage::NoiseDisketteBytes, '\0');
+        for (char& c : noiseBytes) c = static_cast<char>(noise());
+        WriteFile(Dir / "noise.img", noiseBytes);
+        if (!build("-o noise.exe noise.img")) return "kova build of the noise diskette failed";
         // A copy whose header carries another checksum than its data give.
         std::string file = ReadFile(Dir / "disk.exe");
         const kovatest::ProcessResult info = RunIn(Dir, {KOVA_TOOL, "info", "disk.exe"});
@@ -209,6 +243,7 @@ std::string RestoreRun::SuiteError;
 std::string RestoreRun::Source;
 uint16_t RestoreRun::Checksum = 0;
 std::size_t RestoreRun::ImageOffset = 0;
+std::string RestoreRun::Other;
 
 const char* const SuccessTones = "224 100\n448 100\n";
 const char* const FailureTones = "224 100\n112 300\n";
@@ -360,15 +395,17 @@ TEST_P(RestoreOutcome, FollowsTheOutcomeRule) {
 INSTANTIATE_TEST_SUITE_P(Table, RestoreOutcome, ::testing::ValuesIn(OutcomeRows()));
 
 // A damaged file says what is wrong in the program's own words on standard
-// error, as the image's texts may be the damaged part, and never sounds the
-// success tones.
+// error, as the image's texts may be the damaged part, never sounds the
+// success tones, and never touches the diskette: the whole image is checked
+// before the diskette is asked for.
 struct DamageRow {
-    const char* Name;
+    std::string Name;
     const char* File;  // the file the damage is made in
     // Makes the damaged copy from the file and its image offset.
     std::string (*Damage)(const std::string& file, std::size_t offset);
     int Exit;
     const char* Line;
+    bool AlsoThroughD = false;  // the /D run writes nothing either
 };
 
 std::string EditRecords(const std::string& file, std::size_t offset,
@@ -378,71 +415,86 @@ std::string EditRecords(const std::string& file, std::size_t offset,
     return testimage::WithRecords(file, offset, records);
 }
 
-class RestoreDamage : public RestoreRun, public ::testing::WithParamInterface<DamageRow> {};
+// The cases both restorers run, on the noise diskette's file, and the text
+// restorer's own about the records.
+std::vector<DamageRow> DamageRows() {
+    std::vector<DamageRow> rows;
+    for (const testimage::DamageCase& c : testimage::DamageCases())
+        rows.push_back({c.Name, "noise.exe", c.Damage, c.Exit, c.Line, c.AboutTheDiskette});
+    const std::vector<DamageRow> records = {
+        {"TooFewMessages", "disk.exe",
+         [](const std::string& f, std::size_t at) {
+             return EditRecords(f, at, [](std::string& r) {
+                 testimage::PutU32(r, testimage::MessageCountAt(), 65);
+             });
+         },
+         13, "the image's message table is damaged"},
+        {"MoreMessagesAnnouncedThanHeld", "disk.exe",
+         [](const std::string& f, std::size_t at) {
+             return EditRecords(f, at, [](std::string& r) {
+                 testimage::PutU32(r, testimage::MessageCountAt(), 1000);
+             });
+         },
+         13, "the image's message table is damaged"},
+        {"MoreLabelTextsAnnouncedThanHeld", "disk.exe",
+         [](const std::string& f, std::size_t at) {
+             return EditRecords(f, at, [](std::string& r) {
+                 testimage::PutU32(r, testimage::LabelCountAt(r), 40);
+             });
+         },
+         13, "the image's label record is damaged"},
+        {"NoSectorsPerTrack", "disk.exe",
+         [](const std::string& f, std::size_t at) {
+             std::string copy = f;
+             copy[at + 13] = copy[at + 14] = '\0';
+             return copy;
+         },
+         13, "the image's diskette geometry is damaged"},
+        {"CheckTextLongerThanAnyPassword", "locked.exe",
+         [](const std::string& f, std::size_t at) {
+             return EditRecords(f, at,
+                                [](std::string& r) { r[testimage::LabelTextAt(r, 3)] = 13; });
+         },
+         13, "the image's password check is damaged: no password can open it"}};
+    rows.insert(rows.end(), records.begin(), records.end());
+    return rows;
+}
 
-TEST_P(RestoreDamage, SaysWhatIsWrong) {
+class RestoreDamage : public RestoreRun, public ::testing::WithParamInterface<DamageRow> {
+protected:
+    void ExpectDamageLine(const RunResult& run, const DamageRow& row) {
+        EXPECT_EQ(run.Exit, row.Exit);
+        EXPECT_EQ(Count(run.Err, std::string("\nKOVA: ") + row.Line + "\n"), 1u) << run.Err;
+        EXPECT_EQ(run.Tones, FailureTones);
+        EXPECT_EQ(Count(run.Out, Texts()[33]), 0u);
+    }
+};
+
+TEST_P(RestoreDamage, SaysWhatIsWrongAndLeavesTheDisketteAsItWas) {
     const DamageRow& row = GetParam();
-    Diskette(std::string(1474560, '\xF6'));
+    Diskette(Other);
     WriteFile(Dir / "damaged.exe", row.Damage(ReadFile(Dir / row.File), ImageOffset));
     fs::permissions(Dir / "damaged.exe", fs::perms::owner_all);
     const RunResult run = Restore("", "\r", {}, "damaged.exe");
-    EXPECT_EQ(run.Exit, row.Exit);
-    EXPECT_NE(run.Err.find(std::string("\nKOVA: ") + row.Line + "\n"), std::string::npos)
-        << run.Err;
-    EXPECT_EQ(run.Tones, FailureTones);
-    EXPECT_EQ(Count(run.Out, Texts()[33]), 0u);
+    ExpectDamageLine(run, row);
     EXPECT_EQ(Count(run.Out, Texts()[2]), 0u);              // not a diskette's fault
     EXPECT_EQ(Count(run.Out, Texts()[48]), 0u) << run.Out;  // no password is asked for
-    EXPECT_TRUE(DisketteBytes() == std::string(1474560, '\xF6'));
+    EXPECT_EQ(Count(run.Err, Prompt()), 0u);                // nor the diskette
+    EXPECT_TRUE(DisketteBytes() == Other);
+    EXPECT_EQ(run.Log, "");  // the drive is never asked anything
+    if (!row.AlsoThroughD) return;
+
+    SetUp();
+    const RunResult converted = Restore("/D=OUT.IMG", "", {}, "damaged.exe");
+    ExpectDamageLine(converted, row);
+    EXPECT_NE(converted.Err.find("KOVA: the image file OUT.IMG was not written\n"),
+              std::string::npos);
+    EXPECT_FALSE(fs::exists(Dir / "OUT.IMG"));
+    EXPECT_FALSE(fs::exists(Dir / "OUT.IMG.kova-part"));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, RestoreDamage,
-    ::testing::Values(
-        DamageRow{"CutInsideTheHeader", "disk.exe",
-                  [](const std::string& f, std::size_t at) { return f.substr(0, at + 20); }, 38,
-                  "the file ends before the compressed image"},
-        DamageRow{"CutBeforeTheImage", "disk.exe",
-                  [](const std::string& f, std::size_t at) { return f.substr(0, at - 100); }, 38,
-                  "the file ends before the compressed image"},
-        DamageRow{"CutInsideTheStream", "disk.exe",
-                  [](const std::string& f, std::size_t at) { return f.substr(0, at + 42 + 300); },
-                  38, "the file ends inside the compressed image"},
-        DamageRow{"TooFewMessages", "disk.exe",
-                  [](const std::string& f, std::size_t at) {
-                      return EditRecords(f, at, [](std::string& r) {
-                          testimage::PutU32(r, testimage::MessageCountAt(), 65);
-                      });
-                  },
-                  13, "the image's message table is damaged"},
-        DamageRow{"MoreMessagesAnnouncedThanHeld", "disk.exe",
-                  [](const std::string& f, std::size_t at) {
-                      return EditRecords(f, at, [](std::string& r) {
-                          testimage::PutU32(r, testimage::MessageCountAt(), 1000);
-                      });
-                  },
-                  13, "the image's message table is damaged"},
-        DamageRow{"MoreLabelTextsAnnouncedThanHeld", "disk.exe",
-                  [](const std::string& f, std::size_t at) {
-                      return EditRecords(f, at, [](std::string& r) {
-                          testimage::PutU32(r, testimage::LabelCountAt(r), 40);
-                      });
-                  },
-                  13, "the image's label record is damaged"},
-        DamageRow{"NoSectorsPerTrack", "disk.exe",
-                  [](const std::string& f, std::size_t at) {
-                      std::string copy = f;
-                      copy[at + 13] = copy[at + 14] = '\0';
-                      return copy;
-                  },
-                  13, "the image's diskette geometry is damaged"},
-        DamageRow{"CheckTextLongerThanAnyPassword", "locked.exe",
-                  [](const std::string& f, std::size_t at) {
-                      return EditRecords(
-                          f, at, [](std::string& r) { r[testimage::LabelTextAt(r, 3)] = 13; });
-                  },
-                  13, "the image's password check is damaged: no password can open it"}),
-    [](const auto& info) { return std::string(info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(Table, RestoreDamage, ::testing::ValuesIn(DamageRows()),
+                         [](const auto& info) { return info.param.Name; });
 
 TEST_F(RestoreRun, NoMediumReportsTheQueryAtSite68) {
     Diskette(std::string(1474560, '\xF6'));
@@ -525,21 +577,27 @@ TEST_F(RestoreRun, FindsItsOwnFileWhateverItsName) {
 TEST_F(RestoreRun, FullOutputVolumeGivesMessage56And8) {
     const RunResult run = Restore("/D=/dev/full", "");
     EXPECT_EQ(run.Exit, 8);
-    EXPECT_EQ(run.Out, Banner() + Headings() + "\n" + Texts()[56]);
+    EXPECT_EQ(run.Out, Banner() + Headings() + "\n" + Texts()[56] + "\n");
     EXPECT_EQ(run.Tones, FailureTones);
 }
 
-// /D names a file that cannot be created: the run ends with a line naming the
-// path and the reason, and no drive is touched.
+// /D names a file that cannot be created: the run ends at once with a line
+// naming the path and the reason (a pipe is never opened, so it cannot block),
+// and no drive is touched.
 TEST_F(RestoreRun, AnImageFileThatCannotBeCreatedNeverFallsBackToADrive) {
     fs::create_directories(Dir / "folder");
+    fs::remove(Dir / "pipe.img");
+    ASSERT_EQ(::mkfifo((Dir / "pipe.img").c_str(), 0600), 0);
     const struct {
         std::string Path, Reason;
     } rows[] = {{(Dir / "no-such-folder" / "OUT.IMG").string(), "no such folder"},
                 {(Dir / "folder").string(), "it is a folder"},
-                {"", "no name given"}};
+                {"", "no name given"},
+                {(Dir / "pipe.img").string(), "it is not a file"},
+                {"/proc/version", "cannot be written there"}};
     for (const auto& row : rows) {
         SCOPED_TRACE(row.Path);
+        SetUp();
         Diskette("");
         const RunResult run = Restore("/D=" + row.Path, "\r");
         EXPECT_EQ(run.Exit, 3);
@@ -547,7 +605,56 @@ TEST_F(RestoreRun, AnImageFileThatCannotBeCreatedNeverFallsBackToADrive) {
                   "KOVA: can't create the image file " + row.Path + ": " + row.Reason + "\n");
         EXPECT_EQ(run.Out, "");
         EXPECT_EQ(run.Log, "");
+        EXPECT_EQ(run.Tones, FailureTones);
         EXPECT_EQ(DisketteBytes(), "");
+    }
+}
+
+// The image takes its name in one rename over what was there: a symbolic link
+// stays and its target gets the image, a replaced file keeps its permissions
+// and owner, a new file gets those the umask leaves.
+TEST_F(RestoreRun, AnImageFileReplacesItsNameAndKeepsWhatTheOldOneHad) {
+    const fs::path images = Dir / "images";
+    const auto newMode = static_cast<fs::perms>(0666 & ~Umask());
+    const struct Row {
+        const char* Name;     // given to /D
+        const char* Written;  // the file that gets the image
+        const char* Before;   // its bytes before, or null: none
+        fs::perms Mode;       // its permissions before, and after
+        bool Link;            // Name is a symbolic link to Written
+    } rows[] = {
+        {"private.img", "private.img", "old", fs::perms(0600), false},
+        {"link.img", "images/target.img", "old", fs::perms(0640), true},
+        {"dangling.img", "images/new.img", nullptr, newMode, true},
+        {"fresh.img", "fresh.img", nullptr, newMode, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.Name);
+        fs::remove_all(images);
+        fs::create_directories(images);
+        fs::remove(Dir / row.Name);
+        if (row.Link) fs::create_symlink(row.Written, Dir / row.Name);
+        if (row.Before) {
+            WriteFile(Dir / row.Written, row.Before);
+            fs::permissions(Dir / row.Written, row.Mode);
+            // Owned by another user, as root may leave a file another user had.
+            if (::geteuid() == 0) {
+                ASSERT_EQ(::chown((Dir / row.Written).c_str(), 1234, 4321), 0);
+            }
+        }
+        const RunResult run = Restore(std::string("/D=") + row.Name, "");
+        EXPECT_EQ(run.Exit, 0) << run.Err;
+        EXPECT_EQ(fs::is_symlink(Dir / row.Name), row.Link);
+        EXPECT_TRUE(ReadFile(Dir / row.Written) == Source);
+        struct stat st {};
+        ASSERT_EQ(::stat((Dir / row.Written).c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, static_cast<mode_t>(row.Mode));
+        if (row.Before && ::geteuid() == 0) {
+            EXPECT_EQ(st.st_uid, 1234u);
+            EXPECT_EQ(st.st_gid, 4321u);
+        }
+        EXPECT_EQ(PartialFiles(Dir) + PartialFiles(images), 0);
+        fs::remove(Dir / row.Name);
     }
 }
 
@@ -570,7 +677,7 @@ TEST_F(RestoreRun, AFailedConversionLeavesNoHalfImage) {
         if (*before) {
             EXPECT_EQ(ReadFile(Dir / "OUT.IMG"), before);
         }
-        EXPECT_FALSE(fs::exists(Dir / "OUT.IMG.kova-part"));
+        EXPECT_EQ(PartialFiles(Dir), 0);
         EXPECT_NE(run.Err.find("KOVA: the compressed image ends before the diskette's last track\n"
                                "KOVA: the image file OUT.IMG was not written\n"),
                   std::string::npos)
@@ -632,10 +739,91 @@ TEST_F(RestoreRun, PrintingToPortFilesAndThroughThePrinterPrompt) {
               std::string::npos);
 }
 
-TEST_F(RestoreRun, ChecksumDifferenceIsAFailedRestore) {
-    const uint16_t stored = static_cast<uint16_t>(Checksum ^ 0x5A);
+// At the printer prompt a line ends with CR alone, as at the other prompts
+// (LF alone: above); the LF of a CR LF is part of it and answers no later
+// prompt.
+TEST_F(RestoreRun, ThePrinterPromptTakesEveryLineEndOfAPipe) {
+    const std::map<std::string, std::string> env{{"KOVA_LPT3", "lpt3.txt"}};
+    for (const std::string keys : {"3\rP\r\r", "3\r\nP\r\n\r"}) {
+        SCOPED_TRACE(keys);
+        SetUp();
+        fs::remove(Dir / "lpt3.txt");
+        Diskette(std::string(1474560, '\xF6'));
+        const RunResult run = Restore("/PR", keys, env);
+        EXPECT_EQ(run.Exit, 0) << run.Err;
+        EXPECT_EQ(ReadFile(Dir / "lpt3.txt"), "REF TEXT\r\r\n");
+        EXPECT_TRUE(DisketteBytes() == Source);
+    }
+}
+
+// A terminal that sends CR LF for Enter: the P line at the printer prompt
+// ends at its CR, and its LF must not answer the diskette prompt, which
+// would start writing on whatever diskette is in the drive.
+TEST_F(RestoreRun, EnterAtThePrinterPromptOfATerminalLeavesTheDiskettePromptWaiting) {
+    const std::string blank(1474560, '\xF6');
+    Diskette(blank);
+    int terminal = -1;
+    const pid_t child = ::forkpty(&terminal, nullptr, nullptr, nullptr);
+    if (child < 0) GTEST_SKIP() << "no pseudo-terminal opens here";
+    if (child == 0) {
+        if (::chdir(Dir.c_str()) != 0) _exit(126);
+        char* const argv[] = {const_cast<char*>("./disk.exe"), const_cast<char*>("/PL"), nullptr};
+        char* const envp[] = {const_cast<char*>("PATH=/usr/bin:/bin"),
+                              const_cast<char*>("KOVA_SYSTEM=dos"),
+                              const_cast<char*>("KOVA_DRIVE_A=file:a.img"),
+                              const_cast<char*>("KOVA_MEDIA_LOG=media.log"),
+                              const_cast<char*>("KOVA_TONES=tones.txt"),
+                              const_cast<char*>("KOVA_LPT1=lpt1.txt"),
+                              nullptr};
+        ::execve("./disk.exe", argv, envp);
+        _exit(127);
+    }
+    std::string screen;
+    // Reads what the restorer writes until `text` shows, or for `ms` when `text` is empty.
+    const auto readUntil = [&](const std::string& text, int ms) {
+        for (int waited = 0; waited < ms; waited += 10) {
+            if (!text.empty() && screen.find(text) != std::string::npos) return true;
+            pollfd p{terminal, POLLIN, 0};
+            if (::poll(&p, 1, 10) <= 0) continue;
+            char buffer[512];
+            const ssize_t n = ::read(terminal, buffer, sizeof buffer);
+            if (n <= 0) break;  // the restorer has ended
+            screen.append(buffer, static_cast<std::size_t>(n));
+        }
+        return !text.empty() && screen.find(text) != std::string::npos;
+    };
+    const auto type = [&](const std::string& keys) {
+        ASSERT_EQ(::write(terminal, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
+    };
+    EXPECT_TRUE(readUntil("Type P to print", 20000)) << screen;
+    readUntil("", 300);  // a person takes a moment to answer
+    type("P\r\n");
+    EXPECT_TRUE(readUntil("Insert a diskette in drive A:", 20000)) << screen;
+    readUntil("", 1000);
+    EXPECT_EQ(::waitpid(child, nullptr, WNOHANG), 0) << "the restore went on unasked";
+    EXPECT_EQ(Count(ReadFile(Dir / "media.log"), "write"), 0u);
+    type("\x1b");
+    EXPECT_TRUE(readUntil("The operation was interrupted", 20000)) << screen;
+    int status = 0;
+    for (int waited = 0; ::waitpid(child, &status, WNOHANG) == 0; waited += 10) {
+        if (waited == 20000) {
+            ::kill(child, SIGKILL);
+            ::waitpid(child, &status, 0);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ::close(terminal);
+    ASSERT_TRUE(WIFEXITED(status)) << screen;
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_EQ(ReadFile(Dir / "lpt1.txt"), "LABEL ONE\r\r\n");
+    EXPECT_TRUE(DisketteBytes() == blank);
+}
+
+// A stored checksum that the data do not give is a damaged image, found
+// once the texts are shown and before anything is written.
+TEST_F(RestoreRun, AChecksumThatDiffersIsFoundBeforeAnythingIsWritten) {
     const RunResult file = Restore("/D=OUT.IMG", "", {}, "badsum.exe");
-    EXPECT_EQ(file.Exit, 1);
+    EXPECT_EQ(file.Exit, 13);
     EXPECT_EQ(file.Out, Banner() + Headings());
     EXPECT_EQ(file.Err,
               "\nKOVA: the data differ from the image's checksum\n"
@@ -644,11 +832,13 @@ TEST_F(RestoreRun, ChecksumDifferenceIsAFailedRestore) {
     EXPECT_EQ(file.Tones, FailureTones);
 
     SetUp();
-    Diskette(std::string(1474560, '\xF6'));
+    Diskette(Other);
     const RunResult diskette = Restore("", "\r", {}, "badsum.exe");
-    EXPECT_EQ(diskette.Exit, 1);
-    EXPECT_EQ(diskette.Out, Banner() + Headings() + ChecksumLine(stored, Checksum) + Prefixed(2));
-    EXPECT_TRUE(DisketteBytes() == Source);
+    EXPECT_EQ(diskette.Exit, 13);
+    EXPECT_EQ(diskette.Out, Banner() + Headings());
+    EXPECT_EQ(diskette.Err, "\nKOVA: the data differ from the image's checksum\n");
+    EXPECT_EQ(diskette.Log, "");
+    EXPECT_TRUE(DisketteBytes() == Other);
 }
 
 // The end of the input at a prompt ends the run with a line saying so; no
@@ -659,14 +849,15 @@ TEST_F(RestoreRun, InputEndingAtAPromptSaysSoAndExitsWith4) {
     EXPECT_EQ(password.Err.substr(password.Err.size() - 35),
               "\nKOVA: the input ended at a prompt\n");
     EXPECT_FALSE(fs::exists(Dir / "OUT.IMG"));
-    EXPECT_FALSE(fs::exists(Dir / "OUT.IMG.kova-part"));
-    EXPECT_EQ(password.Tones, "");
+    EXPECT_EQ(PartialFiles(Dir), 0);
+    EXPECT_EQ(password.Tones, FailureTones);
 
     SetUp();
     Diskette("");
     const RunResult diskette = Restore("", "");
     EXPECT_EQ(diskette.Exit, 4);
     EXPECT_EQ(diskette.Err, Prompt() + "\nKOVA: the input ended at a prompt\n");
+    EXPECT_EQ(diskette.Tones, FailureTones);
     EXPECT_EQ(DisketteBytes(), "");
 }
 
@@ -699,7 +890,8 @@ TEST_F(RestoreRun, EveryLineEndIsOneEnterAndUtf8PasswordsAreTaken) {
 }
 
 // A stop signal while the diskette is written: the drive gets its parameters
-// back as at the normal end, the user is told the diskette is incomplete, and
+// back as at the normal end (a put-back that fails is reported, as there),
+// the user is told the diskette is incomplete, the failure tones sound, and
 // the exit code is the shell's for the signal. The media log is a pipe the
 // test reads, so the restore is stopped at a known track.
 TEST_F(RestoreRun, AStopSignalWhileWritingPutsTheDriveBackAndSaysTheDisketteIsIncomplete) {
@@ -718,6 +910,13 @@ TEST_F(RestoreRun, AStopSignalWhileWritingPutsTheDriveBackAndSaysTheDisketteIsIn
         SetUp();
         Diskette("");
         WriteFile(Dir / "keys.txt", "\r");
+        // After a hang-up every call of the put-back fails; those before the
+        // first track set the image's parameters and go through.
+        const bool putBackFails = signal == SIGHUP;
+        const std::size_t settingUp =
+            Count(whole.Log.substr(0, whole.Log.find("write A:")), "setparams");
+        WriteFile(Dir / "faults.txt",
+                  putBackFails ? "setparams code=31 skip=" + std::to_string(settingUp) + "\n" : "");
         ASSERT_EQ(::mkfifo((Dir / "media.log").c_str(), 0600), 0);
         const int log = ::open((Dir / "media.log").c_str(), O_RDONLY | O_NONBLOCK);
         ASSERT_GE(log, 0);
@@ -737,7 +936,7 @@ TEST_F(RestoreRun, AStopSignalWhileWritingPutsTheDriveBackAndSaysTheDisketteIsIn
             char* const argv[] = {const_cast<char*>("./disk.exe"), nullptr};
             char* const envp[] = {const_cast<char*>("PATH=/usr/bin:/bin"),
                                   const_cast<char*>("KOVA_SYSTEM=dos"),
-                                  const_cast<char*>("KOVA_DRIVE_A=file:a.img"),
+                                  const_cast<char*>("KOVA_DRIVE_A=file:a.img,faults=faults.txt"),
                                   const_cast<char*>("KOVA_MEDIA_LOG=media.log"),
                                   const_cast<char*>("KOVA_TONES=tones.txt"),
                                   nullptr};
@@ -776,13 +975,19 @@ TEST_F(RestoreRun, AStopSignalWhileWritingPutsTheDriveBackAndSaysTheDisketteIsIn
         EXPECT_NE(err.find("\nKOVA: stopped; the diskette in drive A: is incomplete\n"),
                   std::string::npos)
             << err;
+        const std::string out = ReadFile(Dir / "out.txt");
+        EXPECT_EQ(Count(out, "KOVA -  -0012 \n"), putBackFails ? 1u : 0u) << out;
+        EXPECT_EQ(Count(out, "KOVA -  -0014 \n"), putBackFails ? 1u : 0u);
         EXPECT_LT(Count(lines, "write A:"), 160u);
         EXPECT_FALSE(DisketteBytes() == Source);
         // The drive's parameters are put back as the normal end puts them.
-        const std::string tail = wholeLog[wholeLog.size() - 2] + "\n" + wholeLog.back() + "\n";
+        std::string tail = wholeLog[wholeLog.size() - 2] + "\n" + wholeLog.back() + "\n";
+        if (putBackFails)
+            for (std::size_t at; (at = tail.find(" - - 0\n")) != std::string::npos;)
+                tail.replace(at, 7, " - - 31\n");
         ASSERT_GE(lines.size(), tail.size());
         EXPECT_EQ(lines.substr(lines.size() - tail.size()), tail);
-        EXPECT_EQ(ReadFile(Dir / "tones.txt"), "");
+        EXPECT_EQ(ReadFile(Dir / "tones.txt"), FailureTones);
         fs::remove(Dir / "media.log");
     }
 }

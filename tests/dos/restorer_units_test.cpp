@@ -145,17 +145,23 @@ TEST_F(RestorerTest, ImageFileOptionTakesTheNameOnly) {
 TEST_F(RestorerTest, TheImageFileTakesItsNameOnlyAfterSuccess) {
     dostest::TestMachine m;
     const fs::path out = TempPath("out.img");
-    const fs::path part = out.string() + ".kova-part";
+    // The temporary files beside it.
+    const auto parts = [&] {
+        int found = 0;
+        for (const auto& entry : fs::directory_iterator(out.parent_path()))
+            if (entry.path().filename().string().rfind("out.img.partial-", 0) == 0) ++found;
+        return found;
+    };
     for (const bool succeeded : {false, true}) {
         SCOPED_TRACE(succeeded);
         std::ofstream(out) << "old contents";
         dos::ConversionFileName = out.c_str();
         ASSERT_TRUE(dos::OpenConversionFile());
-        EXPECT_TRUE(fs::exists(part));
+        EXPECT_EQ(parts(), 1);
         EXPECT_EQ(dos::RtWrite(dos::ConversionFile, "new", 3), 3u);
         EXPECT_EQ(dos::FinishConversionFile(succeeded), succeeded);
         EXPECT_EQ(dos::ConversionFile, nullptr);
-        EXPECT_FALSE(fs::exists(part));
+        EXPECT_EQ(parts(), 0);
         std::ifstream in(out);
         EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}),
                   succeeded ? "new" : "old contents");
@@ -412,6 +418,20 @@ INSTANTIATE_TEST_SUITE_P(Table, Printing,
                                       {nullptr, nullptr, nullptr},
                                       nullptr}),
                          [](const auto& info) { return std::string(info.param.Name); });
+
+// A print queue names its output after the job's title: the three texts of a
+// restore must not share one.
+TEST_F(RestorerTest, EachTextIsAPrintJobWithATitleOfItsOwn) {
+    dostest::TestMachine m;
+    char program[] = "/home/user/DISK.EXE";
+    char* arguments[] = {program, nullptr};
+    dos::ArgumentVector = arguments;
+    dos::PrinterPort = '1';
+    for (const dos::PrintKind kind : {dos::PrintLabel, dos::PrintReferences, dos::PrintMessage})
+        dos::PrintText(kind);
+    EXPECT_EQ(m.Ports.Titles, (std::vector<std::string>{"DISK.EXE label", "DISK.EXE references",
+                                                        "DISK.EXE message"}));
+}
 
 TEST_F(RestorerTest, PortNamesFromTheImageMustBePrinterDevices) {
     // An image whose entry 36 names a file instead of a port.

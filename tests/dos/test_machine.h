@@ -69,13 +69,14 @@ private:
 struct PortState {
     uint8_t Status[3] = {0x90, 0x90, 0x90};
     std::string Printed[3];
+    std::vector<std::string> Titles;  // of the jobs opened, in order
 };
 
 class FakePorts final : public dos::ParallelPorts {
 public:
     explicit FakePorts(PortState& state) : state_(state) {}
     uint8_t Status(int port) override { return state_.Status[port]; }
-    std::unique_ptr<dos::PrinterStream> Open(int port) override {
+    std::unique_ptr<dos::PrinterStream> Open(int port, const std::string& title) override {
         struct Stream final : dos::PrinterStream {
             std::string& out;
             explicit Stream(std::string& o) : out(o) {}
@@ -84,6 +85,7 @@ public:
                 return n;
             }
         };
+        state_.Titles.push_back(title);
         return std::make_unique<Stream>(state_.Printed[port]);
     }
 

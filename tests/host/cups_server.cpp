@@ -123,6 +123,9 @@ std::string CupsServer::Start() {
              // Each file named with its job's number: none replaces another's.
              "-o", "Label-default=2"},
             &out) != 0 ||
+        Run({"lpadmin", "-h", socket_, "-p", kTitledPdfQueue, "-E", "-v", "cups-pdf:/", "-P", kPpd,
+             "-o", "pdftops-renderer-default=pdftocairo"},
+            &out) != 0 ||
         Run({"lpadmin", "-h", socket_, "-p", kRefusingQueue, "-E", "-v", "cups-pdf:/", "-P", kPpd},
             &out) != 0 ||
         Run({"cupsreject", "-h", socket_, kRefusingQueue}, &out) != 0)
@@ -148,15 +151,19 @@ void CupsServer::MarkOutput() { seen_ = PdfFiles(pdfDir_); }
 
 std::string CupsServer::PdfWith(const std::string& marker, int seconds) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    // Versions without the marker are passed over in this call only: one may hold what the
+    // next call looks for.
+    std::vector<std::string> passed;
     do {
         for (const std::string& version : PdfFiles(pdfDir_)) {
             if (std::find(seen_.begin(), seen_.end(), version) != seen_.end()) continue;
+            if (std::find(passed.begin(), passed.end(), version) != passed.end()) continue;
             const std::string f = version.substr(0, version.rfind('@'));
             std::string text;
             // A file still being written does not convert yet; it is tried again.
             if (Run({"pdftotext", "-layout", f, "-"}, &text) != 0) continue;
             if (text.find(marker) == std::string::npos) {
-                seen_.push_back(version);
+                passed.push_back(version);
                 continue;
             }
             std::error_code ignored;

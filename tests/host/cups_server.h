@@ -12,6 +12,9 @@ class CupsServer {
 public:
     static constexpr const char* kPdfQueue = "kova-pdf";
     static constexpr const char* kRefusingQueue = "kova-refusing";  // rejects every job
+    // cups-pdf as Debian sets it up: each PDF named after its job's title alone, so that a
+    // job replaces the PDF of an earlier job of the same title.
+    static constexpr const char* kTitledPdfQueue = "kova-pdf-titled";
 
     CupsServer() = default;
     ~CupsServer();

@@ -7,12 +7,14 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 
 #include "platform/host/parallel_port.h"
 #include "platform/host/printer_job.h"
 #include "platform/os2/doscalls.h"
 #include "tests/host/cups_server.h"
+#include "tests/support/files.h"
+#include "tests/support/run_process.h"
+#include "tests/support/temp_dir.h"
 
 namespace kovatest {
 namespace {
@@ -51,7 +53,7 @@ TEST_F(Cups, PrintsTheTextConvertedFromCodePage850) {
     const host::PrinterPort port = Port(std::string("cups:") + CupsServer::kPdfQueue);
     ASSERT_TRUE(port.cupsQueue);
     EXPECT_EQ(host::PrinterStatus(port), host::kPrinterReady);
-    auto job = host::OpenPrinterJob(port);
+    auto job = host::OpenPrinterJob(port, "kova test");
     ASSERT_TRUE(job) << std::strerror(errno) << "\n" << server_->Log();
     // 0x82 is e acute and 0x9C the pound sign in code page 850.
     const std::string text = "KOVA CUPS TEST " + Token() + "\r\nCaf\x82 costs \x9c" + "12\r\n";
@@ -72,7 +74,7 @@ TEST_F(Cups, AQueueThatTakesNoJobIsAPrinterThatIsNotReady) {
         EXPECT_EQ(host::PrinterStatus(port), host::kPrinterIoError | host::kPrinterTimeout)
             << queue;
         errno = 0;
-        EXPECT_FALSE(host::OpenPrinterJob(port)) << queue;
+        EXPECT_FALSE(host::OpenPrinterJob(port, "kova test")) << queue;
         EXPECT_EQ(errno, ENXIO) << queue;
     }
 }
@@ -105,7 +107,7 @@ TEST_F(Cups, WithoutAParallelPortTheDefaultDestinationPrints) {
     const host::PrinterPort port = host::PortFor(1, none);
     ASSERT_TRUE(port.cupsQueue);
     EXPECT_EQ(*port.cupsQueue, "");
-    auto job = host::OpenPrinterJob(port);
+    auto job = host::OpenPrinterJob(port, "kova test");
     ASSERT_TRUE(job);
     const std::string text = "DEFAULT DESTINATION " + Token() + "\r\n";
     EXPECT_TRUE(job->Write(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
@@ -114,22 +116,68 @@ TEST_F(Cups, WithoutAParallelPortTheDefaultDestinationPrints) {
 }
 
 TEST_F(Cups, TheTextRestorerPrintsItsLabelThroughCups) {
-    const std::string dir = std::string(testing::TempDir()) + "/kova-cups-restore";
-    ASSERT_EQ(std::system(("rm -rf " + dir + " && mkdir -p " + dir).c_str()), 0);
-    std::ofstream(dir + "/disk.img", std::ios::binary) << std::string(1474560, '\xF6');
-    std::ofstream(dir + "/label.txt") << "LABEL THROUGH CUPS " + Token() + "\nsecond line\n";
-    std::ofstream(dir + "/keys.txt") << "\r";
-    const std::string build = std::string(KOVA_BINARY) + " build -q -o " + dir + "/disk.exe " +
-                              dir + "/disk.img --label " + dir + "/label.txt --stub " KOVA_STUB;
-    ASSERT_EQ(std::system(build.c_str()), 0);
-    const std::string run =
-        "cd " + dir + " && timeout 60 env -i PATH=/usr/bin:/bin KOVA_SYSTEM=dos" +
-        " KOVA_DRIVE_A=file:a.img KOVA_LPT1=cups:" + CupsServer::kPdfQueue +
-        " CUPS_SERVER=" + server_->Socket() + " ./disk.exe /PL1 <keys.txt >out.txt 2>&1";
-    EXPECT_EQ(std::system(run.c_str()), 0);
+    TempDir dir;
+    WriteText(dir.Path("disk.img"), std::string(1474560, '\xF6'));
+    WriteText(dir.Path("label.txt"), "LABEL THROUGH CUPS " + Token() + "\nsecond line\n");
+    const ProcessResult build =
+        RunProcess({KOVA_BINARY, "build", "-q", "-o", dir.Path("disk.exe"), dir.Path("disk.img"),
+                    "--label", dir.Path("label.txt"), "--stub", KOVA_STUB},
+                   {}, std::nullopt, std::chrono::seconds(60));
+    ASSERT_EQ(build.ExitCode, 0) << build.Err;
+    const ProcessResult run =
+        RunProcess({"./disk.exe", "/PL1"},
+                   {.Set = {{"KOVA_SYSTEM", "dos"},
+                            {"KOVA_DRIVE_A", "file:a.img"},
+                            {"KOVA_TONES", "off"},
+                            {"KOVA_LPT1", std::string("cups:") + CupsServer::kPdfQueue},
+                            {"CUPS_SERVER", server_->Socket()}}},
+                   "\r", std::chrono::seconds(60), {.Directory = dir.Path()});
+    EXPECT_EQ(run.ExitCode, 0) << run.Out << run.Err;
     const std::string pdf = server_->PdfWith("LABEL THROUGH CUPS " + Token(), 60);
     ASSERT_FALSE(pdf.empty()) << server_->Log();
     EXPECT_NE(pdf.find("second line"), std::string::npos) << pdf;
+}
+
+// Each text a restore prints is a job with a title of its own: on a queue that names its
+// output after the title, the three jobs of /PL1 /PR1 /PM1 give three PDFs, from either
+// restorer. The file's name carries this process's number, as other runs on the machine print
+// into the same folder.
+TEST_F(Cups, EachTextARestorePrintsIsAPdfOfItsOwn) {
+    TempDir dir;
+    WriteText(dir.Path("disk.img"), std::string(1474560, '\xF6'));
+    const std::string label = "TITLED LABEL " + Token(),
+                      references = "TITLED REFERENCES " + Token(),
+                      message = "TITLED MESSAGE " + Token();
+    WriteText(dir.Path("label.txt"), label + "\n");
+    WriteText(dir.Path("refs.txt"), references + "\n");
+    WriteText(dir.Path("message.txt"), message + "\n");
+    const std::string file = "titled-" + Token() + ".exe";
+    const ProcessResult build =
+        RunProcess({KOVA_BINARY, "build", "-q", "-o", dir.Path(file), dir.Path("disk.img"),
+                    "--label", dir.Path("label.txt"), "--references", dir.Path("refs.txt"),
+                    "--message", dir.Path("message.txt"), "--stub", KOVA_STUB},
+                   {}, std::nullopt, std::chrono::seconds(60));
+    ASSERT_EQ(build.ExitCode, 0) << build.Err;
+    // The window restorer restores at once (/Q onto the drive given) and quits a second later.
+    for (const std::string system : {"dos", "os2"}) {
+        SCOPED_TRACE(system);
+        server_->MarkOutput();
+        std::remove(dir.Path("a.img").c_str());
+        const ProcessResult run =
+            RunProcess({"./" + file, "a:", "/Q", "/T1", "/PL1", "/PR1", "/PM1"},
+                       {.Set = {{"KOVA_SYSTEM", system},
+                                {"QT_QPA_PLATFORM", "offscreen"},
+                                {"KOVA_DRIVE_A", "file:a.img"},
+                                {"KOVA_TONES", "off"},
+                                {"KOVA_LPT1", std::string("cups:") + CupsServer::kTitledPdfQueue},
+                                {"CUPS_SERVER", server_->Socket()}}},
+                       "\r", std::chrono::seconds(60), {.Directory = dir.Path()});
+        EXPECT_EQ(run.ExitCode, 0) << run.Out << run.Err;
+        // The queue prints its jobs one after another: the others follow the first within seconds.
+        EXPECT_FALSE(server_->PdfWith(message, 60).empty()) << server_->Log();
+        EXPECT_FALSE(server_->PdfWith(label, 10).empty()) << server_->Log();
+        EXPECT_FALSE(server_->PdfWith(references, 10).empty()) << server_->Log();
+    }
 }
 
 }  // namespace

@@ -21,12 +21,14 @@ void Send(int fd, std::string_view bytes) {
     ASSERT_EQ(::write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
 }
 
+// CR, LF and CR LF each end one key or one line: the LF of a CR LF is no key and no line
+// of its own, wherever the next read comes from.
 TEST_F(KeyReaderTest, PipeGivesEveryByteAsAKeyAndLinesAsTyped) {
     int p[2];
     ASSERT_EQ(::pipe(p), 0);
     auto keys = CreateKeyReader(p[0]);
     EXPECT_FALSE(keys->KeyWaiting());
-    constexpr char kScript[] = "b\x1b[A\0\x41\rline one\r\nP\n";
+    constexpr char kScript[] = "b\x1b[A\0\x41\r\nline one\r\nP\rtwo\n\n";
     Send(p[1], std::string_view(kScript, sizeof kScript - 1));
     ::close(p[1]);  // the whole script is typed ahead; a reader that wants more sees the end
     EXPECT_TRUE(keys->KeyWaiting());
@@ -40,6 +42,8 @@ TEST_F(KeyReaderTest, PipeGivesEveryByteAsAKeyAndLinesAsTyped) {
     keys->DiscardPending();  // scripted keys are kept
     EXPECT_EQ(keys->ReadLine(), "line one");
     EXPECT_EQ(keys->ReadLine(), "P");
+    EXPECT_EQ(keys->ReadLine(), "two");
+    EXPECT_EQ(keys->ReadKey(), (Key{'\r', 0x1C}));  // a LF alone is Enter
     EXPECT_EQ(keys->ReadKey(), std::nullopt);
     EXPECT_EQ(keys->ReadLine(), std::nullopt);
     ::close(p[0]);
@@ -66,6 +70,19 @@ TEST_F(KeyReaderTest, TerminalInRawModeWithPcScanCodes) {
         EXPECT_EQ(keys->ReadKey(), (Key{0x1B, 0x01}));  // alone once the wait is over
         Send(master, "\x1b[18~");
         EXPECT_EQ(keys->ReadKey(), (Key{0, 0x41}));
+
+        // A line is typed in raw mode too: echoed here, Backspace takes back a whole UTF-8
+        // character, an arrow key is left out, and the LF of CR LF answers no later key.
+        Send(master, "ab\xC3\xA9\x7f\x1b[Dc\r\n");
+        EXPECT_EQ(keys->ReadLine(), "abc");
+        ASSERT_EQ(::tcgetattr(slave, &t), 0);
+        EXPECT_EQ(t.c_lflag & (ICANON | ECHO), 0u);
+        Send(master, "y");
+        EXPECT_EQ(keys->ReadKey(), (Key{'y', 0x15}));
+        char echo[64] = {};
+        const ssize_t n = ::read(master, echo, sizeof echo);
+        EXPECT_EQ(std::string_view(echo, n > 0 ? static_cast<std::size_t>(n) : 0),
+                  "ab\xC3\xA9\b \bc\r\n");
     }
     termios restored{};
     ASSERT_EQ(::tcgetattr(slave, &restored), 0);

@@ -83,7 +83,7 @@ TEST(ParallelPort, MissingDeviceIsNotReadyAndNotCreated) {
         EXPECT_NE(status, 0x10);
         EXPECT_LT(OpenPrinter(port), 0);
         EXPECT_NE(::access(port.path.c_str(), F_OK), 0);
-        EXPECT_EQ(OpenPrinterJob(port), nullptr);
+        EXPECT_EQ(OpenPrinterJob(port, ""), nullptr);
         EXPECT_NE(::access(port.path.c_str(), F_OK), 0);
     }
 }

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace media {
 namespace {
@@ -75,8 +77,7 @@ TEST(VirtualDiskette, BlankDisketteTakesTheGeometrySetAndReadsBackWhatWasWritten
 TEST(VirtualDiskette, MissingOrEmptyFileIsABlankDiskette) {
     TempDir dir;
     WriteBytes(dir.Path("empty.img"), {});
-    WriteBytes(dir.Path("odd.img"), std::vector<std::uint8_t>(1000, 1));
-    for (const char* name : {"missing.img", "empty.img", "odd.img"}) {
+    for (const char* name : {"missing.img", "empty.img"}) {
         SCOPED_TRACE(name);
         auto drive = CreateVirtualDiskette(dir.Path(name), std::nullopt);
         DriveParams untouched;
@@ -150,6 +151,85 @@ TEST(VirtualDiskette, FileWithoutWritePermissionIsWriteProtected) {
     std::vector<std::uint8_t> back(g.TrackBytes());
     EXPECT_EQ(drive->ReadTrack(0, 0, 1, 18, back), 0);
     EXPECT_EQ(ReadBytes(path), data);
+}
+
+// Every operation refuses a file that is something else than a diskette, and says why.
+TEST(VirtualDiskette, AFileThatIsNoDisketteImageIsRefusedUntouched) {
+    TempDir dir;
+    const Geometry g = Kb(1440);
+    WriteBytes(dir.Path("odd.img"), std::vector<std::uint8_t>(1000, 1));
+    WriteBytes(dir.Path("large.bin"), Pattern(g.TotalBytes() + 512, 4));
+    ASSERT_EQ(::mkdir(dir.Path("folder").c_str(), 0755), 0);
+    const struct {
+        const char* name;
+        const char* says;  // after the path
+        bool regular;
+    } cases[] = {{"odd.img", " holds 1000 bytes, the size of no diskette image", true},
+                 {"large.bin", " holds 1475072 bytes, the size of no diskette image", true},
+                 {"folder", " is not a regular file", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir.Path(c.name);
+        const std::vector<std::uint8_t> before =
+            c.regular ? ReadBytes(path) : std::vector<std::uint8_t>{};
+        auto drive = CreateVirtualDiskette(path, std::nullopt);
+        EXPECT_EQ(drive->Open(), code::kInvalidDrive);
+        bool flag = false;
+        EXPECT_EQ(drive->QueryRemovable(flag), code::kInvalidDrive);
+        EXPECT_EQ(drive->QueryWriteProtected(flag), code::kInvalidDrive);
+        EXPECT_EQ(drive->QueryPresence(), code::kInvalidDrive);
+        DriveParams params = ParamsFor(g, DeviceType::k1440K);
+        EXPECT_EQ(drive->GetMediumParams(params), code::kInvalidDrive);
+        EXPECT_EQ(drive->SetParams(SetCommand::kReplaceMedium, params), code::kInvalidDrive);
+        EXPECT_EQ(drive->FormatTrack(0, 0, Ids(g, 0, 0)), code::kInvalidDrive);
+        std::vector<std::uint8_t> track = Pattern(g.TrackBytes(), 2);
+        EXPECT_EQ(drive->WriteTrack(0, 0, 1, 18, track), code::kInvalidDrive);
+        EXPECT_EQ(drive->ReadTrack(0, 0, 1, 18, track), code::kInvalidDrive);
+        EXPECT_EQ(drive->Refusal().rfind(path + c.says, 0), 0u) << drive->Refusal();
+        if (c.regular) EXPECT_EQ(ReadBytes(path), before);
+    }
+}
+
+// Write protection follows what this user may do, not only the mode bits: a root-owned 644
+// file is write-protected for another user.
+TEST(VirtualDiskette, AFileThisUserMayNotWriteIsWriteProtected) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root, to own the file and change user";
+    TempDir dir;
+    ASSERT_EQ(::chmod(dir.Path().c_str(), 0755), 0);
+    const std::string path = dir.Path("root.img");
+    const Geometry g = Kb(1440);
+    const auto data = Pattern(g.TotalBytes(), 6);
+    WriteBytes(path, data);
+    ASSERT_EQ(::chmod(path.c_str(), 0644), 0);
+
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // The verdicts as exit bits: nothing but plain calls after fork.
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(100);
+        auto drive = CreateVirtualDiskette(path, std::nullopt);
+        int failures = 0;
+        bool writeProtected = false;
+        if (drive->QueryWriteProtected(writeProtected) != 0 || !writeProtected) failures |= 1;
+        const auto track = Pattern(g.TrackBytes(), 9);
+        if (drive->WriteTrack(0, 0, 1, 18, track) != code::kWriteProtect) failures |= 2;
+        if (drive->FormatTrack(0, 0, Ids(g, 0, 0)) != code::kWriteProtect) failures |= 4;
+        std::vector<std::uint8_t> back(g.TrackBytes());
+        if (drive->ReadTrack(0, 0, 1, 18, back) != 0) failures |= 8;
+        ::_exit(failures);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1 not write-protected, 2 write, 4 format, 8 read, "
+                                         "100 no change of user";
+    EXPECT_EQ(ReadBytes(path), data);
+
+    // For root the same file is writable.
+    auto drive = CreateVirtualDiskette(path, std::nullopt);
+    bool writeProtected = true;
+    EXPECT_EQ(drive->QueryWriteProtected(writeProtected), 0);
+    EXPECT_FALSE(writeProtected);
 }
 
 TEST(VirtualDiskette, SetCommandsReplaceMediumAndDefaultParameters) {

@@ -1,6 +1,12 @@
 // Whole restores by the window restorer, in a child process each, driven
 // through its dialog with posted commands and real clicks.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <QImage>
 #include <algorithm>
@@ -10,15 +16,19 @@
 #include <optional>
 #include <ostream>
 #include <thread>
+#include <utility>
 
 #include "platform/os2/win/pmwin.h"
 #include "pm/main_dialog.h"
 #include "pm/restorer_state.h"
+#include "tests/image/damaged_files.h"
 #include "tests/image/record_stream_edit.h"
 #include "tests/os2restore/image_files.h"
 #include "tests/os2restore/restore_child.h"
+#include "tests/support/fat_image.h"
 #include "tests/support/outcome_rows.h"
 #include "tests/support/run_process.h"
+#include "tests/support/wait_until.h"
 
 namespace os2test {
 namespace {
@@ -53,6 +63,14 @@ std::vector<std::string> Lines(const std::string& text) {
         start = end + 1;
     }
     return lines;
+}
+
+// The end of a media log whose drive was handed back: its parameters, the lock, the handle.
+bool EndsWithThePutBack(const std::vector<std::string>& log) {
+    const std::vector<std::string> putBack{"setparams1 A: - - 0", "setparams0 A: - - 0",
+                                           "unlock A: - - 0", "close A: - - 0"};
+    return log.size() >= putBack.size() &&
+           std::equal(putBack.begin(), putBack.end(), log.end() - putBack.size());
 }
 
 class RestoreTest : public ::testing::Test {
@@ -237,18 +255,21 @@ struct FailureRow {
     std::string Flags;
     std::string Message;
     int ExitCode;
+    std::string Faults = "";  // the drive's faults file, when not empty
 };
 
-void PrintTo(const FailureRow& row, std::ostream* out) { *out << "drive" << row.Flags; }
+void PrintTo(const FailureRow& row, std::ostream* out) {
+    *out << "drive" << row.Flags << " " << row.Faults;
+}
 
 class DriveFailureTest : public RestoreTest, public ::testing::WithParamInterface<FailureRow> {};
 
 TEST_P(DriveFailureTest, ReportsTheFailure) {
     const FailureRow& row = GetParam();
     std::string flags = row.Flags;
-    if (const auto at = flags.find("OPEN-DENIED"); at != std::string::npos) {
-        WriteText(dir_.Path("denied.txt"), "open code=5\n");
-        flags.replace(at, 11, dir_.Path("denied.txt"));
+    if (!row.Faults.empty()) {
+        WriteText(dir_.Path("faults.txt"), row.Faults + "\n");
+        flags += ",faults=" + dir_.Path("faults.txt");
     }
     ChildSetup setup = Setup({"a:", "/Q"}, flags);
     setup.Script = [&](Driver& driver) {
@@ -266,6 +287,11 @@ TEST_P(DriveFailureTest, ReportsTheFailure) {
     EXPECT_EQ(log.back(), row.Message);
     EXPECT_EQ(std::count(log.begin(), log.end(), row.Message), 1);
     EXPECT_LT(IndexOf(log, "Expected/Actual CheckSum"), 0);
+    // An open the drive refuses shows its code, never a handle's error.
+    if (row.Faults.starts_with("open") && row.ExitCode != 5) {
+        EXPECT_GE(IndexOf(log, "Open drive error =" + std::to_string(row.ExitCode)), 0);
+    }
+    EXPECT_LT(IndexOf(log, "=6"), 0);
     ASSERT_FALSE(run.Bars.empty());
     EXPECT_EQ(run.Bars.back(), "50 100 E");
     EXPECT_EQ(Tones(), (std::vector<std::string>{"100 100", "50 300"}));
@@ -275,10 +301,21 @@ INSTANTIATE_TEST_SUITE_P(
     Rows, DriveFailureTest,
     ::testing::Values(FailureRow{",ro", WriteProtected, 19}, FailureRow{",empty", NotReady, 21},
                       // An open refused for lack of permission says what to do, once.
-                      FailureRow{",faults=OPEN-DENIED",
+                      FailureRow{"",
                                  "KOVA: no permission to write drive A:; join the floppy group "
                                  "(the disk group for a USB floppy drive) and log in again",
-                                 5}));
+                                 5, "open code=5"},
+                      // A refusal on a track or a format ends with the diskette's line.
+                      FailureRow{"", WriteError, 5, "write code=5"},
+                      FailureRow{"", WriteError, 5, "format code=5"},
+                      FailureRow{"", WriteProtected, 19, "open code=19"},
+                      FailureRow{"", WriteError, 27, "open code=27"},
+                      FailureRow{"", WriteError, 30, "open code=30"},
+                      FailureRow{"", WriteError, 31, "open code=31"},
+                      // A drive that cannot format the image's format: after the image's
+                      // write-error text, the words kova write uses.
+                      FailureRow{"", "KOVA: A: not supported by this drive", 50,
+                                 "format code=50"}));
 
 // The outcome rule, over the shared table of faults (tests/support/outcome_rows.h).
 using kovatest::OutcomeRow;
@@ -353,30 +390,54 @@ TEST_F(RestoreTest, TheLogScrollsSidewaysToItsWidestLine) {
     EXPECT_GE(std::stoi(run.Notes.at("log reach")[0]), std::stoi(run.Notes.at("widest line")[0]));
 }
 
-TEST_F(RestoreTest, ADamagedChecksumGivesTheWriteErrorAfterTheChecksumLine) {
-    // The stored checksum no longer fits the data: the stream inflates, the
-    // data differ from what the header promises.
-    auto bytes = ReadBytes(image_.Path);
+// Damaged files onto a formatted diskette holding other files: the restorer's
+// own line in the log, the failure tones and the damaged image's exit code,
+// and the diskette as it was, its drive never written, formatted or set.
+class DamageTest : public RestoreTest,
+                   public ::testing::WithParamInterface<testimage::DamageCase> {};
+
+TEST_P(DamageTest, LeavesTheDisketteAsItWas) {
+    const testimage::DamageCase& row = GetParam();
+    const std::string letter = "Another diskette's letter.\r\n";
+    const std::string unmade =
+        kovatest::MakeFatImage(diskette_, 1440, kovatest::Formatter::Mformat,
+                               {{"LETTER.TXT", std::vector<uint8_t>(letter.begin(), letter.end())},
+                                {"TABLE.DAT", std::vector<uint8_t>(70000, 'o')}},
+                               dir_.Path(""));
+    ASSERT_EQ(unmade, "");
+    const std::vector<uint8_t> other = ReadBytes(diskette_);
     unsigned imageOffset = 0, baseOffset = 0;
     ASSERT_TRUE(ReadSlot(image_.Path, imageOffset, baseOffset));
-    bytes[imageOffset + 36] ^= 0x5A;
-    WriteBytes(image_.Path, bytes);
+    const auto bytes = ReadBytes(image_.Path);
+    WriteText(image_.Path, row.Damage(std::string(bytes.begin(), bytes.end()), imageOffset));
 
     ChildSetup setup = Setup({"a:", "/Q"});
+    const std::string mediaLog = dir_.Path("media.log");
+    setup.Environment["KOVA_MEDIA_LOG"] = mediaLog;
     setup.Script = [&](Driver& driver) {
-        driver.WaitForLog(Outcomes);
+        driver.WaitForLog({"KOVA: the"});
+        // The same line in a box of its own, which OK closes.
+        driver.Note("box", driver.ClickIn(ProblemBox, Ok, 5000) ? "1" : "0");
+        for (int i = 0; i < 250 && Tones().size() < 2; ++i) driver.Sleep(20);
         driver.Finish();
     };
     const ChildRun run = RunRestorerInChild(setup);
     ASSERT_FALSE(run.TimedOut);
-    EXPECT_EQ(run.ExitCode, 1);
-    const auto& log = run.Notes.at("log");
-    const int checksum = IndexOf(log, "Expected/Actual CheckSum are:");
-    ASSERT_GE(checksum, 0);
-    EXPECT_EQ(IndexOf(log, WriteError), checksum + 1);
-    EXPECT_EQ(ReadBytes(diskette_), image_.Diskette);
+    EXPECT_EQ(run.ExitCode, row.Exit);
+    const auto& items = run.Notes.at("log");
+    EXPECT_EQ(items.back(), std::string("KOVA: ") + row.Line);
+    EXPECT_LT(IndexOf(items, WriteError), 0);
+    EXPECT_LT(IndexOf(items, "Error formatting"), 0);
+    EXPECT_EQ(run.Notes.at("box")[0], "1");
     EXPECT_EQ(Tones(), (std::vector<std::string>{"100 100", "50 300"}));
+    EXPECT_EQ(ReadBytes(diskette_), other);
+    const std::string log = ReadText(mediaLog);
+    for (const char* call : {"write ", "format ", "setparams"})
+        EXPECT_EQ(log.find(call), std::string::npos) << log;
 }
+
+INSTANTIATE_TEST_SUITE_P(Table, DamageTest, ::testing::ValuesIn(testimage::DamageCases()),
+                         [](const auto& info) { return std::string(info.param.Name); });
 
 // A damaged file says what is wrong in the program's own words, in the log
 // and on standard error, with the failure tones and the red bar.
@@ -469,6 +530,143 @@ TEST_F(RestoreTest, AWindowClosedWhileWritingStopsPutsTheDriveBackAndQuits) {
         std::count_if(log.rbegin(), lastWrite,
                       [](const std::string& line) { return line.rfind("setparams", 0) == 0; }),
         2);
+}
+
+// Quit pressed right after a confirmed Cancel, while the worker is still on
+// its track: the window waits until the drive is put back, as after Close.
+TEST_F(RestoreTest, QuitRightAfterAConfirmedCancelPutsTheDriveBackFirst) {
+    ChildSetup setup = Setup({"a:"});
+    const std::string mediaLog = dir_.Path("media.log");
+    setup.Environment["KOVA_MEDIA_LOG"] = mediaLog;
+    std::atomic<bool> stopped{false};
+    // At the tenth cylinder the worker waits until the user has cancelled and quit.
+    setup.OnBar = [&](unsigned current, unsigned, char kind) {
+        if (kind != 'W' || current != 10 || stopped.exchange(true)) return;
+        WinPostMsg(os2::DialogWindow, WM_COMMAND, MPFROMSHORT(Cancel), MPVOID());
+        kovatest::WaitUntil(std::chrono::seconds(10), [] { return os2::CancelRequested != 0; });
+        WinPostMsg(os2::DialogWindow, WM_COMMAND, MPFROMSHORT(Quit), MPVOID());
+        kovatest::WaitUntil(std::chrono::seconds(10), [] { return os2::CloseRequested != 0; });
+    };
+    setup.Script = [&](Driver& driver) {
+        driver.WaitForLog({"bytes diskette"});
+        driver.Click(Ok);
+        driver.Note("confirm answered", driver.ClickIn(ConfirmDialog, Yes) ? "1" : "0");
+    };
+    setup.TimeoutSeconds = 30;
+    const ChildRun run = RunRestorerInChild(setup);
+    ASSERT_FALSE(run.TimedOut);
+    EXPECT_EQ(run.Notes.at("confirm answered")[0], "1");
+    EXPECT_EQ(run.ExitCode & 1, 1);
+    ASSERT_FALSE(run.Bars.empty());
+    EXPECT_EQ(run.Bars.back(), "50 100 E");
+    const std::vector<std::string> log = Lines(ReadText(mediaLog));
+    EXPECT_TRUE(EndsWithThePutBack(log)) << ReadText(mediaLog);
+}
+
+// A stop from outside (what the window program does at a stop signal) while the
+// question of Cancel is open: the question ends unanswered, the drive is put back,
+// and the restorer ends with the code asked for.
+TEST_F(RestoreTest, AStopFromOutsideWhileAQuestionIsOpenPutsTheDriveBackAndEnds) {
+    ChildSetup setup = Setup({"a:"});
+    const std::string mediaLog = dir_.Path("media.log");
+    setup.Environment["KOVA_MEDIA_LOG"] = mediaLog;
+    std::atomic<bool> asked{false};
+    // At the tenth cylinder the worker asks to stop and waits for the stop.
+    setup.OnBar = [&](unsigned current, unsigned, char kind) {
+        if (kind != 'W' || current != 10 || asked.exchange(true)) return;
+        WinPostMsg(os2::DialogWindow, WM_COMMAND, MPFROMSHORT(Cancel), MPVOID());
+        kovatest::WaitUntil(std::chrono::seconds(10), [] { return os2::CloseRequested != 0; });
+    };
+    setup.Script = [&](Driver& driver) {
+        driver.WaitForLog({"bytes diskette"});
+        driver.Click(Ok);
+        if (kovatest::WaitUntil(std::chrono::seconds(10),
+                                [&] { return driver.DialogOpen(ConfirmDialog); }))
+            os2::QuitFromOutside(143);
+    };
+    setup.TimeoutSeconds = 30;
+    const ChildRun run = RunRestorerInChild(setup);
+    ASSERT_FALSE(run.TimedOut);
+    EXPECT_EQ(run.ExitCode, 143);
+    EXPECT_TRUE(EndsWithThePutBack(Lines(ReadText(mediaLog)))) << ReadText(mediaLog);
+}
+
+// A stop signal to the self-restoring file (which passes it on) or to its window program
+// during a restore: the writing stops, the drive is put back, and the file ends with the
+// code a shell gives the signal. The media log is a pipe of one page that the test reads:
+// the restorer can run no further ahead of the test than that page, so the signal comes
+// while the drive is open (whether the last tracks are written before the window takes the
+// stop depends on its thread).
+TEST_F(RestoreTest, AStopSignalDuringARestorePutsTheDriveBackFirst) {
+    struct Row {
+        int Signal;
+        bool ToWindowProgram;
+    };
+    const Row rows[] = {{SIGTERM, false}, {SIGINT, false}, {SIGHUP, false},
+                        {SIGTERM, true},  {SIGINT, true},  {SIGHUP, true}};
+    const std::string fifo = dir_.Path("media.fifo");
+    std::vector<std::string> variables{
+        "QT_QPA_PLATFORM=offscreen", "KOVA_SYSTEM=os2", "KOVA_DRIVE_A=file:" + diskette_,
+        "KOVA_DRIVE_B=none",         "KOVA_TONES=off",  "KOVA_MEDIA_LOG=" + fifo};
+    for (char** e = environ; *e; ++e)
+        if (std::string(*e).rfind("KOVA_", 0) != 0 && std::string(*e).rfind("QT_", 0) != 0)
+            variables.push_back(*e);
+    std::vector<char*> envp;
+    for (std::string& v : variables) envp.push_back(v.data());
+    envp.push_back(nullptr);
+    std::string program = image_.Path, drive = "a:", quick = "/Q", stay = "/T0";
+    char* const argv[] = {program.data(), drive.data(), quick.data(), stay.data(), nullptr};
+
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(strsignal(row.Signal)) +
+                     (row.ToWindowProgram ? " to the window program" : " to the file"));
+        WriteBytes(diskette_, {});
+        std::remove(fifo.c_str());
+        ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+        const int log = open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        ASSERT_GE(log, 0);
+        fcntl(log, F_SETPIPE_SZ, 4096);
+        const pid_t file = fork();
+        if (file == 0) {
+            execve(program.c_str(), argv, envp.data());
+            _exit(127);
+        }
+        ASSERT_GT(file, 0);
+
+        // Read up to the first track written, signal, then read the rest.
+        std::string text;
+        bool sent = false, ended = false;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!ended && std::chrono::steady_clock::now() < deadline) {
+            if (!sent && text.find("write A: 0 0 0\n") != std::string::npos) {
+                const std::string children = ReadText("/proc/" + std::to_string(file) + "/task/" +
+                                                      std::to_string(file) + "/children");
+                const pid_t target = row.ToWindowProgram ? std::atoi(children.c_str()) : file;
+                ASSERT_GT(target, 0);
+                ASSERT_EQ(kill(target, row.Signal), 0);
+                sent = true;
+            }
+            pollfd ready{log, POLLIN, 0};
+            poll(&ready, 1, 100);
+            char buffer[256];
+            const ssize_t got = read(log, buffer, sizeof buffer);
+            if (got > 0) text.append(buffer, static_cast<std::size_t>(got));
+            // The end of the pipe, once the restorer has opened it and closed it again.
+            ended = got == 0 && !text.empty();
+        }
+        close(log);
+        int status = 0;
+        const bool exited = kovatest::WaitUntil(
+            std::chrono::seconds(30), [&] { return waitpid(file, &status, WNOHANG) == file; });
+        if (!exited) {
+            kill(file, SIGKILL);
+            waitpid(file, &status, 0);
+        }
+        ASSERT_TRUE(sent) << text;
+        ASSERT_TRUE(exited) << text;
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 128 + row.Signal) << status;
+        EXPECT_TRUE(EndsWithThePutBack(Lines(text))) << text;
+    }
 }
 
 TEST_F(RestoreTest, CancelBeforeOkDoesNothingAndConfirmedCancelStopsTheWriting) {
@@ -810,8 +1008,7 @@ TEST_F(RestoreTest, TheDefaultPrinterOnFileAsksForTheNameAndBeforeReplacing) {
     WriteText(target, "old content that is replaced\r\n");
     ChildSetup setup = Setup({});
     setup.Environment["KOVA_PROFILE"] = profile;
-    // The name as typed, relative to the working directory: an entry field
-    // takes 32 characters unless told otherwise.
+    // The name as typed, relative to the working directory.
     setup.WorkingDirectory = dir_.Path();
     setup.Script = [&](Driver& driver) {
         driver.WaitForLog({"bytes diskette"});
@@ -860,6 +1057,58 @@ TEST_F(RestoreTest, ARefusedReplaceOrAGivenUpNamePrintsNothing) {
     EXPECT_FALSE(std::filesystem::exists(dir_.Path("never.txt")));
 }
 
+// The name typed is the file written: back in UTF-8 as the host names its
+// files, and a whole path of 260 characters; a name with a character the
+// field cannot hand over is refused with a line in the log, never written
+// under another name.
+TEST_F(RestoreTest, TheTypedFileNameIsTheFileWritten) {
+    const std::string profile = dir_.Path("os2.ini");
+    WriteText(profile,
+              "[PM_SPOOLER]\nPRINTER=PRINTER1;\n[PM_SPOOLER_PRINTER]\nPRINTER1=FILE;IBMNULL;\n");
+    const std::string accented =
+        "\xC3\xBCtf8 \xC3\xB1"
+        "ame.txt";  // ütf8 ñame.txt
+    const std::string folder = dir_.Path("deep");
+    std::filesystem::create_directories(folder);
+    const std::string whole = folder + "/" + std::string(260 - folder.size() - 5, 'p') + ".txt";
+    ASSERT_EQ(whole.size(), 260u);
+    ChildSetup setup = Setup({});
+    setup.Environment["KOVA_PROFILE"] = profile;
+    setup.WorkingDirectory = dir_.Path();
+    setup.Script = [&](Driver& driver) {
+        driver.WaitForLog({"bytes diskette"});
+        driver.WaitForLabelRecord();
+        const std::pair<unsigned short, std::string> prints[] = {
+            {PrintLabel, accented},
+            {PrintReferences, whole},
+            {PrintMessages,
+             "\xE2\x82\xAC"
+             "uro.txt"}};  // the euro sign has no code page 850 form
+        for (const auto& [button, name] : prints) {
+            driver.Click(button);
+            driver.TypeIn(FileNameDialog, FileNameField, name);
+            // Enter is OK; it returns once the dialog is gone, before the next is asked.
+            driver.Note("asked", driver.PressEnterIn(FileNameDialog) ? "1" : "0");
+        }
+        driver.WaitForLog({"KOVA: can't print to"});
+        driver.Sleep(800);
+        driver.Finish();
+    };
+    const ChildRun run = RunRestorerInChild(setup);
+    ASSERT_FALSE(run.TimedOut);
+    EXPECT_EQ(run.Notes.at("asked"), (std::vector<std::string>{"1", "1", "1"}));
+    EXPECT_EQ(ReadText(dir_.Path(accented)), "Kova test diskette\r\nSecond label line\r\n");
+    EXPECT_EQ(ReadText(whole), "Technical data: none\r\n");
+    EXPECT_GE(IndexOf(run.Notes.at("log"),
+                      "KOVA: can't print to ?uro.txt: a character of the name cannot be used"),
+              0);
+    std::vector<std::string> written;
+    for (const auto& entry : std::filesystem::directory_iterator(dir_.Path()))
+        if (entry.path().filename().string().ends_with("uro.txt"))
+            written.push_back(entry.path().filename().string());
+    EXPECT_EQ(written, std::vector<std::string>{});
+}
+
 TEST_F(RestoreTest, ThePrintButtonsOfEmptyTextsAreDisabled) {
     image_ = BuildImage(dir_, "bare", "", false);
     ASSERT_TRUE(image_.Built) << image_.Output;
@@ -896,6 +1145,23 @@ TEST_F(RestoreTest, HelpShowsTheUsageTextsWithoutTheConversionLineEachTime) {
     }
     EXPECT_EQ(usages, 2);
     EXPECT_GE(IndexOf(log, "  /F or -F to force target formatting"), 0);
+}
+
+// A file that is no diskette image, named as drive A:, is refused at the open and keeps its
+// bytes.
+TEST_F(RestoreTest, AFileThatIsNoDisketteImageIsRefusedUntouched) {
+    WriteText(diskette_, "notes that are no diskette\n");
+    ChildSetup setup = Setup({"a:", "/Q"});
+    setup.Script = [&](Driver& driver) {
+        driver.WaitForLog({"Open drive error =15"});
+        for (int i = 0; i < 250 && Tones().size() < 2; ++i) driver.Sleep(20);
+        driver.Finish();
+    };
+    const ChildRun run = RunRestorerInChild(setup);
+    ASSERT_FALSE(run.TimedOut);
+    EXPECT_EQ(run.ExitCode, 15);
+    EXPECT_EQ(ReadText(diskette_), "notes that are no diskette\n");
+    EXPECT_GE(IndexOf(run.Notes.at("log"), "Open drive error =15"), 0);
 }
 
 TEST_F(RestoreTest, ATargetThatCannotBeOpenedIsReported) {

@@ -60,6 +60,19 @@ TEST_F(ControlsTest, PasswordFieldHidesWhatIsTypedAndKeepsItsLimit) {
     });
 }
 
+// A field's text comes back in code page 850; a character that has none comes back as SUB, not
+// as a '?' a caller could take for one that was typed.
+TEST_F(ControlsTest, EntryFieldHandsBackCodePage850AndMarksWhatHasNone) {
+    WithDialog([](HWND dlg) {
+        const HWND name = WinWindowFromID(dlg, kNameId);
+        qobject_cast<QLineEdit*>(pmwin::WidgetOf(name))
+            ->setText(QString::fromUtf8("\xC3\xA9?\xE2\x82\xAC"));
+        char text[8] = {};
+        EXPECT_EQ(WinQueryWindowText(name, sizeof text, text), 3);
+        EXPECT_STREQ(text, "\x82?\x1A");
+    });
+}
+
 TEST_F(ControlsTest, ListBoxMessagesAndSelectionReachTheOwner) {
     std::vector<std::pair<USHORT, USHORT>> notes;  // (control, code)
     std::string selectedText;

@@ -79,6 +79,16 @@ case $run in
     echo "KOVA-MEDIA-LOG-BEGIN"
     cat /tmp/media.log 2>/dev/null
     echo "KOVA-MEDIA-LOG-END"
+    # kova.then=read-whole: the host swaps the diskette once it sees the marker (out of the
+    # drive for 1.5 s, so that the driver sees the change); then the new diskette is read
+    # whole with a plain open, as any program would, and shown by its size and SHA-256.
+    if [ "$(arg then)" = read-whole ]; then
+      echo "KOVA-SWAP-READY"
+      sleep 8
+      dd if=/dev/fd0 of=/tmp/second.img bs=512 2>/dev/null
+      echo "KOVA-SECOND-SIZE $(wc -c </tmp/second.img)"
+      echo "KOVA-SECOND-SHA256 $(sha256sum /tmp/second.img | cut -d' ' -f1)"
+    fi
     ;;
   kova)
     # The kova tool with the arguments of kova.args= (commas for spaces), drive A: as for

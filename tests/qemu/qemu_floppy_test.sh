@@ -133,6 +133,7 @@ cp formatted.img usb-swapped.img
 cp formatted.img usb-swapped-in.img
 cp formatted.img usb-ejected.img
 cp formatted.img forced.img
+cp formatted.img handed-back.img
 cp formatted.img host-formatted.img
 cp formatted.img host-forced.img
 cp formatted.img host-protected.img
@@ -148,6 +149,7 @@ cp source.img kova-read-usb.img
 cp source.img host-kova-read.img
 chmod a-w host-protected.img  # a virtual diskette without write permission is write-protected
 mkfs.fat -C -n DOUBLE dd720.img 720 >/dev/null
+cp dd720.img handed-back-in.img
 protected_sum=$(sha256sum <protected.img)
 usb_protected_sum=$(sha256sum <usb-protected.img)
 
@@ -167,6 +169,28 @@ start guest --serial dd720.log --run restore --floppy dd720.img
 # /F: every track formatted before it is written. QEMU's format command writes
 # nothing, so only the writes that follow put the data there.
 start guest --serial forced.log --run restore --args /F --floppy forced.img
+
+# The drive handed back as it was found: after a formatting restore (/F), a 720K
+# diskette swapped in reads whole with a plain open, so the driver detects formats
+# again whatever parameters the restore sent.
+swap_after_restore() {  # name
+  local name=$1
+  guest --serial $name.log --run restore --args /F --then read-whole --floppy $name.img \
+    --monitor "$work/$name.sock" --timeout 150 &
+  local qemu=$!
+  for _ in $(seq 1 2400); do
+    grep -a -q '^KOVA-SWAP-READY' $name.log 2>/dev/null && break
+    kill -0 $qemu 2>/dev/null || break
+    sleep 0.05
+  done
+  if grep -a -q '^KOVA-SWAP-READY' $name.log 2>/dev/null; then
+    "$here/monitor.sh" "$work/$name.sock" "eject -f floppy0" >$name.monitor 2>&1
+    sleep 1.5
+    "$here/monitor.sh" "$work/$name.sock" "change floppy0 $work/$name-in.img raw" >>$name.monitor 2>&1
+  fi
+  wait $qemu
+}
+start swap_after_restore handed-back
 
 # Media changes in the middle of the restore, made through the QEMU monitor once
 # the percent line shows a fifth of the diskette written: one swaps the diskette
@@ -318,6 +342,16 @@ if [ "$rc" = 27 ] && grep -a -q "$formatting" dd720.log && ! grep -a -q "$comple
   report 720k-for-1.44m "$rc" PASS "formatting path taken, sector not found reported (QEMU's 720K medium cannot take 1.44M)"
 else
   report 720k-for-1.44m "$rc" FAIL "expected the formatting notice and exit 27 (formatting notice: $(grep -a -c "$formatting" dd720.log))$(finished dd720.log)" dd720.log
+fi
+
+rc=$(guest_value handed-back.log KOVA-EXIT)
+second_size=$(guest_value handed-back.log KOVA-SECOND-SIZE)
+second_sum=$(grep -a -o '^KOVA-SECOND-SHA256 [0-9a-f]*' handed-back.log | cut -d' ' -f2)
+if [ "$rc" = 0 ] && cmp -s handed-back.img source.img && [ "$second_size" = 737280 ] &&
+  [ "$second_sum" = "$(sha256sum handed-back-in.img | cut -d' ' -f1)" ]; then
+  report handed-back "$rc" PASS "after a formatting restore, a 720K diskette swapped in reads whole"
+else
+  report handed-back "$rc" FAIL "expected exit 0, then the 720K diskette read whole (read ${second_size:-nothing} of 737280 bytes)$(finished handed-back.log)" handed-back.log
 fi
 
 for name in swapped ejected usb-swapped usb-ejected; do

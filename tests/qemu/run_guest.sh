@@ -6,18 +6,19 @@
 #                [--floppy IMG | --empty] [--usb IMG | --usb-empty] [--readonly]
 #                [--throttle BYTES_PER_SECOND]
 #                [--drive KOVA_DRIVE_A | --drive defaults]
-#                [--args A,B] [--monitor SOCKET] [--timeout SECONDS]
+#                [--args A,B] [--then STEP] [--monitor SOCKET] [--timeout SECONDS]
 #
 # --readonly write-protects the diskettes given. --usb and --usb-empty (a USB
 # drive without a diskette) make the guest load the USB drivers and wait for
 # /dev/sda; --throttle limits the USB disk's transfer rate. --drive is what the
 # guest sets as KOVA_DRIVE_A (device:/dev/fd0 when not given; "defaults" sets
-# no KOVA_DRIVE_*).
+# no KOVA_DRIVE_*). --then read-whole: after the restore the guest waits for
+# the diskette to be swapped (through the monitor) and reads the new one whole.
 # The guest console goes to LOG. With --monitor the QEMU monitor listens on
 # the unix socket SOCKET (see monitor.sh). Exits with QEMU's code, or 124
 # when the guest did not power off in time.
 set -euo pipefail
-kernel="" initrd="" serial="" run="" floppy="" usb="" usb_empty="" throttle="" readonly="" empty="" drive="" args="" monitor="" timeout=90
+kernel="" initrd="" serial="" run="" floppy="" usb="" usb_empty="" throttle="" readonly="" empty="" drive="" args="" then="" monitor="" timeout=90
 while [ $# -gt 0 ]; do
   case $1 in
     --kernel) kernel=$2; shift 2 ;;
@@ -32,6 +33,7 @@ while [ $# -gt 0 ]; do
     --empty) empty=1; shift ;;
     --drive) drive=$2; shift 2 ;;
     --args) args=$2; shift 2 ;;
+    --then) then=$2; shift 2 ;;
     --monitor) monitor=$2; shift 2 ;;
     --timeout) timeout=$2; shift 2 ;;
     *) echo "run_guest: unknown argument $1" >&2; exit 2 ;;
@@ -43,6 +45,7 @@ done
 append="console=ttyS0 panic=-1 no_timer_check kova.run=$run"
 [ -n "$args" ] && append+=" kova.args=$args"
 [ -n "$drive" ] && append+=" kova.drive=$drive"
+[ -n "$then" ] && append+=" kova.then=$then"
 [ -n "$usb$usb_empty" ] && append+=" kova.usb=on"
 qemu=(qemu-system-x86_64 -M pc -accel tcg -m 256 -nodefaults -no-user-config
   -kernel "$kernel" -initrd "$initrd" -append "$append"

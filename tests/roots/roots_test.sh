@@ -4,17 +4,21 @@
 # and the .deb installed with apt-get in a fresh Debian 12 root, where the
 # installed kova builds a file that restores. The roots are made once and
 # kept as tarballs in the build folder (CACHE); each run unpacks a fresh copy.
+# The demo mode runs scripts/demo.sh from a copy of the source tree in a fresh
+# Debian 12 root, as a new user would, and counts what it installed.
 #
 #   roots_test.sh empty    --kova KOVA --stub STUB --work DIR
 #   roots_test.sh bullseye --kova KOVA --stub STUB --work DIR --cache DIR
 #   roots_test.sh deb      --build BUILD_DIR --work DIR --cache DIR
+#   roots_test.sh demo     --source SOURCE_DIR --work DIR --cache DIR
 #
 # Exit 0 when every scenario passes, 1 when one fails, 77 (skipped) without
-# root, unshare, debootstrap or a Debian mirror.
+# root, unshare, debootstrap or a Debian mirror, and the demo mode without
+# KOVA_DEMO_TEST=1.
 set -uo pipefail
 mode=${1:-}
 shift || true
-kova="" stub="" work="" cache="" build=""
+kova="" stub="" work="" cache="" build="" source=""
 while [ $# -gt 0 ]; do
   case $1 in
     --kova) kova=$2; shift 2 ;;
@@ -22,10 +26,13 @@ while [ $# -gt 0 ]; do
     --work) work=$2; shift 2 ;;
     --cache) cache=$2; shift 2 ;;
     --build) build=$2; shift 2 ;;
+    --source) source=$2; shift 2 ;;
     *) echo "roots_test: unknown argument $1" >&2; exit 2 ;;
   esac
 done
 skip() { echo "SKIP: $*"; exit 77; }
+[ "$mode" != demo ] || [ "${KOVA_DEMO_TEST:-}" = 1 ] ||
+  skip "the demo in a fresh root runs with KOVA_DEMO_TEST=1"
 [ "$(id -u)" -eq 0 ] || skip "making roots and chroot need root"
 command -v unshare >/dev/null || skip "unshare is missing (package util-linux)"
 [ -n "$work" ] || { echo "roots_test: --work DIR is required" >&2; exit 2; }
@@ -185,13 +192,22 @@ case $mode in
     deb=$(ls package/kova_*.deb | head -n1)
     [ -n "$deb" ] || { echo "FAIL: no .deb made"; exit 1; }
     for page in kova kova-restorer; do
-      dpkg-deb --fsys-tarfile "$deb" | tar -xO "./usr/share/man/man1/$page.1" >"$page.1"
-      if command -v man >/dev/null && man -l "$page.1" 2>/dev/null | grep -q "EXIT STATUS"; then
-        report "man -l $page.1" PASS "renders, with its exit status"
+      dpkg-deb --fsys-tarfile "$deb" | tar -xO "./usr/share/man/man1/$page.1.gz" >"$page.1.gz"
+      if command -v man >/dev/null && man -l "$page.1.gz" 2>/dev/null | grep -q "EXIT STATUS"; then
+        report "man -l $page.1.gz" PASS "renders, with its exit status"
       else
-        report "man -l $page.1" FAIL "man -l does not render it"
+        report "man -l $page.1.gz" FAIL "man -l does not render it"
       fi
     done
+    if command -v lintian >/dev/null; then
+      lintian --fail-on error "$deb" >lintian.log 2>&1
+      rc=$?
+      if [ $rc -eq 0 ]; then
+        report "lintian" PASS "no error; $(grep -c '^W:' lintian.log) warnings"
+      else
+        report "lintian" FAIL "$(grep '^E:' lintian.log | head -n 5 | tr '\n' ' ')"
+      fi
+    fi
     debian_root bookworm root
     cp /etc/resolv.conf root/etc/resolv.conf
     cp "$deb" root/tmp/kova.deb
@@ -213,7 +229,63 @@ case $mode in
     else
       report "installed kova build, /D" FAIL "exit $rc; $(tail -c 300 installed.log)"
     fi
+    in_root "$PWD/root" PATH=/usr/bin:/bin -- bash -c \
+      'source /usr/share/bash-completion/completions/kova && complete -p kova' >completion.log 2>&1
+    if [ "$(cat completion.log)" = "complete -o filenames -F _kova kova" ]; then
+      report "installed bash completion" PASS "complete -p kova: $(cat completion.log)"
+    else
+      report "installed bash completion" FAIL "$(tail -c 300 completion.log)"
+    fi
+    for doc in copyright changelog.Debian.gz; do
+      if [ -s "root/usr/share/doc/kova/$doc" ]; then
+        report "installed /usr/share/doc/kova/$doc" PASS "present"
+      else
+        report "installed /usr/share/doc/kova/$doc" FAIL "missing"
+      fi
+    done
     ;;
-  *) echo "roots_test: mode must be empty, bullseye or deb" >&2; exit 2 ;;
+  demo)
+    [ -d "$source/.git" ] || [ -f "$source/.git" ] || { echo "roots_test: --source must be a git checkout" >&2; exit 2; }
+    debian_root bookworm root
+    cp /etc/resolv.conf root/etc/resolv.conf
+    # The tracked files as they are now, without any build folder.
+    mkdir -p root/src
+    (cd "$source" && git ls-files -z --cached --others --exclude-standard | tar --null -T - -cf -) |
+      tar -C root/src -xf -
+    installed() { in_root "$PWD/root" PATH=/usr/bin:/bin -- dpkg-query -W -f='${db:Status-Abbrev} ${Package}\n' |
+      awk '$1 == "ii" { print $2 }' | sort; }
+    installed >before.txt
+    size_before=$(du -sxm root | cut -f1)
+    start=$(date +%s)
+    in_root "$PWD/root" PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root -- timeout 1800 \
+      /src/scripts/demo.sh >demo.log 2>&1
+    rc=$?
+    seconds=$(($(date +%s) - start))
+    installed >after.txt
+    size_after=$(du -sxm root | cut -f1)
+    new=$(comm -13 before.txt after.txt | wc -l)
+    if [ $rc -ne 0 ] && grep -q "Temporary failure\|Could not resolve\|Failed to fetch" demo.log; then
+      skip "apt-get in the Debian 12 root cannot reach a mirror"
+    fi
+    if [ $rc -eq 0 ] && grep -q "Done: the files are in" demo.log; then
+      report "scripts/demo.sh in a fresh root" PASS \
+        "$new packages installed, root $size_before MB -> $size_after MB, ${seconds} s"
+    else
+      report "scripts/demo.sh in a fresh root" FAIL "exit $rc after ${seconds} s; $(tail -c 400 demo.log)"
+    fi
+    # None of the packages only the tests need came with it, nor what they pull in
+    # that would show a test package came by another way.
+    { sed -e 's/#.*//' -e '/^[[:space:]]*$/d' "$source/scripts/packages/tests.txt"
+      printf '%s\n' cups-daemon googletest libbenchmark-dev; } | sort -u >tests-only.txt
+    extra=$(comm -12 tests-only.txt after.txt | tr '\n' ' ')
+    if [ ! -s "$source/scripts/packages/tests.txt" ]; then
+      report "demo installs no test-only package" FAIL "no list in scripts/packages/tests.txt"
+    elif [ -z "$extra" ]; then
+      report "demo installs no test-only package" PASS "$(wc -l <tests-only.txt) packages checked"
+    else
+      report "demo installs no test-only package" FAIL "installed: $extra"
+    fi
+    ;;
+  *) echo "roots_test: mode must be empty, bullseye, deb or demo" >&2; exit 2 ;;
 esac
 [ $failures -eq 0 ]

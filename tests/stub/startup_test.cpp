@@ -169,6 +169,25 @@ TEST_F(Startup, WhereADisplayAnswersTheWindowRestorerRestores) {
     EXPECT_TRUE(ReadFile(Dir / "a.img") == Source) << "diskette differs";
 }
 
+// An image file asked for on the command line is the text restorer's work even where a
+// window could open: the window restorer has no /D and would write drive A:.
+TEST_F(Startup, AnImageFileAlwaysRunsTheTextRestorer) {
+    const std::string display = "QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR=" + Dir.string();
+    for (const std::string& env : {display, display + " KOVA_SYSTEM=os2"}) {
+        for (const char* option : {"/D=out.img", "-d=out.img"}) {
+            SCOPED_TRACE(env + " " + option);
+            fs::remove(Dir / "out.img");
+            const FileRun run = Start(env, option);
+            EXPECT_EQ(run.Exit, 0) << run.Err;
+            EXPECT_EQ(run.Err, "");
+            EXPECT_NE(run.Out.find("The operation completed with no error."), std::string::npos)
+                << run.Out;
+            EXPECT_TRUE(ReadFile(Dir / "out.img") == Source) << "image file differs";
+            EXPECT_FALSE(fs::exists(Dir / "a.img")) << "the drive was written";
+        }
+    }
+}
+
 // Everything before the image is the restorer part: at most 1.5 MiB, and kova info adds up
 // its pieces.
 TEST_F(Startup, TheRestorerPartIsSmallAndKovaInfoListsItsPieces) {

@@ -195,6 +195,27 @@ TEST_F(BadSectors, AreRefusedWithTheirAddresses) {
     }
 }
 
+// Hundreds of bad sectors: kova info names the first 32 and counts the rest,
+// as kova build's refusal does; the JSON document still lists them all.
+TEST(ManyBadSectors, AreCutOnTheInfoLine) {
+    TempDir dir;
+    const Layout layout{40, 1, 8};
+    std::vector<ImdTrack> tracks = ImdTracksOf(SampleBytes(163840, 5), layout);
+    for (std::size_t t = 0; t < 30; ++t)
+        for (ImdSector& sector : tracks[t].Sectors) sector.DataError = true;
+    WriteBytes(dir.Path("bad.imd"), ImageDiskFile(tracks));
+    const RunResult info = RunKova({"info", dir.Path("bad.imd")});
+    ASSERT_EQ(info.ExitCode, 0) << info.Err;
+    const std::size_t at = info.Out.find("Bad sectors:       240 marked unreadable or missing: ");
+    ASSERT_NE(at, std::string::npos) << info.Out;
+    const std::string line = info.Out.substr(at, info.Out.find('\n', at) - at);
+    EXPECT_NE(line.find("C3 H0 S8 (data error) and 208 more"), std::string::npos) << line;
+    EXPECT_LT(line.size(), 1000u) << line;
+    const RunResult json = RunKova({"info", "--json", dir.Path("bad.imd")});
+    EXPECT_NE(json.Out.find("\"cylinder\": 29,\n      \"head\": 0,\n      \"sector\": 8,"),
+              std::string::npos);
+}
+
 TEST_F(BadSectors, AreListedInTheJsonDocument) {
     const RunResult info = RunKova({"info", "--json", dir_.Path("bad.imd")});
     ASSERT_EQ(info.ExitCode, 0) << info.Err;
@@ -313,6 +334,41 @@ TEST(ArchiveOutput, ExtractWritesAnImageDiskFileThatBuildsTheSameDiskette) {
     EXPECT_NE(wrong.Err.find("expected raw or imd"), std::string::npos) << wrong.Err;
     EXPECT_FALSE(Exists(dir.Path("x.img")));
 }
+
+// Every format kova extract --format writes reads back whole with libdsk's
+// own dsktrans: ImageDisk files use only the modes the format defines, the
+// 2.88 MB one included.
+class ExtractFormat : public testing::TestWithParam<std::tuple<int, const char*>> {};
+
+TEST_P(ExtractFormat, ReadsBackWithDsktrans) {
+    const auto& [kilobytes, format] = GetParam();
+    const std::string dsktrans = FindTool("dsktrans");
+    if (dsktrans.empty()) GTEST_SKIP() << "dsktrans (libdsk-utils) is not installed";
+    TempDir dir;
+    const std::string raw = dir.Path("disk.img");
+    const std::string why =
+        MakeFatImage(raw, kilobytes, Formatter::MkfsFat,
+                     {{"DATA.BIN", SampleBytes(kilobytes * 1024 / 3, kilobytes)}}, dir.Path(""));
+    if (!why.empty()) GTEST_SKIP() << why;
+    ASSERT_EQ(RunKova({"build", "-q", "-o", dir.Path("a.exe"), raw}).ExitCode, 0);
+    const RunResult extracted =
+        RunKova({"extract", "-q", dir.Path("a.exe"), dir.Path("copy"), "--format", format});
+    ASSERT_EQ(extracted.ExitCode, 0) << extracted.Err;
+    const RunResult read = RunProgram(
+        dsktrans, {"-itype", format, "-otype", "raw", dir.Path("copy"), dir.Path("back.img")});
+    ASSERT_EQ(read.ExitCode, 0) << read.Err;
+    const std::vector<uint8_t> back = ReadBytes(dir.Path("back.img"));
+    EXPECT_EQ(back.size(), kilobytes * 1024u);
+    EXPECT_TRUE(back == ReadBytes(raw));
+}
+
+INSTANTIATE_TEST_SUITE_P(Diskettes, ExtractFormat,
+                         testing::Combine(testing::Values(360, 720, 1440, 2880),
+                                          testing::Values("raw", "imd")),
+                         [](const testing::TestParamInfo<std::tuple<int, const char*>>& p) {
+                             return std::to_string(std::get<0>(p.param)) + "K_" +
+                                    std::get<1>(p.param);
+                         });
 
 // kova write takes an archive as kova build does: onto a blank virtual
 // diskette, every sector as the raw diskette had it; an archive with bad

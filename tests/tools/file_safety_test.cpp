@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 
@@ -75,6 +76,13 @@ const RefusedOutput RefusedOutputs[] = {
          return std::vector<std::string>{"extract", exe, w.Path("OUT")};
      },
      "not a regular file"},
+    {"LinksInALoop",
+     [](const std::string& exe, const TempDir& w) {
+         symlink("other", w.Path("OUT").c_str());
+         symlink("OUT", w.Path("other").c_str());
+         return std::vector<std::string>{"extract", exe, w.Path("OUT")};
+     },
+     "too many levels of symbolic links"},
     {"Directory",
      [](const std::string& exe, const TempDir& w) {
          mkdir(w.Path("OUT").c_str(), 0700);
@@ -149,6 +157,50 @@ TEST_F(FileSafety, SymbolicLinkIsWrittenThrough) {
         ASSERT_EQ(r.ExitCode, 0) << r.Err;
         EXPECT_TRUE(std::filesystem::is_symlink(work.Path("disk.img")));
         EXPECT_EQ(ReadBytes(work.Path("images/disk.img")), Disk());
+    }
+}
+
+// An output takes its name in one rename: a replaced file keeps its permissions
+// (a build adds execute where read is allowed) and its owner; a new one gets the
+// umask's.
+TEST_F(FileSafety, AReplacedOutputKeepsItsPermissionsAndOwner) {
+    const mode_t mask = umask(0);
+    umask(mask);
+    const struct Row {
+        const char* Command;
+        mode_t Before;  // 0: no file there
+        mode_t After;
+    } rows[] = {{"extract", 0600, 0600}, {"extract", 0640, 0640}, {"extract", 0, 0666 & ~mask},
+                {"build", 0600, 0700},   {"build", 0644, 0755},   {"build", 0, 0777 & ~mask}};
+    for (const Row& row : rows) {
+        char mode[8];
+        std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(row.Before));
+        SCOPED_TRACE(std::string(row.Command) + " over a file of mode " + mode);
+        TempDir work;
+        const std::string out = work.Path("OUT");
+        const bool owned = row.Before != 0 && geteuid() == 0;
+        if (row.Before != 0) {
+            WriteText(out, "old");
+            ASSERT_EQ(chmod(out.c_str(), row.Before), 0);
+            if (owned) {
+                ASSERT_EQ(chown(out.c_str(), 1234, 4321), 0);
+            }
+        }
+        const std::vector<std::string> args =
+            std::string(row.Command) == "extract"
+                ? std::vector<std::string>{"extract", "-q", Good("open.exe"), out}
+                : std::vector<std::string>{"build", "-q", "-o", out, Good("disk.img")};
+        const RunResult r = RunKova(args);
+        ASSERT_EQ(r.ExitCode, 0) << r.Err;
+        struct stat st {};
+        ASSERT_EQ(stat(out.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, row.After);
+        if (owned) {
+            EXPECT_EQ(st.st_uid, 1234u);
+            EXPECT_EQ(st.st_gid, 4321u);
+        }
+        for (const auto& entry : std::filesystem::directory_iterator(work.Path("")))
+            EXPECT_EQ(entry.path().filename().string().find(".partial-"), std::string::npos);
     }
 }
 

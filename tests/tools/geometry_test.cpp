@@ -101,6 +101,9 @@ TEST(GeometryOption, DescribesAnUnusualDiskette) {
     const RunResult extracted = RunKova({"extract", "-q", dir.Path("x.exe"), dir.Path("back.img")});
     ASSERT_EQ(extracted.ExitCode, 0) << extracted.Err;
     EXPECT_TRUE(ReadBytes(dir.Path("back.img")) == ReadBytes(dir.Path("disk.img")));
+    // The trailer line says where the geometry came from, in words.
+    const RunResult info = RunKova({"info", dir.Path("x.exe")});
+    EXPECT_NE(info.Out.find("geometry from --geometry\n"), std::string::npos) << info.Out;
 }
 
 }  // namespace

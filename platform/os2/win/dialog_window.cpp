@@ -7,8 +7,10 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QWindow>
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <vector>
 
 #include "platform/os2/win/controls.h"
 #include "platform/os2/win/pmgpi.h"
@@ -23,6 +25,9 @@ namespace {
 // How long a paint waits for a presentation space held by another thread before it tries
 // again later.
 constexpr std::chrono::milliseconds kPaintLockWait{20};
+
+// The dialogs in their modal run, innermost last (window thread only).
+std::vector<DialogWindow*> modalRuns;
 
 QChar MnemonicOf(const QString& qtText) {
     for (int i = 0; i + 1 < qtText.size(); ++i) {
@@ -124,12 +129,21 @@ USHORT DialogWindow::RunModal() {
     widget_->show();
     QEventLoop loop;
     loop_ = &loop;
+    modalRuns.push_back(this);
     loop.exec();
+    std::erase(modalRuns, this);
     loop_ = nullptr;
     return result_;
 }
 
 void DialogWindow::Dismiss(USHORT result) {
+    // A dialog's run ends only after the runs begun inside it: those are
+    // dismissed first, as cancelled, so that a dialog ended by the program
+    // (a stop from outside) does not wait for a question open above it.
+    const auto at = std::find(modalRuns.begin(), modalRuns.end(), this);
+    if (at != modalRuns.end())
+        for (auto inner = modalRuns.end() - 1; inner != at; --inner)
+            if (!(*inner)->dismissed_) (*inner)->Dismiss(DID_CANCEL);
     result_ = result;
     dismissed_ = true;
     if (widget_) widget_->hide();

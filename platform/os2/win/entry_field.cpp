@@ -1,5 +1,6 @@
 // Entry fields: one line of text, by default at most 32 characters; ES_UNREADABLE shows
-// what is typed as blobs.
+// what is typed as blobs. A typed character without a code page 850 form comes back as SUB
+// (kUnmappedCharacter).
 #include <QFocusEvent>
 
 #include "platform/os2/win/controls.h"
@@ -63,7 +64,7 @@ void EntryFieldWindow::Create(QWidget* parent, const char* text, ULONG style, co
 
 std::string EntryFieldWindow::Text() const {
     QLineEdit* edit = Edit();
-    return edit != nullptr ? ToCp850(edit->text()) : std::string();
+    return edit != nullptr ? ToCp850(edit->text(), kUnmappedCharacter) : std::string();
 }
 
 void EntryFieldWindow::SetText(const std::string& text) {

@@ -16,12 +16,12 @@ QString FromCp850(const char* text) {
     return out;
 }
 
-std::string ToCp850(const QString& text) {
+std::string ToCp850(const QString& text, char replacement) {
     std::string out;
     out.reserve(static_cast<size_t>(text.size()));
     for (QChar c : text) {
         const auto byte = cp850::FromUnicode(c.unicode());
-        out.push_back(byte ? static_cast<char>(*byte) : '?');
+        out.push_back(byte ? static_cast<char>(*byte) : replacement);
     }
     return out;
 }
