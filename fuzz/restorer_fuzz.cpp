@@ -61,7 +61,7 @@ public:
 class NoPorts final : public dos::ParallelPorts {
 public:
     uint8_t Status(int) override { return 0x90; }
-    std::unique_ptr<dos::PrinterStream> Open(int) override { return nullptr; }
+    std::unique_ptr<dos::PrinterStream> Open(int, const std::string&) override { return nullptr; }
 };
 
 struct Restored {
