@@ -7,7 +7,6 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 
 #include "platform/host/parallel_port.h"
 #include "platform/host/printer_job.h"
@@ -117,19 +116,23 @@ TEST_F(Cups, WithoutAParallelPortTheDefaultDestinationPrints) {
 }
 
 TEST_F(Cups, TheTextRestorerPrintsItsLabelThroughCups) {
-    const std::string dir = std::string(testing::TempDir()) + "/kova-cups-restore";
-    ASSERT_EQ(std::system(("rm -rf " + dir + " && mkdir -p " + dir).c_str()), 0);
-    std::ofstream(dir + "/disk.img", std::ios::binary) << std::string(1474560, '\xF6');
-    std::ofstream(dir + "/label.txt") << "LABEL THROUGH CUPS " + Token() + "\nsecond line\n";
-    std::ofstream(dir + "/keys.txt") << "\r";
-    const std::string build = std::string(KOVA_BINARY) + " build -q -o " + dir + "/disk.exe " +
-                              dir + "/disk.img --label " + dir + "/label.txt --stub " KOVA_STUB;
-    ASSERT_EQ(std::system(build.c_str()), 0);
-    const std::string run =
-        "cd " + dir + " && timeout 60 env -i PATH=/usr/bin:/bin KOVA_SYSTEM=dos" +
-        " KOVA_DRIVE_A=file:a.img KOVA_LPT1=cups:" + CupsServer::kPdfQueue +
-        " CUPS_SERVER=" + server_->Socket() + " ./disk.exe /PL1 <keys.txt >out.txt 2>&1";
-    EXPECT_EQ(std::system(run.c_str()), 0);
+    TempDir dir;
+    WriteText(dir.Path("disk.img"), std::string(1474560, '\xF6'));
+    WriteText(dir.Path("label.txt"), "LABEL THROUGH CUPS " + Token() + "\nsecond line\n");
+    const ProcessResult build =
+        RunProcess({KOVA_BINARY, "build", "-q", "-o", dir.Path("disk.exe"), dir.Path("disk.img"),
+                    "--label", dir.Path("label.txt"), "--stub", KOVA_STUB},
+                   {}, std::nullopt, std::chrono::seconds(60));
+    ASSERT_EQ(build.ExitCode, 0) << build.Err;
+    const ProcessResult run =
+        RunProcess({"./disk.exe", "/PL1"},
+                   {.Set = {{"KOVA_SYSTEM", "dos"},
+                            {"KOVA_DRIVE_A", "file:a.img"},
+                            {"KOVA_TONES", "off"},
+                            {"KOVA_LPT1", std::string("cups:") + CupsServer::kPdfQueue},
+                            {"CUPS_SERVER", server_->Socket()}}},
+                   "\r", std::chrono::seconds(60), {.Directory = dir.Path()});
+    EXPECT_EQ(run.ExitCode, 0) << run.Out << run.Err;
     const std::string pdf = server_->PdfWith("LABEL THROUGH CUPS " + Token(), 60);
     ASSERT_FALSE(pdf.empty()) << server_->Log();
     EXPECT_NE(pdf.find("second line"), std::string::npos) << pdf;
