@@ -2,7 +2,7 @@
 //
 // The file is opened once, when the drive first finds it at its path, with the access this user
 // has to it, and stays open until the drive is closed or another file takes its place. Each
-// operation then asks the open file (one fstat) whether it is still the diskette in the drive:
+// operation then asks the open file (one statx) whether it is still the diskette in the drive:
 // a file removed or replaced by another (no link left, or links that came or went), or whose
 // mode or owner changed, sends the drive back to the path, as a drive's change line reports a
 // new diskette. The queries with which a drive reports a change look at the path every time,
@@ -16,7 +16,7 @@
 #include <span>
 #include <string>
 
-struct stat;
+struct statx;
 
 namespace media {
 
@@ -79,7 +79,7 @@ private:
         bool operator==(const Identity&) const = default;
     };
 
-    static Identity IdentityOf(const struct stat& st);
+    static Identity IdentityOf(const struct statx& st);
     void LookAtPath();
     bool Open(const Identity& found);
     void Close();

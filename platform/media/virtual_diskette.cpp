@@ -134,13 +134,18 @@ public:
         if (cylinder >= target.cylinders || head >= target.heads) return code::kSectorNotFound;
 
         const std::optional<Geometry> medium = Medium(file);
+        const std::size_t track = TrackIndex(target, cylinder, head);
         if (!medium || !(*medium == target)) {
             // The new format fills the whole file, this track with the rest.
             if (!Reformat(target)) return code::kGeneralFailure;
-        } else if (!file_.Write(FillOf(target.TrackBytes()), TrackOffset(target, cylinder, head))) {
-            return code::kGeneralFailure;
+        } else if (formatted_.empty() || formatted_[track]) {
+            // A track still unformatted since the new format holds its fill already: nothing
+            // is written to such a track.
+            if (!file_.Write(FillOf(target.TrackBytes()), TrackOffset(target, cylinder, head))) {
+                return code::kGeneralFailure;
+            }
         }
-        if (!formatted_.empty()) formatted_[TrackIndex(target, cylinder, head)] = true;
+        if (!formatted_.empty()) formatted_[track] = true;
         return code::kOk;
     }
 

@@ -126,8 +126,16 @@ TEST(VirtualDiskette, FirstFormatInANewGeometryLeavesTheOtherTracksUnformatted) 
     EXPECT_EQ(track, std::vector<std::uint8_t>(g.TrackBytes(), kFormatFill));
     EXPECT_EQ(drive->ReadTrack(0, 1, 1, 18, track), code::kSectorNotFound);
     EXPECT_EQ(drive->WriteTrack(5, 0, 1, 18, track), code::kSectorNotFound);
+    const std::vector<std::uint8_t> fill(g.TrackBytes(), kFormatFill);
     ASSERT_EQ(drive->FormatTrack(5, 0, Ids(g, 5, 0)), 0);
-    EXPECT_EQ(drive->WriteTrack(5, 0, 1, 18, track), 0);
+    ASSERT_EQ(drive->ReadTrack(5, 0, 1, 18, track), 0);
+    EXPECT_EQ(track, fill);
+
+    // A track formatted again after a write holds the fill again.
+    EXPECT_EQ(drive->WriteTrack(5, 0, 1, 18, Pattern(g.TrackBytes(), 8)), 0);
+    ASSERT_EQ(drive->FormatTrack(5, 0, Ids(g, 5, 0)), 0);
+    ASSERT_EQ(drive->ReadTrack(5, 0, 1, 18, track), 0);
+    EXPECT_EQ(track, fill);
 }
 
 TEST(VirtualDiskette, TracksOfAnotherFormatAreNotFoundUntilFormatted) {

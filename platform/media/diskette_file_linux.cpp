@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/uio.h>
 #include <unistd.h>
 
@@ -14,6 +15,21 @@ namespace {
 
 // O_NONBLOCK: a FIFO put at the path between the look and the open does not hang the drive.
 constexpr int kOpenFlags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+
+// What a look asks for. Not the times: a file system that keeps fine-grained times once they
+// have been asked for would then stamp every track written anew.
+constexpr unsigned kLookMask =
+    STATX_TYPE | STATX_MODE | STATX_NLINK | STATX_UID | STATX_GID | STATX_INO | STATX_SIZE;
+
+// The file at the path (following links, as an open does), or the open file itself.
+bool LookUp(const std::string& path, struct statx& st) {
+    return ::statx(AT_FDCWD, path.c_str(), 0, kLookMask, &st) == 0;
+}
+bool LookUp(int fd, struct statx& st) {
+    return ::statx(fd, "", AT_EMPTY_PATH, kLookMask, &st) == 0;
+}
+
+bool IsRegular(const struct statx& st) { return S_ISREG(st.stx_mode); }
 
 bool WriteAll(int fd, const std::uint8_t* data, std::size_t size, off_t offset) {
     while (size > 0) {
@@ -69,22 +85,24 @@ DisketteFile::DisketteFile(std::string path, std::function<bool(const FileLook&)
 DisketteFile::~DisketteFile() { Close(); }
 
 std::uint64_t DisketteFile::SizeAtPath() const {
-    struct stat st {};
-    if (::stat(path_.c_str(), &st) != 0) return 0;
-    return static_cast<std::uint64_t>(st.st_size);
+    struct statx st {};
+    return LookUp(path_, st) ? st.stx_size : 0;
 }
 
-DisketteFile::Identity DisketteFile::IdentityOf(const struct stat& st) {
-    return {static_cast<std::uint64_t>(st.st_dev),  static_cast<std::uint64_t>(st.st_ino),
-            static_cast<std::uint32_t>(st.st_mode), static_cast<std::uint32_t>(st.st_uid),
-            static_cast<std::uint32_t>(st.st_gid),  static_cast<std::uint64_t>(st.st_nlink)};
+DisketteFile::Identity DisketteFile::IdentityOf(const struct statx& st) {
+    return {static_cast<std::uint64_t>(makedev(st.stx_dev_major, st.stx_dev_minor)),
+            st.stx_ino,
+            st.stx_mode,
+            st.stx_uid,
+            st.stx_gid,
+            st.stx_nlink};
 }
 
 const FileLook& DisketteFile::Look(PathCheck check) {
     if (fd_ >= 0) {
-        struct stat st {};
-        if (::fstat(fd_, &st) == 0 && st.st_nlink != 0 && IdentityOf(st) == identity_) {
-            look_.size = static_cast<std::uint64_t>(st.st_size);
+        struct statx st {};
+        if (LookUp(fd_, st) && st.stx_nlink != 0 && IdentityOf(st) == identity_) {
+            look_.size = st.stx_size;
             if (check == PathCheck::kOnChange) return look_;
         }
     }
@@ -93,8 +111,8 @@ const FileLook& DisketteFile::Look(PathCheck check) {
 }
 
 void DisketteFile::LookAtPath() {
-    struct stat st {};
-    if (::stat(path_.c_str(), &st) != 0) {
+    struct statx st {};
+    if (!LookUp(path_, st)) {
         Close();
         Found(false, false, 0, {});
         return;
@@ -102,8 +120,8 @@ void DisketteFile::LookAtPath() {
     const Identity found = IdentityOf(st);
     if (fd_ >= 0 && found == identity_) return;  // still the file in use
     Close();
-    const bool regular = S_ISREG(st.st_mode);
-    Found(true, regular, static_cast<std::uint64_t>(st.st_size), found);
+    const bool regular = IsRegular(st);
+    Found(true, regular, st.stx_size, found);
     if (regular && mayOpen_(look_)) Open(found);
 }
 
@@ -118,15 +136,14 @@ bool DisketteFile::Open(const Identity& found) {
         fdWritable_ = fd_ >= 0;
     }
     if (fd_ < 0) return false;
-    struct stat st {};
-    if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode) ||
-        static_cast<std::uint64_t>(st.st_dev) != found.device ||
-        static_cast<std::uint64_t>(st.st_ino) != found.inode) {
+    struct statx st {};
+    if (!LookUp(fd_, st) || !IsRegular(st) || IdentityOf(st).device != found.device ||
+        st.stx_ino != found.inode) {
         Close();  // changed between the look and the open: the next look finds what it is
         return false;
     }
     identity_ = IdentityOf(st);
-    Found(true, true, static_cast<std::uint64_t>(st.st_size), identity_);
+    Found(true, true, st.stx_size, identity_);
     return true;
 }
 
@@ -162,12 +179,12 @@ bool DisketteFile::Refill(std::span<const std::uint8_t> fill, std::size_t copies
         fd_ = ::open(path_.c_str(), O_RDWR | O_CREAT | kOpenFlags, 0644);
         if (fd_ < 0) return false;
         fdWritable_ = true;
-        struct stat st {};
-        if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
+        struct statx st {};
+        if (!LookUp(fd_, st) || !IsRegular(st)) {
             Close();
             return false;
         }
-        Found(true, true, static_cast<std::uint64_t>(st.st_size), IdentityOf(st));
+        Found(true, true, st.stx_size, IdentityOf(st));
     }
     if (!fdWritable_ || ::ftruncate(fd_, 0) != 0) return false;
     look_.size = 0;
