@@ -118,7 +118,10 @@ void DisketteFile::LookAtPath() {
         return;
     }
     const Identity found = IdentityOf(st);
-    if (fd_ >= 0 && found == identity_) return;  // still the file in use
+    if (fd_ >= 0 && found == identity_) {  // still the file in use
+        look_.size = st.stx_size;
+        return;
+    }
     Close();
     const bool regular = IsRegular(st);
     Found(true, regular, st.stx_size, found);
