@@ -463,34 +463,63 @@ TEST(VirtualDiskette, AFileChangedWhileInUseIsTheDisketteNowInTheDrive) {
     }
 }
 
-// Permission taken away or given back while the drive holds the file counts from the next
-// operation on.
+// Write permission given and taken away while the drive holds the file, for this user: the
+// failed steps as bits (plain calls only, so that a child after fork can run it).
+int ProtectionSteps(const std::string& path) {
+    const Geometry g = Kb(1440);
+    const auto before = Pattern(g.TrackBytes(), 1);
+    std::vector<std::uint8_t> back(g.TrackBytes());
+    bool writeProtected = false;
+    int failures = 0;
+    if (::chmod(path.c_str(), 0444) != 0) return 128;
+    auto drive = CreateVirtualDiskette(path, std::nullopt);
+    if (drive->WriteTrack(0, 0, 1, 18, Pattern(g.TrackBytes(), 2)) != code::kWriteProtect ||
+        drive->FormatTrack(0, 0, Ids(g, 0, 0)) != code::kWriteProtect) {
+        failures |= 1;
+    }
+    if (drive->ReadTrack(0, 0, 1, 18, back) != 0 || back != before) failures |= 2;
+
+    if (::chmod(path.c_str(), 0644) != 0) return failures | 128;
+    if (drive->QueryWriteProtected(writeProtected) != 0 || writeProtected) failures |= 4;
+    const auto written = Pattern(g.TrackBytes(), 3);
+    if (drive->WriteTrack(0, 0, 1, 18, written) != 0) failures |= 8;
+
+    if (::chmod(path.c_str(), 0444) != 0) return failures | 128;
+    if (drive->QueryWriteProtected(writeProtected) != 0 || !writeProtected) failures |= 16;
+    if (drive->WriteTrack(0, 0, 1, 18, Pattern(g.TrackBytes(), 4)) != code::kWriteProtect)
+        failures |= 32;
+    if (drive->ReadTrack(0, 0, 1, 18, back) != 0 || back != written) failures |= 64;
+    return failures;
+}
+
+// For root the mode bits alone decide; for another user the file opens for writing only
+// once the permission is back.
 TEST(VirtualDiskette, WriteProtectionFollowsTheFileWhileInUse) {
+    const char* bits =
+        "1 write or format not refused, 2 read, 4 still write-protected, "
+        "8 write refused, 16 not write-protected, 32 write not refused, "
+        "64 read back, 128 chmod";
     TempDir dir;
     const std::string path = dir.Path("a.img");
-    const Geometry g = Kb(1440);
-    WriteBytes(path, Pattern(g.TotalBytes(), 1));
-    auto drive = CreateVirtualDiskette(path, std::nullopt);
-    const auto track = Pattern(g.TrackBytes(), 2);
-    ASSERT_EQ(drive->WriteTrack(0, 0, 1, 18, track), 0);
-    const auto before = ReadBytes(path);
+    const auto image = Pattern(Kb(1440).TotalBytes(), 1);
+    WriteBytes(path, image);
+    EXPECT_EQ(ProtectionSteps(path), 0) << bits;
 
-    ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
-    EXPECT_EQ(drive->WriteTrack(0, 0, 1, 18, Pattern(g.TrackBytes(), 3)), code::kWriteProtect);
-    EXPECT_EQ(drive->FormatTrack(0, 0, Ids(g, 0, 0)), code::kWriteProtect);
-    bool writeProtected = false;
-    EXPECT_EQ(drive->QueryWriteProtected(writeProtected), 0);
-    EXPECT_TRUE(writeProtected);
-    EXPECT_EQ(ReadBytes(path), before);
-
+    if (::geteuid() != 0) return;
     ASSERT_EQ(::chmod(path.c_str(), 0644), 0);
-    EXPECT_EQ(drive->QueryWriteProtected(writeProtected), 0);
-    EXPECT_FALSE(writeProtected);
-    const auto again = Pattern(g.TrackBytes(), 4);
-    EXPECT_EQ(drive->WriteTrack(0, 0, 1, 18, again), 0);
-    std::vector<std::uint8_t> back(g.TrackBytes());
-    ASSERT_EQ(drive->ReadTrack(0, 0, 1, 18, back), 0);
-    EXPECT_EQ(back, again);
+    WriteBytes(path, image);
+    ASSERT_EQ(::chmod(dir.Path().c_str(), 0755), 0);
+    ASSERT_EQ(::chown(path.c_str(), 65534, 65534), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(255);
+        ::_exit(ProtectionSteps(path));
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "as another user: " << bits << ", 255 no change of user";
 }
 
 }  // namespace
