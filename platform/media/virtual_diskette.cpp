@@ -1,8 +1,8 @@
 // The medium is the file as it is now: a missing or empty file is a blank diskette, a file of
 // a standard format's size is a diskette of that format. The file is opened when the drive
 // first finds it and stays open while it is in use; a file changed, removed or replaced is
-// noticed as a drive notices a new diskette (diskette_file.h). Any other file (one of another size,
-// a folder, a device, a FIFO) is something the user keeps for other purposes: the drive
+// noticed as a drive notices a new diskette (diskette_file.h). Any other file (one of another
+// size, a folder, a device, a FIFO) is something the user keeps for other purposes: the drive
 // refuses it (15 to every operation) and never opens it. The file is write-protected when it
 // has no write permission bit (so that this holds for root too) or when this user may not
 // write it. Formatting a track in a geometry other than the file's turns the file into a
