@@ -145,6 +145,9 @@ bool DisketteFile::Open(const Identity& found) {
         Close();  // changed between the look and the open: the next look finds what it is
         return false;
     }
+    // A track read back right after it was written would stamp the access time each time;
+    // the file's owner may ask that reads leave it (for anyone else this fails, harmlessly).
+    ::fcntl(fd_, F_SETFL, O_NONBLOCK | O_NOATIME);
     identity_ = IdentityOf(st);
     Found(true, true, st.stx_size, identity_);
     return true;
