@@ -7,7 +7,7 @@
 // mode or owner changed, sends the drive back to the path, as a drive's change line reports a
 // new diskette. The queries with which a drive reports a change look at the path every time,
 // so that a file moved away or one put in an empty drive is found there too. Nothing but a
-// regular file is ever opened.
+// regular file is ever read or written.
 #pragma once
 
 #include <cstddef>
@@ -52,6 +52,7 @@ public:
     // The size of whatever is at the path now, without opening it (0 when nothing is).
     std::uint64_t SizeAtPath() const;
 
+    // What is in the drive now; opens a file the drive takes that is not open yet.
     const FileLook& Look(PathCheck check);
     // What the last look or refill found, without looking again.
     const FileLook& Last() const { return look_; }

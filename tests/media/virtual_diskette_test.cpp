@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -486,8 +487,9 @@ int ProtectionSteps(const std::string& path) {
 
     if (::chmod(path.c_str(), 0444) != 0) return failures | 128;
     if (drive->QueryWriteProtected(writeProtected) != 0 || !writeProtected) failures |= 16;
-    if (drive->WriteTrack(0, 0, 1, 18, Pattern(g.TrackBytes(), 4)) != code::kWriteProtect)
+    if (drive->WriteTrack(0, 0, 1, 18, Pattern(g.TrackBytes(), 4)) != code::kWriteProtect) {
         failures |= 32;
+    }
     if (drive->ReadTrack(0, 0, 1, 18, back) != 0 || back != written) failures |= 64;
     return failures;
 }
