@@ -71,8 +71,9 @@ const TextRow TextRows[] = {
          WriteBytes(d.Path("disk.img"), SampleBytes(k720, 2));
          WriteBytes(d.Path("a.img"), std::vector<uint8_t>(k720, 0));
          WriteText(d.Path("faults"), "write c=3 h=1 code=30 times=1\n");
-         return std::pair{Env{"KOVA_DRIVE_A=file:" + d.Path("a.img") + ",faults=" + d.Path("faults")},
-                          Args{"write", d.Path("disk.img"), "a:"}};
+         return std::pair{
+             Env{"KOVA_DRIVE_A=file:" + d.Path("a.img") + ",faults=" + d.Path("faults")},
+             Args{"write", d.Path("disk.img"), "a:"}};
      },
      0, " 1 retry, checksum"},
     {"OneUnreadableSectorIsOneSector",
@@ -80,8 +81,9 @@ const TextRow TextRows[] = {
          WriteBytes(d.Path("a.img"), SampleBytes(k720, 3));
          // Four whole-track reads fail, then sector 1 fails both its tries.
          WriteText(d.Path("faults"), "read c=6 h=1 code=30 times=6\n");
-         return std::pair{Env{"KOVA_DRIVE_A=file:" + d.Path("a.img") + ",faults=" + d.Path("faults")},
-                          Args{"read", "a:", "-o", d.Path("out.img")}};
+         return std::pair{
+             Env{"KOVA_DRIVE_A=file:" + d.Path("a.img") + ",faults=" + d.Path("faults")},
+             Args{"read", "a:", "-o", d.Path("out.img")}};
      },
      7, ", 1 unreadable sector, checksum"},
     {"OneHeadAndOneSectorAFat",
@@ -98,8 +100,8 @@ const TextRow TextRows[] = {
      "reserved, 2 FATs of 1 sector, 64 root entries\n"},
     {"AnImageDiskArchive",
      [](const TempDir& d) {
-         return std::pair{Env{}, Args{"build", "-o", d.Path("x.exe"), ImageDisk(d), "--geometry",
-                                      "80x2x9"}};
+         return std::pair{
+             Env{}, Args{"build", "-o", d.Path("x.exe"), ImageDisk(d), "--geometry", "80x2x9"}};
      },
      1, "disk.imd is an ImageDisk archive, which gives its own geometry"},
     {"FormatNamesInAnyCase",
@@ -135,7 +137,9 @@ const TextRow TextRows[] = {
      "notes.txt is no self-restoring file, no archive and no diskette image of a known "
      "geometry: no FAT boot sector (sector 0 does not start with a jump), and "},
     {"TheHelpGivesTheInstalledStubPath",
-     [](const TempDir&) { return std::pair{Env{}, Args{"build", "--help"}}; },
+     [](const TempDir&) {
+         return std::pair{Env{}, Args{"build", "--help"}};
+     },
      0, "(default: kova-stub\n                         beside kova, else ../lib/kova/kova-stub"},
 };
 
@@ -164,8 +168,9 @@ TEST(StubPath, AnInstalledKovaFindsItsStubUnderLib) {
     fs::copy_file(KOVA_BINARY, prefix.Path("bin/kova"));
     fs::copy_file(KOVA_STUB, prefix.Path("lib/kova/kova-stub"));
     WriteBytes(prefix.Path("disk.img"), SampleBytes(k720, 8));
-    const RunResult built = RunProgram(
-        prefix.Path("bin/kova"), {"build", "-q", "-o", prefix.Path("disk.exe"), prefix.Path("disk.img")});
+    const RunResult built =
+        RunProgram(prefix.Path("bin/kova"),
+                   {"build", "-q", "-o", prefix.Path("disk.exe"), prefix.Path("disk.img")});
     EXPECT_EQ(built.ExitCode, 0) << built.Err;
     EXPECT_TRUE(Exists(prefix.Path("disk.exe")));
 }
