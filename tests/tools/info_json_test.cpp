@@ -105,7 +105,9 @@ std::vector<uint8_t> CutAt(const std::vector<uint8_t>& file, std::size_t size) {
 
 const DamageRow DamageRows[] = {
     {"CutInsideTheStream",
-     [](const std::vector<uint8_t>& f, std::size_t) { return CutAt(f, f.size() - 300000); },
+     [](const std::vector<uint8_t>& f, std::size_t imageOffset) {
+         return CutAt(f, imageOffset + (f.size() - imageOffset) / 2);  // half the stream
+     },
      false,
      {},
      3,
@@ -129,7 +131,7 @@ const DamageRow DamageRows[] = {
      "the file ends inside the image header (it holds 20 of the header's 42 bytes",
      {"\"passwordBase\": 1024", "\"diskette\": null", "\"deviceParameters\": null",
       "\"stream\": null", "\"protected\": null", "\"stored\": null"}},
-    {"SectorDataThatDifferFromTheChecksum",
+    {"AStoredChecksumTheDataDoNotGive",
      [](const std::vector<uint8_t>& f, std::size_t imageOffset) {
          std::vector<uint8_t> bytes = f;
          bytes[imageOffset + 36] ^= 0x5A;  // the stored checksum
