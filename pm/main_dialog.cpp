@@ -132,6 +132,21 @@ void QuitCommand(HWND dialog) {
     WinDismissDlg(dialog, 0);
 }
 
+// The title bar's Close, Alt+F4 and the system menu's Close, as on any desktop: Quit while
+// nothing is being written; during a restore the question of Cancel first, and on Yes the
+// way out Quit takes (the drive is put back before the window goes).
+void CloseCommand(HWND dialog) {
+    static bool asking = false;
+    if (RestoreRunning && !CancelRequested) {
+        if (asking) return;
+        asking = true;
+        const bool stop = AskConfirmation(DialogWindow, ConfirmStopWriting) == 1;
+        asking = false;
+        if (!stop) return;
+    }
+    QuitCommand(dialog);
+}
+
 void CancelCommand() {
     if (!RestoreRunning) return;
     if (AskConfirmation(DialogWindow, ConfirmStopWriting) != 1) return;
@@ -212,11 +227,7 @@ MRESULT MainDialogProc(HWND dialog, USHORT message, MPARAM mp1, MPARAM mp2) {
         case WM_COMMAND:
             return Command(dialog, message, mp1, mp2);
         case WM_CLOSE:
-            // Closed by the desktop while writing: there is no one to ask.
-            // The restore stops as after a confirmed Cancel, puts the drive
-            // back, and the window quits once the worker has ended.
-            if (!RestoreRunning) break;
-            StopAndQuitOnceTheDriveIsBack();
+            CloseCommand(dialog);
             return MRFROMSHORT(0);
         case WM_CONTROL:
             DriveChosen(dialog, mp1);

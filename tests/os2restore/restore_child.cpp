@@ -235,6 +235,23 @@ bool Driver::PressEnterIn(unsigned short dialogId, int milliseconds) {
     return WaitUntil(milliseconds, [&] { return FindDialog(dialogId) == 0; });
 }
 
+void Driver::CloseWindow() {
+    const HWND dialog = os2::DialogWindow;
+    pmwin::PostTask([dialog] {
+        if (QWidget* widget = pmwin::WidgetOf(dialog)) widget->close();
+    });
+}
+
+void Driver::PressAltF4() {
+    const HWND dialog = os2::DialogWindow;
+    pmwin::PostTask([dialog] {
+        QWidget* widget = pmwin::WidgetOf(dialog);
+        if (!widget) return;
+        QWidget* target = widget->focusWidget() ? widget->focusWidget() : widget;
+        QTest::keyClick(target, Qt::Key_F4, Qt::AltModifier);
+    });
+}
+
 std::vector<unsigned short> Driver::SystemMenuIds() {
     std::vector<unsigned short> ids;
     MENUITEM item{};

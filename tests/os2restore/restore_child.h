@@ -44,6 +44,11 @@ public:
     // A real press of Enter in the open dialog with template id `dialogId`.
     bool PressEnterIn(unsigned short dialogId, int milliseconds = 10000);
 
+    // The main dialog closed as the window manager closes it (its title bar's Close).
+    void CloseWindow();
+    // A real press of Alt+F4 in the main dialog, where its focus is.
+    void PressAltF4();
+
     // Ids of the items of the main dialog's system menu pull-down.
     std::vector<unsigned short> SystemMenuIds();
     // The text of a control of the main dialog.

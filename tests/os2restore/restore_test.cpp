@@ -486,49 +486,106 @@ TEST_F(RestoreTest, ADamagedFileSaysWhatIsWrong) {
     }
 }
 
-// The window closed by the desktop while writing: no question, the writing
-// stops, the drive gets its parameters back, and the window quits itself.
-TEST_F(RestoreTest, AWindowClosedWhileWritingStopsPutsTheDriveBackAndQuits) {
-    ChildSetup setup = Setup({"a:", "/Q", "/T0"});
-    const std::string mediaLog = dir_.Path("media.log"), lastLine = dir_.Path("last-line.txt");
-    setup.Environment["KOVA_MEDIA_LOG"] = mediaLog;
-    std::atomic<bool> closed{false};
-    setup.OnBar = [&](unsigned current, unsigned, char kind) {
-        if (kind == 'E') {
-            // The red bar follows the outcome's line; the window quits soon after.
-            const USHORT count = SHORT1FROMMR(
-                WinSendDlgItemMsg(os2::DialogWindow, 101, LM_QUERYITEMCOUNT, MPVOID(), MPVOID()));
-            char text[256] = {};
-            WinSendDlgItemMsg(os2::DialogWindow, 101, LM_QUERYITEMTEXT,
-                              MPFROM2SHORT(static_cast<USHORT>(count - 1), sizeof text),
-                              MPFROMP(text));
-            WriteText(lastLine, text);
-        }
-        if (kind != 'W' || current != 10 || closed.exchange(true)) return;
-        WinPostMsg(os2::DialogWindow, WM_CLOSE, MPVOID(), MPVOID());
-        for (int i = 0; i < 500 && !os2::CancelRequested; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+// The title bar's Close and Alt+F4 quit as Quit does while nothing is being written:
+// before OK, with the drive untouched, and after the end.
+TEST_F(RestoreTest, CloseAndAltF4QuitWhileNothingIsWritten) {
+    struct Row {
+        bool AfterTheEnd;
+        bool AltF4;
     };
-    // No script: the window must quit by itself, or the child times out.
-    setup.TimeoutSeconds = 30;
-    const ChildRun run = RunRestorerInChild(setup);
-    ASSERT_FALSE(run.TimedOut);
-    EXPECT_EQ(run.ExitCode, 1);
-    EXPECT_EQ(ReadText(lastLine), Interrupted);
-    ASSERT_FALSE(run.Bars.empty());
-    EXPECT_EQ(run.Bars.back(), "50 100 E");
-    EXPECT_LT(run.Bars.size(), 40u);
-    EXPECT_NE(ReadBytes(diskette_), image_.Diskette);
-    // After the last track written come the drive's parameters, put back.
-    const std::vector<std::string> log = Lines(ReadText(mediaLog));
-    const auto lastWrite = std::find_if(log.rbegin(), log.rend(), [](const std::string& line) {
-        return line.rfind("write A:", 0) == 0;
-    });
-    ASSERT_NE(lastWrite, log.rend());
-    EXPECT_GE(
-        std::count_if(log.rbegin(), lastWrite,
-                      [](const std::string& line) { return line.rfind("setparams", 0) == 0; }),
-        2);
+    for (const Row row : {Row{false, false}, Row{false, true}, Row{true, false}, Row{true, true}}) {
+        SCOPED_TRACE(std::string(row.AltF4 ? "Alt+F4" : "Close") +
+                     (row.AfterTheEnd ? " after the end" : " before OK"));
+        std::remove(diskette_.c_str());
+        ChildSetup setup = Setup({});
+        setup.Script = [&](Driver& driver) {
+            driver.WaitForLog({"bytes diskette"});
+            if (row.AfterTheEnd) {
+                driver.Click(Ok);
+                driver.WaitForLog(Outcomes);
+            }
+            if (row.AltF4) driver.PressAltF4();
+            else driver.CloseWindow();
+            const bool quit = kovatest::WaitUntil(std::chrono::seconds(5),
+                                                  [&] { return !driver.DialogExists(); });
+            driver.Note("quit", quit ? "1" : "0");
+            if (!quit) driver.Finish();
+        };
+        const ChildRun run = RunRestorerInChild(setup);
+        ASSERT_FALSE(run.TimedOut);
+        EXPECT_EQ(run.Notes.at("quit")[0], "1");
+        EXPECT_EQ(run.ExitCode, 0);
+        if (row.AfterTheEnd) EXPECT_EQ(ReadBytes(diskette_), image_.Diskette);
+        else EXPECT_FALSE(std::filesystem::exists(diskette_)) << "the drive was touched";
+    }
+}
+
+// Closed while writing, the window asks the question of Cancel. Yes: the writing stops,
+// the drive gets its parameters back, and the window quits itself. No: the restore goes on.
+TEST_F(RestoreTest, AWindowClosedWhileWritingAsksFirst) {
+    struct Row {
+        bool AltF4;
+        unsigned short Answer;
+    };
+    constexpr unsigned short No = 7;
+    for (const Row row : {Row{false, Yes}, Row{true, Yes}, Row{false, No}}) {
+        SCOPED_TRACE(std::string(row.AltF4 ? "Alt+F4" : "Close") +
+                     (row.Answer == Yes ? ", yes" : ", no"));
+        WriteBytes(diskette_, {});
+        ChildSetup setup = Setup({});
+        const std::string mediaLog = dir_.Path("media.log"), lastLine = dir_.Path("last-line.txt");
+        std::remove(mediaLog.c_str());
+        std::remove(lastLine.c_str());
+        setup.Environment["KOVA_MEDIA_LOG"] = mediaLog;
+        std::atomic<bool> closed{false}, answered{false};
+        std::atomic<Driver*> driving{nullptr};
+        // At the tenth cylinder the worker waits until the question is answered.
+        setup.OnBar = [&](unsigned current, unsigned, char kind) {
+            if (kind == 'E') {
+                // The red bar follows the outcome's line; the window quits soon after.
+                const USHORT count = SHORT1FROMMR(WinSendDlgItemMsg(
+                    os2::DialogWindow, 101, LM_QUERYITEMCOUNT, MPVOID(), MPVOID()));
+                char text[256] = {};
+                WinSendDlgItemMsg(os2::DialogWindow, 101, LM_QUERYITEMTEXT,
+                                  MPFROM2SHORT(static_cast<USHORT>(count - 1), sizeof text),
+                                  MPFROMP(text));
+                WriteText(lastLine, text);
+            }
+            if (kind != 'W' || current != 10 || closed.exchange(true) || !driving) return;
+            if (row.AltF4) driving.load()->PressAltF4();
+            else driving.load()->CloseWindow();
+            kovatest::WaitUntil(std::chrono::seconds(10), [&] { return answered.load(); });
+        };
+        setup.Script = [&](Driver& driver) {
+            driving = &driver;
+            driver.WaitForLog({"bytes diskette"});
+            driver.Click(Ok);
+            driver.Note("asked", driver.ClickIn(ConfirmDialog, row.Answer) ? "1" : "0");
+            answered = true;
+            if (row.Answer == Yes) return;  // the window must quit by itself
+            driver.WaitForLog(Outcomes);
+            driver.Note("open after the end", driver.DialogExists() ? "1" : "0");
+            driver.Finish();
+        };
+        setup.TimeoutSeconds = 30;
+        const ChildRun run = RunRestorerInChild(setup);
+        ASSERT_FALSE(run.TimedOut);
+        EXPECT_EQ(run.Notes.at("asked")[0], "1");
+        if (row.Answer == Yes) {
+            EXPECT_EQ(run.ExitCode, 1);
+            EXPECT_EQ(ReadText(lastLine), Interrupted);
+            ASSERT_FALSE(run.Bars.empty());
+            EXPECT_EQ(run.Bars.back(), "50 100 E");
+            EXPECT_LT(run.Bars.size(), 40u);
+            EXPECT_NE(ReadBytes(diskette_), image_.Diskette);
+            EXPECT_TRUE(EndsWithThePutBack(Lines(ReadText(mediaLog)))) << ReadText(mediaLog);
+        } else {
+            EXPECT_EQ(run.ExitCode, 0);
+            EXPECT_EQ(run.Notes.at("log").back(), Success);
+            EXPECT_EQ(run.Notes.at("open after the end")[0], "1");
+            EXPECT_EQ(ReadBytes(diskette_), image_.Diskette);
+        }
+    }
 }
 
 // Quit pressed right after a confirmed Cancel, while the worker is still on

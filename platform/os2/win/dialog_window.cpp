@@ -290,6 +290,15 @@ void DialogWidget::keyPressEvent(QKeyEvent* event) {
             event->accept();
             return;
         }
+        case Qt::Key_F4:
+            // Alt+F4 closes as the title bar's Close does, also where no window manager
+            // takes the key first.
+            if (mods == Qt::AltModifier) {
+                WinPostMsg(hwnd, WM_CLOSE, nullptr, nullptr);
+                event->accept();
+                return;
+            }
+            break;
         case Qt::Key_Space:
             if (mods == Qt::AltModifier && window_->SystemMenu() != 0) {
                 ShowSystemMenu(mapToGlobal(QPoint(0, 0)));
