@@ -221,6 +221,21 @@ bool Driver::TypeIn(unsigned short dialogId, unsigned short id, const std::strin
 
 bool Driver::DialogOpen(unsigned short dialogId) { return FindDialog(dialogId) != 0; }
 
+std::pair<int, int> Driver::Middle(unsigned short dialogId, int milliseconds) {
+    HWND dialog = 0;
+    if (!WaitUntil(milliseconds, [&] { return (dialog = FindDialog(dialogId)) != 0; }))
+        return {-1, -1};
+    std::pair<int, int> middle{-1, -1};
+    pmwin::CallOnWindowThread([&]() -> MRESULT {
+        if (QWidget* widget = pmwin::WidgetOf(dialog)) {
+            const QPoint centre = widget->frameGeometry().center();
+            middle = {centre.x(), centre.y()};
+        }
+        return MRFROMLONG(0);
+    });
+    return middle;
+}
+
 bool Driver::PressEnterIn(unsigned short dialogId, int milliseconds) {
     HWND dialog = 0;
     if (!WaitUntil(milliseconds, [&] { return (dialog = FindDialog(dialogId)) != 0; }))

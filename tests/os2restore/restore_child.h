@@ -41,6 +41,9 @@ public:
     bool TypeIn(unsigned short dialogId, unsigned short id, const std::string& text,
                 int milliseconds = 10000);
     bool DialogOpen(unsigned short dialogId);
+    // The middle of the open dialog with template id `dialogId` on the screen, once it is
+    // shown; (-1, -1) when it does not open.
+    std::pair<int, int> Middle(unsigned short dialogId, int milliseconds = 10000);
     // A real press of Enter in the open dialog with template id `dialogId`.
     bool PressEnterIn(unsigned short dialogId, int milliseconds = 10000);
 

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <optional>
 #include <ostream>
@@ -20,6 +21,7 @@
 
 #include "platform/os2/win/pmwin.h"
 #include "pm/main_dialog.h"
+#include "pm/resources.h"
 #include "pm/restorer_state.h"
 #include "tests/image/damaged_files.h"
 #include "tests/image/record_stream_edit.h"
@@ -1082,6 +1084,49 @@ TEST_F(RestoreTest, TheDefaultPrinterOnFileAsksForTheNameAndBeforeReplacing) {
     EXPECT_EQ(run.Notes.at("name typed")[0], "1");
     EXPECT_EQ(run.Notes.at("replace asked")[0], "1");
     EXPECT_EQ(ReadText(target), "Handle with care\r\n");
+}
+
+// The file-name question and the confirmation open centred over the main window.
+TEST_F(RestoreTest, TheQuestionsOpenCentredOverTheMainWindow) {
+    const std::string profile = dir_.Path("os2.ini"), target = dir_.Path("kept.txt");
+    WriteText(profile,
+              "[PM_SPOOLER]\nPRINTER=PRINTER1;\n[PM_SPOOLER_PRINTER]\nPRINTER1=FILE;IBMNULL;\n");
+    WriteText(target, "kept\r\n");
+    ChildSetup setup = Setup({});
+    setup.Environment["KOVA_PROFILE"] = profile;
+    setup.WorkingDirectory = dir_.Path();
+    const auto note = [](Driver& driver, const std::string& key, std::pair<int, int> middle) {
+        driver.Note(key, std::to_string(middle.first) + " " + std::to_string(middle.second));
+    };
+    setup.Script = [&](Driver& driver) {
+        driver.WaitForLog({"bytes diskette"});
+        driver.WaitForLabelRecord();
+        note(driver, "main", driver.Middle(os2::MainDialogId));
+        driver.Click(PrintLabel);
+        note(driver, "file name", driver.Middle(FileNameDialog));
+        driver.TypeIn(FileNameDialog, FileNameField, "kept.txt");
+        driver.ClickIn(FileNameDialog, Ok);
+        note(driver, "confirmation", driver.Middle(ConfirmDialog));
+        driver.ClickIn(ConfirmDialog, 7);
+        driver.Sleep(300);
+        driver.Finish();
+    };
+    const ChildRun run = RunRestorerInChild(setup);
+    ASSERT_FALSE(run.TimedOut);
+    const auto middle = [&](const std::string& key) {
+        int x = -1, y = -1;
+        std::sscanf(run.Notes.at(key)[0].c_str(), "%d %d", &x, &y);
+        return std::pair<int, int>{x, y};
+    };
+    const auto [mainX, mainY] = middle("main");
+    ASSERT_GE(mainX, 0);
+    for (const char* question : {"file name", "confirmation"}) {
+        const auto [x, y] = middle(question);
+        // Within half a title bar: the frames count their title bars as the window system
+        // reports them, the screen shows the window manager's.
+        EXPECT_NEAR(x, mainX, 12) << question;
+        EXPECT_NEAR(y, mainY, 12) << question;
+    }
 }
 
 TEST_F(RestoreTest, ARefusedReplaceOrAGivenUpNamePrintsNothing) {
