@@ -15,10 +15,11 @@ void CenterOverMainWindow(HWND dialog) {
     const LONG screenHeight = WinQuerySysValue(HWND_DESKTOP, SV_CYSCREEN);
     const LONG x = main.x + (main.cx - own.cx) / 2;
     const LONG y = main.y + (main.cy - own.cy) / 2;
-    WinSetWindowPos(dialog, HWND_TOP,
-                    static_cast<SHORT>(std::clamp<LONG>(x, 0, std::max<LONG>(0, screenWidth - own.cx))),
-                    static_cast<SHORT>(std::clamp<LONG>(y, 0, std::max<LONG>(0, screenHeight - own.cy))),
-                    0, 0, SWP_MOVE);
+    WinSetWindowPos(
+        dialog, HWND_TOP,
+        static_cast<SHORT>(std::clamp<LONG>(x, 0, std::max<LONG>(0, screenWidth - own.cx))),
+        static_cast<SHORT>(std::clamp<LONG>(y, 0, std::max<LONG>(0, screenHeight - own.cy))), 0, 0,
+        SWP_MOVE);
 }
 
 }  // namespace os2

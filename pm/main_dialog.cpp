@@ -206,14 +206,25 @@ void DriveChosen(HWND dialog, MPARAM mp1) {
     std::memcpy(DriveName, chosen, sizeof chosen);
 }
 
+// Set by the dialog's first paint.
+bool DialogPainted = false;
+
 void Paint(HWND dialog) {
     RECTL update{};
     const HPS hps = WinBeginPaint(dialog, 0, &update);
     WinQueryWindowPos(dialog, &DialogPos);
     DrawProgressFrame(dialog, hps, ProgressArea[0], ProgressArea[1], SYSCLR_DIALOGBACKGROUND);
-    const uint16_t current =
-        image::CurrentCylinder > 1 ? static_cast<uint16_t>(image::CurrentCylinder - 1) : 0;
-    DrawProgressBar(current, static_cast<uint16_t>(image::CylinderCount - 1), 'W');
+    // The first paint may come after the worker has drawn (a failure at once with /Q, on a
+    // display that shows the window late): it shows that bar, red or green, as it was.
+    const ProgressBarState last = LastProgressBar();
+    if (!DialogPainted && last.Kind != 0) {
+        DrawProgressBar(last.Current, last.Total, last.Kind);
+    } else {
+        const uint16_t current =
+            image::CurrentCylinder > 1 ? static_cast<uint16_t>(image::CurrentCylinder - 1) : 0;
+        DrawProgressBar(current, static_cast<uint16_t>(image::CylinderCount - 1), 'W');
+    }
+    DialogPainted = true;
     WinEndPaint(hps);
 }
 

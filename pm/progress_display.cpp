@@ -65,6 +65,7 @@ LONG ProgressBarRight(uint16_t current, uint16_t total, LONG width, LONG borderW
 
 void DrawProgressBar(uint16_t current, uint16_t total, char kind) {
     if (ProgressObserver) ProgressObserver(current, total, kind);
+    NoteProgressBar({current, total, kind});
     if (!DialogWindow) return;
     if (current > total) current = total;
     const HPS hps = WinGetPS(DialogWindow);

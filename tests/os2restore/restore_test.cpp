@@ -19,6 +19,8 @@
 #include <thread>
 #include <utility>
 
+#include "platform/os2/win/gui_thread.h"
+#include "platform/os2/win/pm_qt.h"
 #include "platform/os2/win/pmwin.h"
 #include "pm/main_dialog.h"
 #include "pm/resources.h"
@@ -317,6 +319,52 @@ INSTANTIATE_TEST_SUITE_P(
                       // write-error text, the words kova write uses.
                       FailureRow{"", "KOVA: A: not supported by this drive", 50,
                                  "format code=50"}));
+
+// The rightmost red pixel of the topmost row that has one, or -1: the error bar's end.
+int RedBarRight(const QImage& picture) {
+    for (int y = 0; y < picture.height(); ++y) {
+        int right = -1;
+        for (int x = 0; x < picture.width(); ++x) {
+            const QColor c = picture.pixelColor(x, y);
+            if (c.red() > 150 && c.green() < 100 && c.blue() < 100) right = x;
+        }
+        if (right >= 0) return right;
+    }
+    return -1;
+}
+
+// A failure at once with /Q may come before the dialog's first paint, as on a display
+// that exposes the window late: the red half bar is still there when the window shows.
+TEST_F(RestoreTest, AnImmediateFailureKeepsItsRedBarThroughTheFirstPaint) {
+    const std::string screenshot = dir_.Path("failed.png");
+    ChildSetup setup = Setup({"a:", "/Q"}, ",ro");
+    std::atomic<bool> failed{false};
+    setup.OnBar = [&](unsigned, unsigned, char kind) {
+        if (kind == 'E') failed = true;
+    };
+    setup.Script = [&](Driver& driver) {
+        // The window is not painted until the worker has drawn its red bar.
+        const HWND dialog = os2::DialogWindow;
+        pmwin::PostTask([dialog] { pmwin::WidgetOf(dialog)->setUpdatesEnabled(false); });
+        kovatest::WaitUntil(std::chrono::seconds(10), [&] { return failed.load(); });
+        driver.Sleep(100);
+        pmwin::PostTask([dialog] { pmwin::WidgetOf(dialog)->setUpdatesEnabled(true); });
+        driver.WaitForLog({WriteProtected});
+        for (int i = 0; i < 250 && Tones().size() < 2; ++i) driver.Sleep(20);
+        driver.Sleep(200);
+        driver.Note("screenshot", driver.Grab(screenshot) ? "1" : "0");
+        driver.Finish();
+    };
+    const ChildRun run = RunRestorerInChild(setup);
+    ASSERT_FALSE(run.TimedOut);
+    EXPECT_EQ(run.ExitCode, 19);
+    ASSERT_EQ(run.Notes.at("screenshot")[0], "1");
+    const QImage picture(QString::fromStdString(screenshot));
+    ASSERT_FALSE(picture.isNull());
+    const int right = RedBarRight(picture);
+    EXPECT_GT(right, picture.width() * 2 / 5) << "no red half bar in the picture";
+    EXPECT_LT(right, picture.width() * 3 / 5);
+}
 
 // The outcome rule, over the shared table of faults (tests/support/outcome_rows.h).
 using kovatest::OutcomeRow;
