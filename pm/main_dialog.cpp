@@ -209,6 +209,18 @@ void DriveChosen(HWND dialog, MPARAM mp1) {
 // Set by the dialog's first paint.
 bool DialogPainted = false;
 
+// Enter presses OK wherever the focus is, as in a desktop dialog: also in the log and the
+// drive list, which take Enter as their own (LN_ENTER) and would keep it from the default
+// button. A double click gives the same notification without the key, and starts nothing.
+void EnterInAList(HWND dialog, MPARAM mp1) {
+    const USHORT id = SHORT1FROMMP(mp1);
+    if (SHORT2FROMMP(mp1) != LN_ENTER || (id != IdMessageLog && id != IdDriveList)) return;
+    const bool enter = (WinGetKeyState(HWND_DESKTOP, VK_NEWLINE) & 0x8000) != 0 ||
+                       (WinGetKeyState(HWND_DESKTOP, VK_ENTER) & 0x8000) != 0;
+    const HWND ok = WinWindowFromID(dialog, IdOk);
+    if (enter && WinIsWindowVisible(ok)) WinSendMsg(ok, BM_CLICK, MPVOID(), MPVOID());
+}
+
 void Paint(HWND dialog) {
     RECTL update{};
     const HPS hps = WinBeginPaint(dialog, 0, &update);
@@ -242,6 +254,7 @@ MRESULT MainDialogProc(HWND dialog, USHORT message, MPARAM mp1, MPARAM mp2) {
             return MRFROMSHORT(0);
         case WM_CONTROL:
             DriveChosen(dialog, mp1);
+            EnterInAList(dialog, mp1);
             return MRFROMSHORT(0);
         case WM_MINMAXFRAME: {
             const auto* position = static_cast<const SWP*>(PVOIDFROMMP(mp1));

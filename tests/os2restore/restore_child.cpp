@@ -250,6 +250,27 @@ bool Driver::PressEnterIn(unsigned short dialogId, int milliseconds) {
     return WaitUntil(milliseconds, [&] { return FindDialog(dialogId) == 0; });
 }
 
+void Driver::PressEnterOn(unsigned short id) {
+    const HWND hwnd = Control(id);
+    pmwin::PostTask([hwnd] {
+        QWidget* widget = pmwin::WidgetOf(hwnd);
+        if (!widget) return;
+        widget->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(widget, Qt::Key_Return);
+    });
+}
+
+void Driver::DoubleClickListItem(unsigned short id, int index) {
+    const HWND hwnd = Control(id);
+    pmwin::PostTask([hwnd, index] {
+        const auto list = pmwin::FindAs<pmwin::ListBoxWindow>(hwnd);
+        if (!list || !list->List() || index >= list->List()->count()) return;
+        QListWidget* widget = list->List();
+        const QRect place = widget->visualItemRect(widget->item(index));
+        QTest::mouseDClick(widget->viewport(), Qt::LeftButton, Qt::NoModifier, place.center());
+    });
+}
+
 void Driver::CloseWindow() {
     const HWND dialog = os2::DialogWindow;
     pmwin::PostTask([dialog] {

@@ -47,6 +47,9 @@ public:
     // A real press of Enter in the open dialog with template id `dialogId`.
     bool PressEnterIn(unsigned short dialogId, int milliseconds = 10000);
 
+    // A real press of Enter on a control of the main dialog, which gets the focus first.
+    void PressEnterOn(unsigned short id);
+    void DoubleClickListItem(unsigned short id, int index);
     // The main dialog closed as the window manager closes it (its title bar's Close).
     void CloseWindow();
     // A real press of Alt+F4 in the main dialog, where its focus is.

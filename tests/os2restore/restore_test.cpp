@@ -854,6 +854,35 @@ TEST_F(RestoreTest, CancelBeforeOkDoesNothingAndConfirmedCancelStopsTheWriting) 
     EXPECT_LT(greenRight, after.width() / 4);
 }
 
+// Enter presses OK wherever the focus is in the main dialog, also in the log and the drive
+// list; a double click in them starts nothing.
+TEST_F(RestoreTest, EnterPressesOkWhereverTheFocusIs) {
+    struct Row {
+        unsigned short Control;
+        bool DoubleClick;
+    };
+    for (const Row row :
+         {Row{101, false}, Row{DriveList, false}, Row{101, true}, Row{DriveList, true}}) {
+        SCOPED_TRACE(std::to_string(row.Control) + (row.DoubleClick ? " double click" : " Enter"));
+        std::remove(diskette_.c_str());
+        ChildSetup setup = Setup({});
+        setup.Script = [&](Driver& driver) {
+            driver.WaitForLog({"bytes diskette"});
+            if (row.DoubleClick) driver.DoubleClickListItem(row.Control, 0);
+            else driver.PressEnterOn(row.Control);
+            driver.Note("started", driver.WaitForLog({"Working..."}, 1500) ? "1" : "0");
+            driver.WaitForLog(Outcomes, row.DoubleClick ? 10 : 20000);
+            driver.Finish();
+        };
+        const ChildRun run = RunRestorerInChild(setup);
+        ASSERT_FALSE(run.TimedOut);
+        EXPECT_EQ(run.Notes.at("started")[0], row.DoubleClick ? "0" : "1");
+        EXPECT_EQ(run.ExitCode, 0);
+        if (row.DoubleClick) EXPECT_FALSE(std::filesystem::exists(diskette_));
+        else EXPECT_EQ(ReadBytes(diskette_), image_.Diskette);
+    }
+}
+
 TEST_F(RestoreTest, TracksMinimizingAndRestoring) {
     ChildSetup setup = Setup({});
     setup.Script = [&](Driver& driver) {
