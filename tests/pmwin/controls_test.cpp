@@ -36,6 +36,36 @@ void WithDialog(const std::function<void(HWND)>& body, const Handler& extra = nu
     Runner::Go(body, extra);
 }
 
+// The log and the drive list show a frame in the highlight colour while they have the
+// focus, and none without it.
+TEST_F(ControlsTest, AListWithTheFocusShowsAFrame) {
+    WithDialog([](HWND dlg) {
+        const auto framePixels = [](QListWidget* list) {
+            const QImage image = list->viewport()->grab().toImage();
+            const QRgb highlight = list->palette().color(QPalette::Highlight).rgb();
+            int count = 0;
+            for (int x = 0; x < image.width(); ++x)
+                for (int y : {0, image.height() - 1})
+                    count += (image.pixel(x, y) & 0xFFFFFF) == (highlight & 0xFFFFFF);
+            return std::pair<int, int>{count, 2 * image.width()};
+        };
+        for (const USHORT id : {kLogId, kDriveListId}) {
+            SCOPED_TRACE(id);
+            const HWND hwnd = WinWindowFromID(dlg, id);
+            auto* list = qobject_cast<QListWidget*>(pmwin::WidgetOf(hwnd));
+            ASSERT_NE(list, nullptr);
+            WinSetFocus(HWND_DESKTOP, WinWindowFromID(dlg, kOkId));
+            QApplication::processEvents();
+            EXPECT_EQ(framePixels(list).first, 0);
+            WinSetFocus(HWND_DESKTOP, hwnd);
+            QApplication::processEvents();
+            ASSERT_TRUE(list->hasFocus());
+            const auto [framed, edge] = framePixels(list);
+            EXPECT_EQ(framed, edge) << "the top and bottom rows are the frame";
+        }
+    });
+}
+
 TEST_F(ControlsTest, PasswordFieldHidesWhatIsTypedAndKeepsItsLimit) {
     WithDialog([](HWND dlg) {
         const HWND field = WinWindowFromID(dlg, kPasswordId);

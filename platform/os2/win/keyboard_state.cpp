@@ -5,8 +5,8 @@
 #include <QKeyEvent>
 #include <atomic>
 
-#include "platform/os2/win/pmwin.h"
 #include "platform/os2/win/gui_thread.h"
+#include "platform/os2/win/pmwin.h"
 
 namespace pmwin {
 namespace {
@@ -42,7 +42,7 @@ void WatchKeys() {
 }  // namespace pmwin
 
 SHORT WinGetKeyState(HWND, LONG vkey) {
-    const bool down = (vkey == VK_NEWLINE && pmwin::newlineDown) ||
-                      (vkey == VK_ENTER && pmwin::enterDown);
+    const bool down =
+        (vkey == VK_NEWLINE && pmwin::newlineDown) || (vkey == VK_ENTER && pmwin::enterDown);
     return static_cast<SHORT>(down ? 0x8000 : 0);
 }
