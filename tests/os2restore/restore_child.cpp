@@ -2,6 +2,7 @@
 
 #include <sys/wait.h>
 #include <unistd.h>
+#include <QAccessible>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QListWidget>
@@ -311,6 +312,20 @@ std::string Driver::Text(unsigned short id) {
 bool Driver::Visible(unsigned short id) { return WinIsWindowVisible(Control(id)) != 0; }
 bool Driver::Enabled(unsigned short id) { return WinIsWindowEnabled(Control(id)) != 0; }
 bool Driver::DialogExists() { return WinIsWindow(0, os2::DialogWindow) != 0; }
+
+std::string Driver::ProgressValue() {
+    std::string value;
+    const HWND dialog = os2::DialogWindow;
+    pmwin::CallOnWindowThread([&]() -> MRESULT {
+        QAccessibleInterface* window =
+            QAccessible::queryAccessibleInterface(pmwin::WidgetOf(dialog));
+        for (int i = 0; window && i < window->childCount(); ++i)
+            if (window->child(i)->role() == QAccessible::ProgressBar)
+                value = window->child(i)->text(QAccessible::Value).toStdString();
+        return MRFROMLONG(0);
+    });
+    return value;
+}
 
 bool Driver::Grab(const std::string& path) {
     const HWND dialog = os2::DialogWindow;

@@ -62,6 +62,8 @@ public:
     bool Visible(unsigned short id);
     bool Enabled(unsigned short id);
     bool DialogExists();
+    // What a screen reader reads of the main dialog's progress bar ("42 %"), or "".
+    std::string ProgressValue();
     // Saves a picture of the main dialog's client area.
     bool Grab(const std::string& path);
 

@@ -124,6 +124,10 @@ TEST_F(RestoreTest, RestoresTheDisketteWithTheBarAfterEveryTrack) {
         driver.Click(Ok);
         driver.WaitForLog(Outcomes);
         driver.Note("screenshot", driver.Grab(screenshot) ? "1" : "0");
+        // The bar's last value reaches the window thread after the outcome's line.
+        kovatest::WaitUntil(std::chrono::seconds(5),
+                            [&] { return driver.ProgressValue() == "100 %"; });
+        driver.Note("read aloud", driver.ProgressValue());
         driver.Note("quit enabled", driver.Enabled(Quit) ? "1" : "0");
         driver.Note("cancel enabled", driver.Enabled(Cancel) ? "1" : "0");
         driver.Finish();
@@ -173,6 +177,7 @@ TEST_F(RestoreTest, RestoresTheDisketteWithTheBarAfterEveryTrack) {
     EXPECT_FALSE(menu.empty());
     EXPECT_EQ(run.Notes.at("quit enabled")[0], "1");
     EXPECT_EQ(run.Notes.at("cancel enabled")[0], "0");
+    EXPECT_EQ(run.Notes.at("read aloud")[0], "100 %");
 
     // The worker's bar after every one of the 160 tracks: 0, 0, 0, 1, 1, 2, ... 79.
     std::vector<std::string> expected;

@@ -1,5 +1,6 @@
 // The controls' own messages: the password field, list boxes and their notifications, icons,
 // the system menu, and minimizing.
+#include <QAccessible>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -8,6 +9,7 @@
 #include <QTest>
 #include <cstring>
 
+#include "platform/os2/win/accessible_value.h"
 #include "platform/os2/win/pm_qt.h"
 #include "platform/os2/win/pmwin.h"
 #include "tests/pmwin/pm_fixture.h"
@@ -63,6 +65,38 @@ TEST_F(ControlsTest, AListWithTheFocusShowsAFrame) {
             const auto [framed, edge] = framePixels(list);
             EXPECT_EQ(framed, edge) << "the top and bottom rows are the frame";
         }
+    });
+}
+
+// A bar drawn on the dialog is a progress bar with a value for accessibility tools.
+TEST_F(ControlsTest, ADrawnProgressBarHasAnAccessibleValue) {
+    WithDialog([](HWND dlg) {
+        const RECTL area{10, 20, 210, 40};
+        const auto bar = [&]() -> QAccessibleInterface* {
+            QAccessibleInterface* dialog =
+                QAccessible::queryAccessibleInterface(pmwin::WidgetOf(dlg));
+            for (int i = 0; dialog && i < dialog->childCount(); ++i)
+                if (dialog->child(i)->role() == QAccessible::ProgressBar) return dialog->child(i);
+            return nullptr;
+        };
+        EXPECT_EQ(bar(), nullptr) << "no bar before one is drawn";
+        for (const LONG percent : {0L, 42L, 100L}) {
+            ASSERT_TRUE(WinSetAccessibleProgress(dlg, &area, percent));
+            QApplication::processEvents();
+            QAccessibleInterface* progress = bar();
+            ASSERT_NE(progress, nullptr);
+            ASSERT_NE(progress->valueInterface(), nullptr);
+            EXPECT_EQ(progress->valueInterface()->currentValue().toInt(), percent);
+            EXPECT_EQ(progress->valueInterface()->maximumValue().toInt(), 100);
+            EXPECT_EQ(progress->text(QAccessible::Value), QString::number(percent) + " %");
+        }
+        // Where the bar is drawn: window coordinates, origin lower left.
+        const QRect place = bar()->rect();
+        const QWidget* dialog = pmwin::WidgetOf(dlg);
+        EXPECT_EQ(place.width(), 200);
+        EXPECT_EQ(place.height(), 20);
+        EXPECT_EQ(dialog->mapFromGlobal(place.bottomLeft()).y(), dialog->height() - 20 - 1);
+        EXPECT_FALSE(WinSetAccessibleProgress(WinWindowFromID(dlg, kOkId), &area, 5));
     });
 }
 
