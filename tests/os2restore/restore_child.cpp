@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QListWidget>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTest>
 
@@ -312,6 +313,27 @@ std::string Driver::Text(unsigned short id) {
 bool Driver::Visible(unsigned short id) { return WinIsWindowVisible(Control(id)) != 0; }
 bool Driver::Enabled(unsigned short id) { return WinIsWindowEnabled(Control(id)) != 0; }
 bool Driver::DialogExists() { return WinIsWindow(0, os2::DialogWindow) != 0; }
+
+void Driver::FocusOn(unsigned short id) {
+    const HWND hwnd = Control(id);
+    pmwin::CallOnWindowThread([hwnd]() -> MRESULT {
+        if (QWidget* widget = pmwin::WidgetOf(hwnd)) widget->setFocus(Qt::TabFocusReason);
+        QApplication::processEvents();
+        return MRFROMLONG(0);
+    });
+}
+
+bool Driver::FullyOnScreen(unsigned short id) {
+    const HWND hwnd = Control(id);
+    return LONGFROMMR(pmwin::CallOnWindowThread([hwnd]() -> MRESULT {
+               QWidget* widget = pmwin::WidgetOf(hwnd);
+               if (!widget || !widget->isVisible() || !widget->screen()) return MRFROMLONG(0);
+               const QRect global(widget->mapToGlobal(QPoint(0, 0)), widget->size());
+               const bool inside = widget->screen()->availableGeometry().contains(global);
+               const bool whole = widget->visibleRegion() == QRegion(widget->rect());
+               return MRFROMLONG(inside && whole ? 1 : 0);
+           })) != 0;
+}
 
 std::string Driver::ProgressValue() {
     std::string value;

@@ -62,6 +62,11 @@ public:
     bool Visible(unsigned short id);
     bool Enabled(unsigned short id);
     bool DialogExists();
+    // Gives a control of the main dialog the focus, as Tab does.
+    void FocusOn(unsigned short id);
+    // Whether all of a control of the main dialog is shown on the screen: inside the
+    // screen's free area and not cut off by anything around it.
+    bool FullyOnScreen(unsigned short id);
     // What a screen reader reads of the main dialog's progress bar ("42 %"), or "".
     std::string ProgressValue();
     // Saves a picture of the main dialog's client area.

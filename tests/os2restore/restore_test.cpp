@@ -888,6 +888,43 @@ TEST_F(RestoreTest, EnterPressesOkWhereverTheFocusIs) {
     }
 }
 
+// On a screen smaller than the dialog (800x600 at scale 2) the window fits the screen and
+// scrolls: OK, Cancel and Quit each come into view with the focus, and work.
+TEST_F(RestoreTest, ADialogLargerThanTheScreenScrollsToEveryButton) {
+    ChildSetup setup = Setup({});
+    setup.Environment["QT_SCALE_FACTOR"] = "2";
+    std::atomic<bool> cancelled{false};
+    // At the tenth cylinder the worker waits until the user has cancelled.
+    setup.OnBar = [&](unsigned current, unsigned, char kind) {
+        if (kind == 'W' && current == 10)
+            kovatest::WaitUntil(std::chrono::seconds(10), [&] { return cancelled.load(); });
+    };
+    setup.Script = [&](Driver& driver) {
+        driver.WaitForLog({"bytes diskette"});
+        const auto reach = [&](unsigned short button, const std::string& name) {
+            driver.FocusOn(button);
+            driver.Note(name, driver.FullyOnScreen(button) ? "1" : "0");
+            driver.Click(button);
+        };
+        reach(Ok, "ok");
+        kovatest::WaitUntil(std::chrono::seconds(10), [&] { return driver.Enabled(Cancel); });
+        reach(Cancel, "cancel");
+        driver.Note("confirmed", driver.ClickIn(ConfirmDialog, Yes) ? "1" : "0");
+        cancelled = true;
+        driver.WaitForLog(Outcomes);
+        driver.Notes["log"] = driver.LogItems();
+        reach(Quit, "quit");
+    };
+    setup.TimeoutSeconds = 30;
+    const ChildRun run = RunRestorerInChild(setup);
+    ASSERT_FALSE(run.TimedOut) << "Quit did not end the restorer";
+    for (const char* button : {"ok", "cancel", "quit"})
+        EXPECT_EQ(run.Notes.at(button)[0], "1") << button << " is not on the screen";
+    EXPECT_EQ(run.Notes.at("confirmed")[0], "1");
+    EXPECT_EQ(run.Notes.at("log").back(), Interrupted);
+    EXPECT_EQ(run.ExitCode & 1, 1);
+}
+
 TEST_F(RestoreTest, TracksMinimizingAndRestoring) {
     ChildSetup setup = Setup({});
     setup.Script = [&](Driver& driver) {

@@ -34,11 +34,13 @@ public:
         : QAccessibleWidget(widget, QAccessible::ProgressBar) {}
 
     void* interface_cast(QAccessible::InterfaceType type) override {
-        if (type == QAccessible::ValueInterface) return static_cast<QAccessibleValueInterface*>(this);
+        if (type == QAccessible::ValueInterface)
+            return static_cast<QAccessibleValueInterface*>(this);
         return QAccessibleWidget::interface_cast(type);
     }
     QString text(QAccessible::Text t) const override {
-        if (t == QAccessible::Value) return QString::number(Bar()->Percent()) + QStringLiteral(" %");
+        if (t == QAccessible::Value)
+            return QString::number(Bar()->Percent()) + QStringLiteral(" %");
         if (t == QAccessible::Name) return QStringLiteral("Progress");
         return QAccessibleWidget::text(t);
     }
@@ -76,7 +78,8 @@ void Update(HWND hwnd, RECTL area, int percent) {
         bar->show();
     }
     const int height = dialog->SurfaceRef()->Height();
-    bar->setGeometry(QRect(area.xLeft, height - area.yTop, std::max<LONG>(1, area.xRight - area.xLeft),
+    bar->setGeometry(QRect(area.xLeft, height - area.yTop,
+                           std::max<LONG>(1, area.xRight - area.xLeft),
                            std::max<LONG>(1, area.yTop - area.yBottom)));
     if (bar->Percent() == percent) return;
     bar->SetPercent(percent);
