@@ -61,7 +61,8 @@ QAccessibleInterface* MakeAccessible(const QString&, QObject* object) {
 
 void Update(HWND hwnd, RECTL area, int percent) {
     auto dialog = FindAs<DialogWindow>(hwnd);
-    QWidget* widget = dialog ? dialog->Widget() : nullptr;
+    // On the widget the background is painted on: the dialog, or its scrolled page.
+    QWidget* widget = dialog ? dialog->ClientWidget() : nullptr;
     if (widget == nullptr) return;
     static const bool installed = [] {
         QAccessible::installFactory(MakeAccessible);
@@ -94,7 +95,8 @@ BOOL WinSetAccessibleProgress(HWND hwnd, const RECTL* area, LONG percent) {
     if (area == nullptr || !pmwin::FindAs<pmwin::DialogWindow>(hwnd)) return FALSE;
     const RECTL copy = *area;
     const int clamped = static_cast<int>(std::clamp<LONG>(percent, 0, 100));
-    if (pmwin::IsWindowThread()) pmwin::Update(hwnd, copy, clamped);
-    else pmwin::PostTask([hwnd, copy, clamped] { pmwin::Update(hwnd, copy, clamped); });
+    // Always queued, also on the window thread: the bar is drawn during paints, when no
+    // widget may be moved or shown.
+    pmwin::PostTask([hwnd, copy, clamped] { pmwin::Update(hwnd, copy, clamped); });
     return TRUE;
 }

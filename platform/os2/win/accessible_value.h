@@ -7,5 +7,6 @@
 
 // Shows accessibility tools a progress bar over `area` of dialog `hwnd` (window
 // coordinates, origin lower left) standing at `percent` (0 to 100); they read it as
-// "42 %". Any thread; FALSE when `hwnd` is no dialog.
+// "42 %". Any thread; the change reaches them once the window thread has handled its
+// queue. FALSE when `hwnd` is no dialog.
 BOOL WinSetAccessibleProgress(HWND hwnd, const RECTL* area, LONG percent);
