@@ -2,8 +2,9 @@
 //
 // Without XDG_RUNTIME_DIR, Qt complains on standard error and falls back to a folder of its
 // own under the temporary folder, and complains again when that cannot be made (a read-only
-// /tmp). The stub gives the program a fresh folder of mode 0700 instead, and removes it with
-// whatever is in it once the program has ended.
+// /tmp); it complains too of one that is missing, not the user's or not of mode 0700. The
+// stub gives the program a fresh folder of mode 0700 instead, and removes it with whatever
+// is in it once the program has ended.
 #pragma once
 
 #include <string>
@@ -12,9 +13,9 @@ namespace stub {
 
 class RuntimeFolder {
 public:
-    // Makes the folder when XDG_RUNTIME_DIR is unset or empty: under TMPDIR, /tmp or
-    // /dev/shm, the first that takes it. Path() stays empty when one is set or none could
-    // be made (Qt then does as it always does).
+    // Makes the folder unless XDG_RUNTIME_DIR names one Qt takes as it is: under TMPDIR,
+    // /tmp or /dev/shm, the first that takes it. Path() stays empty when the session's
+    // folder is fine or none could be made (Qt then does as it always does).
     RuntimeFolder();
     ~RuntimeFolder();
     RuntimeFolder(const RuntimeFolder&) = delete;

@@ -1,4 +1,6 @@
 #include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -8,9 +10,19 @@
 
 namespace stub {
 
+namespace {
+
+// A runtime folder Qt takes without a word: a folder of this user's with mode 0700.
+bool Usable(const char* path) {
+    struct stat status {};
+    return path && *path && ::stat(path, &status) == 0 && S_ISDIR(status.st_mode) &&
+           status.st_uid == ::geteuid() && (status.st_mode & 07777) == 0700;
+}
+
+}  // namespace
+
 RuntimeFolder::RuntimeFolder() {
-    const char* set = std::getenv("XDG_RUNTIME_DIR");
-    if (set && *set) return;
+    if (Usable(std::getenv("XDG_RUNTIME_DIR"))) return;
     const char* tmpdir = std::getenv("TMPDIR");
     for (const char* base : {tmpdir, "/tmp", "/dev/shm"}) {
         if (!base || *base != '/') continue;

@@ -181,18 +181,32 @@ TEST_F(Startup, WhereTheWindowIsAskedForTheWindowRestorerRestores) {
     EXPECT_TRUE(ReadFile(Dir / "a.img") == Source) << "diskette differs";
 }
 
-// Without XDG_RUNTIME_DIR the window program gets a private runtime folder for its run, so
-// that Qt has nothing to complain about on the user's terminal; the folder goes with it.
-TEST_F(Startup, WithoutARuntimeFolderQtGetsAPrivateOneAndSaysNothing) {
-    const fs::path temporary = Dir / "tmp";
-    fs::create_directories(temporary);
-    const FileRun run = Start(
-        "KOVA_SYSTEM=os2 QT_QPA_PLATFORM=offscreen TMPDIR=" + temporary.string(), "a: /Q /T1");
-    EXPECT_EQ(run.Exit, 0) << run.Err;
-    for (const char* complaint : {"XDG_RUNTIME_DIR", "runtime directory", "QStandardPaths"})
-        EXPECT_EQ(run.Err.find(complaint), std::string::npos) << run.Err;
-    EXPECT_TRUE(fs::is_empty(temporary)) << "the runtime folder was left behind";
-    EXPECT_TRUE(ReadFile(Dir / "a.img") == Source) << "diskette differs";
+// Without a runtime folder Qt takes as it is, the window program gets a private one for its
+// run, so that Qt has nothing to complain about on the user's terminal; the folder goes with
+// it, and the session's own folder is left as it was.
+TEST_F(Startup, WithoutAUsableRuntimeFolderQtGetsAPrivateOneAndSaysNothing) {
+    const fs::path temporary = Dir / "tmp", open = Dir / "open-runtime";
+    fs::create_directories(open);
+    fs::permissions(open, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                              fs::perms::others_read | fs::perms::others_exec);
+    for (const std::string runtime : {std::string(), open.string(), (Dir / "missing").string()}) {
+        SCOPED_TRACE("XDG_RUNTIME_DIR=" + runtime);
+        fs::remove(Dir / "a.img");
+        fs::create_directories(temporary);
+        const std::string set = runtime.empty() ? "" : " XDG_RUNTIME_DIR=" + runtime;
+        const FileRun run =
+            Start("KOVA_SYSTEM=os2 QT_QPA_PLATFORM=offscreen TMPDIR=" + temporary.string() + set,
+                  "a: /Q /T1");
+        EXPECT_EQ(run.Exit, 0) << run.Err;
+        for (const char* complaint : {"XDG_RUNTIME_DIR", "runtime directory", "QStandardPaths"})
+            EXPECT_EQ(run.Err.find(complaint), std::string::npos) << run.Err;
+        EXPECT_TRUE(fs::is_empty(temporary)) << "the runtime folder was left behind";
+        EXPECT_TRUE(ReadFile(Dir / "a.img") == Source) << "diskette differs";
+    }
+    EXPECT_EQ(fs::status(open).permissions() & fs::perms::all,
+              fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                  fs::perms::others_read | fs::perms::others_exec);
+    EXPECT_FALSE(fs::exists(Dir / "missing"));
 }
 
 // A display that takes the connection and never answers (an X socket nobody accepts on, in
