@@ -189,7 +189,7 @@ TEST_F(Startup, WithoutAUsableRuntimeFolderQtGetsAPrivateOneAndSaysNothing) {
     fs::create_directories(open);
     fs::permissions(open, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                               fs::perms::others_read | fs::perms::others_exec);
-    for (const std::string runtime : {std::string(), open.string(), (Dir / "missing").string()}) {
+    for (const std::string& runtime : {std::string(), open.string(), (Dir / "missing").string()}) {
         SCOPED_TRACE("XDG_RUNTIME_DIR=" + runtime);
         fs::remove(Dir / "a.img");
         fs::create_directories(temporary);
