@@ -403,7 +403,10 @@ namespace {
     std::vector<std::string> bars;
     const std::thread::id windowThread = std::this_thread::get_id();
     os2::ProgressObserver = [&](uint16_t current, uint16_t total, char kind) {
-        if (std::this_thread::get_id() != windowThread) {
+        // A repaint draws the bar the worker drew last: a hook that waits must
+        // hold up the worker, never the window thread.
+        if (std::this_thread::get_id() == windowThread) return;
+        {
             std::lock_guard<std::mutex> hold(barLock);
             bars.push_back(std::to_string(current) + " " + std::to_string(total) + " " + kind);
         }

@@ -93,7 +93,7 @@ struct ChildSetup {
     std::vector<std::string> Arguments;              // argv, the own file first
     std::map<std::string, std::string> Environment;  // set in the child
     std::function<void(Driver&)> Script;             // runs on the driver thread
-    // Runs inside every DrawProgressBar, before it draws (worker and window thread).
+    // Runs inside every DrawProgressBar of the worker, before it draws.
     std::function<void(unsigned current, unsigned total, char kind)> OnBar;
     std::string WorkingDirectory;  // of the child, when not empty
     int TimeoutSeconds = 60;

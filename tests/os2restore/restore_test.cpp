@@ -911,6 +911,9 @@ TEST_F(RestoreTest, ADialogLargerThanTheScreenScrollsToEveryButton) {
         kovatest::WaitUntil(std::chrono::seconds(10), [&] { return driver.Enabled(Cancel); });
         reach(Cancel, "cancel");
         driver.Note("confirmed", driver.ClickIn(ConfirmDialog, Yes) ? "1" : "0");
+        // The answer reaches the dialog once its question has closed: only then
+        // may the worker go on, or it finishes the diskette first.
+        kovatest::WaitUntil(std::chrono::seconds(10), [] { return os2::CancelRequested != 0; });
         cancelled = true;
         driver.WaitForLog(Outcomes);
         driver.Notes["log"] = driver.LogItems();
@@ -922,7 +925,7 @@ TEST_F(RestoreTest, ADialogLargerThanTheScreenScrollsToEveryButton) {
     for (const char* button : {"ok", "cancel", "quit"})
         EXPECT_EQ(run.Notes.at(button)[0], "1") << button << " is not on the screen";
     EXPECT_EQ(run.Notes.at("confirmed")[0], "1");
-    EXPECT_EQ(run.Notes.at("log").back(), Interrupted);
+    EXPECT_EQ(run.Notes.at("log").back(), Interrupted) << ::testing::PrintToString(run.Bars);
     EXPECT_EQ(run.ExitCode & 1, 1);
 }
 
