@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "image/message_table.h"
+#include "pm/dialog_place.h"
 #include "pm/resources.h"
 #include "pm/restorer_state.h"
 
@@ -16,6 +17,7 @@ MRESULT ConfirmDialogProc(HWND dialog, USHORT message, MPARAM mp1, MPARAM mp2) {
             WinSetDlgItemText(dialog, 4100, image::Message(static_cast<uint16_t>(2 * pair)));
             WinSetDlgItemText(dialog, 4101, image::Message(static_cast<uint16_t>(2 * pair + 1)));
             WinSendMsg(dialog, WM_SETICON, MPFROMLONG(AppIcon), MPVOID());
+            CenterOverMainWindow(dialog);
             return MRFROMSHORT(0);
         }
         case WM_COMMAND:

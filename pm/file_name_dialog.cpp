@@ -6,6 +6,7 @@
 #include <string>
 
 #include "encoding/cp850.h"
+#include "pm/dialog_place.h"
 #include "pm/message_log.h"
 #include "pm/restorer_state.h"
 #include "pm/system_menu.h"
@@ -56,6 +57,7 @@ MRESULT FileNameDialogProc(HWND dialog, USHORT message, MPARAM mp1, MPARAM mp2) 
                        MPFROMSHORT(FileNameLength), MPVOID());
             WinSendMsg(dialog, WM_SETICON, MPFROMLONG(AppIcon), MPVOID());
             TrimSystemMenu(dialog);
+            CenterOverMainWindow(dialog);
             return MRFROMSHORT(0);
         case WM_COMMAND:
             switch (SHORT1FROMMP(mp1)) {

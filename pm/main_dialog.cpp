@@ -132,6 +132,21 @@ void QuitCommand(HWND dialog) {
     WinDismissDlg(dialog, 0);
 }
 
+// The title bar's Close, Alt+F4 and the system menu's Close, as on any desktop: Quit while
+// nothing is being written; during a restore the question of Cancel first, and on Yes the
+// way out Quit takes (the drive is put back before the window goes).
+void CloseCommand(HWND dialog) {
+    static bool asking = false;
+    if (RestoreRunning && !CancelRequested) {
+        if (asking) return;
+        asking = true;
+        const bool stop = AskConfirmation(DialogWindow, ConfirmStopWriting) == 1;
+        asking = false;
+        if (!stop) return;
+    }
+    QuitCommand(dialog);
+}
+
 void CancelCommand() {
     if (!RestoreRunning) return;
     if (AskConfirmation(DialogWindow, ConfirmStopWriting) != 1) return;
@@ -191,14 +206,37 @@ void DriveChosen(HWND dialog, MPARAM mp1) {
     std::memcpy(DriveName, chosen, sizeof chosen);
 }
 
+// Set by the dialog's first paint.
+bool DialogPainted = false;
+
+// Enter presses OK wherever the focus is, as in a desktop dialog: also in the log and the
+// drive list, which take Enter as their own (LN_ENTER) and would keep it from the default
+// button. A double click gives the same notification without the key, and starts nothing.
+void EnterInAList(HWND dialog, MPARAM mp1) {
+    const USHORT id = SHORT1FROMMP(mp1);
+    if (SHORT2FROMMP(mp1) != LN_ENTER || (id != IdMessageLog && id != IdDriveList)) return;
+    const bool enter = (WinGetKeyState(HWND_DESKTOP, VK_NEWLINE) & 0x8000) != 0 ||
+                       (WinGetKeyState(HWND_DESKTOP, VK_ENTER) & 0x8000) != 0;
+    const HWND ok = WinWindowFromID(dialog, IdOk);
+    if (enter && WinIsWindowVisible(ok)) WinSendMsg(ok, BM_CLICK, MPVOID(), MPVOID());
+}
+
 void Paint(HWND dialog) {
     RECTL update{};
     const HPS hps = WinBeginPaint(dialog, 0, &update);
     WinQueryWindowPos(dialog, &DialogPos);
     DrawProgressFrame(dialog, hps, ProgressArea[0], ProgressArea[1], SYSCLR_DIALOGBACKGROUND);
-    const uint16_t current =
-        image::CurrentCylinder > 1 ? static_cast<uint16_t>(image::CurrentCylinder - 1) : 0;
-    DrawProgressBar(current, static_cast<uint16_t>(image::CylinderCount - 1), 'W');
+    // The first paint may come after the worker has drawn (a failure at once with /Q, on a
+    // display that shows the window late): it shows that bar, red or green, as it was.
+    const ProgressBarState last = LastProgressBar();
+    if (!DialogPainted && last.Kind != 0) {
+        DrawProgressBar(last.Current, last.Total, last.Kind);
+    } else {
+        const uint16_t current =
+            image::CurrentCylinder > 1 ? static_cast<uint16_t>(image::CurrentCylinder - 1) : 0;
+        DrawProgressBar(current, static_cast<uint16_t>(image::CylinderCount - 1), 'W');
+    }
+    DialogPainted = true;
     WinEndPaint(hps);
 }
 
@@ -212,14 +250,11 @@ MRESULT MainDialogProc(HWND dialog, USHORT message, MPARAM mp1, MPARAM mp2) {
         case WM_COMMAND:
             return Command(dialog, message, mp1, mp2);
         case WM_CLOSE:
-            // Closed by the desktop while writing: there is no one to ask.
-            // The restore stops as after a confirmed Cancel, puts the drive
-            // back, and the window quits once the worker has ended.
-            if (!RestoreRunning) break;
-            StopAndQuitOnceTheDriveIsBack();
+            CloseCommand(dialog);
             return MRFROMSHORT(0);
         case WM_CONTROL:
             DriveChosen(dialog, mp1);
+            EnterInAList(dialog, mp1);
             return MRFROMSHORT(0);
         case WM_MINMAXFRAME: {
             const auto* position = static_cast<const SWP*>(PVOIDFROMMP(mp1));

@@ -1,5 +1,6 @@
 #include "pm/problem_box.h"
 
+#include "pm/dialog_place.h"
 #include "pm/resources.h"
 #include "pm/restorer_state.h"
 
@@ -10,6 +11,7 @@ MRESULT ProblemBoxProc(HWND dialog, USHORT message, MPARAM mp1, MPARAM mp2) {
         case WM_INITDLG:
             WinSetDlgItemText(dialog, ProblemTextId, static_cast<const char*>(PVOIDFROMMP(mp2)));
             WinSendMsg(dialog, WM_SETICON, MPFROMLONG(AppIcon), MPVOID());
+            CenterOverMainWindow(dialog);
             return MRFROMSHORT(0);
         case WM_COMMAND:
             WinDismissDlg(dialog, 1);

@@ -1,5 +1,6 @@
 #include "pm/progress_display.h"
 
+#include "platform/os2/win/accessible_value.h"
 #include "pm/restorer_state.h"
 
 namespace os2 {
@@ -65,6 +66,7 @@ LONG ProgressBarRight(uint16_t current, uint16_t total, LONG width, LONG borderW
 
 void DrawProgressBar(uint16_t current, uint16_t total, char kind) {
     if (ProgressObserver) ProgressObserver(current, total, kind);
+    NoteProgressBar({current, total, kind});
     if (!DialogWindow) return;
     if (current > total) current = total;
     const HPS hps = WinGetPS(DialogWindow);
@@ -79,6 +81,10 @@ void DrawProgressBar(uint16_t current, uint16_t total, char kind) {
     GpiSetColor(hps, kind == 'E' ? CLR_RED : CLR_GREEN);
     GpiBox(hps, DRO_FILL, &corner, 0, 0);
     WinReleasePS(hps);
+    // Screen readers read the bar as the share of it that is filled.
+    const RECTL trough{bx + 6, yb + 1, DialogPos.cx - bx - 7, yt};
+    const LONG percent = total == 0 ? 100 : static_cast<LONG>(current) * 100 / total;
+    WinSetAccessibleProgress(DialogWindow, &trough, percent);
 }
 
 }  // namespace os2

@@ -1,5 +1,7 @@
 #include "pm/restorer_state.h"
 
+#include <mutex>
+
 #include "pm/start_gate.h"
 
 namespace os2 {
@@ -24,6 +26,23 @@ HWND DialogWindow = 0;
 HPOINTER AppIcon = 0;
 char* TextBuffer = nullptr;
 
+namespace {
+
+std::mutex lastBarMutex;
+ProgressBarState lastBar;
+
+}  // namespace
+
+ProgressBarState LastProgressBar() {
+    std::lock_guard lock(lastBarMutex);
+    return lastBar;
+}
+
+void NoteProgressBar(ProgressBarState bar) {
+    std::lock_guard lock(lastBarMutex);
+    lastBar = bar;
+}
+
 void ResetRestorerState() {
     QuickStart = 0;
     QuitDelay = 5;
@@ -44,6 +63,7 @@ void ResetRestorerState() {
     DialogWindow = 0;
     AppIcon = 0;
     ResetStartGate();
+    NoteProgressBar({});
 }
 
 }  // namespace os2

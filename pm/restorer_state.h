@@ -58,4 +58,15 @@ extern char* TextBuffer;
 // for tests. TextBuffer stays allocated.
 void ResetRestorerState();
 
+// The last bar of the progress display drawn (kind 0 before the first, 'W' green, 'E'
+// red): the dialog's first paint draws it again, since a display may show the window only
+// after the worker has drawn on it (an immediate failure's red bar with /Q). Any thread.
+struct ProgressBarState {
+    uint16_t Current = 0;
+    uint16_t Total = 0;
+    char Kind = 0;
+};
+ProgressBarState LastProgressBar();
+void NoteProgressBar(ProgressBarState bar);
+
 }  // namespace os2

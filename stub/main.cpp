@@ -17,13 +17,12 @@
 
 namespace {
 
-bool Set(const char* name) {
-    const char* value = std::getenv(name);
-    return value && *value;
+// What the window restorer would be shown on. Qt's offscreen and minimal platforms need no
+// display, and show nothing to anyone: only KOVA_SYSTEM=os2 runs the window there.
+stub::Display DisplayHere() {
+    return stub::DisplayFrom(std::getenv("DISPLAY"), std::getenv("WAYLAND_DISPLAY"),
+                             std::getenv("QT_QPA_PLATFORM"));
 }
-
-// A display the window restorer may reach (Qt's offscreen platform needs none).
-bool DisplaySet() { return Set("DISPLAY") || Set("WAYLAND_DISPLAY") || Set("QT_QPA_PLATFORM"); }
 
 // Whether an argument after the program's name asks for an image file (/D).
 bool ImageFileAsked(int argc, char** argv) {
@@ -60,7 +59,7 @@ int RunWindow(char** argv, bool required) {
         std::fprintf(stderr, "KOVA: this file carries no window restorer (KOVA_SYSTEM=os2)\n");
         return stub::WindowCannotStartExit;
     }
-    if (required && !DisplaySet()) {
+    if (required && DisplayHere() == stub::Display::None) {
         std::fprintf(stderr,
                      "KOVA: the window restorer cannot start: no display (DISPLAY and "
                      "WAYLAND_DISPLAY are not set)\n");
@@ -88,7 +87,7 @@ int main(int argc, char** argv) {
     // Decided before anything is read or any drive touched.
     const auto choice =
         stub::ChooseRestorer(std::getenv("KOVA_SYSTEM"), stub::CarriesWindowRestorer(),
-                             DisplaySet(), ImageFileAsked(argc, argv));
+                             DisplayHere(), ImageFileAsked(argc, argv));
     if (!choice) {
         std::fprintf(stderr, "KOVA: KOVA_SYSTEM must be \"os2\" or \"dos\"\n");
         return stub::UnknownSystemExit;

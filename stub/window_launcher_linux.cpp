@@ -19,6 +19,7 @@
 
 #include "encoding/byte_order.h"
 #include "image/window_program.h"
+#include "stub/runtime_folder.h"
 #include "stub/window_launcher.h"
 #include "stub/window_problem.h"
 #include "stub/window_start.h"
@@ -30,8 +31,10 @@ namespace stub {
 namespace {
 
 constexpr unsigned kMemfdExec = 0x0010;  // MFD_EXEC (Linux 6.3): the memory file may be run
-// Fonts and caches may be built at the first start: be patient before giving up.
-constexpr auto kStartTimeout = std::chrono::seconds(30);
+// The program reports once its Qt application exists, which needs no font and no cache
+// yet: a display that takes the connection and never answers is given up after this.
+constexpr int kStartSeconds = 5;
+constexpr auto kStartTimeout = std::chrono::seconds(kStartSeconds);
 // Where the x86-64 ABI puts the dynamic loader that every dynamic program names.
 constexpr char kLoader[] = "/lib64/ld-linux-x86-64.so.2";
 constexpr std::size_t kMaxErrors = 16384;
@@ -108,11 +111,13 @@ void PassSignalsOn() {
 
 // In the child: becomes the window program, or reports why it cannot.
 [[noreturn]] void ExecWindowProgram(int program, char** argv, int reportPipe, int errorsPipe,
-                                    int savedStderr, WindowStart start) {
+                                    int savedStderr, WindowStart start,
+                                    const std::string& runtimeFolder) {
     start.ReportFd = ::fcntl(reportPipe, F_DUPFD, 3);  // without close-on-exec
     start.StderrFd = ::fcntl(savedStderr, F_DUPFD, 3);
     ::dup2(errorsPipe, STDERR_FILENO);
     ::setenv(WindowStartVariable, FormatWindowStart(start).c_str(), 1);
+    if (!runtimeFolder.empty()) ::setenv("XDG_RUNTIME_DIR", runtimeFolder.c_str(), 1);
     ::fexecve(program, argv, environ);
     const int error = errno;
     std::string why = std::string(FailedReport);
@@ -172,9 +177,13 @@ WindowRun RunWindowRestorer(char** argv, uint32_t imageOffset, uint32_t baseOffs
         return run;
     }
     const int savedStderr = ::fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
+    // Removed when this function returns, after the program has ended.
+    const RuntimeFolder runtimeFolder;
     PassSignalsOn();
     const pid_t pid = ::fork();
-    if (pid == 0) ExecWindowProgram(program, argv, report[1], errors[1], savedStderr, start);
+    if (pid == 0)
+        ExecWindowProgram(program, argv, report[1], errors[1], savedStderr, start,
+                          runtimeFolder.Path());
     for (const int fd : {program, report[1], errors[1], savedStderr}) ::close(fd);
     if (pid < 0) {
         run.WhyNot = std::string("cannot start a process: ") + std::strerror(errno);
@@ -227,8 +236,8 @@ WindowRun RunWindowRestorer(char** argv, uint32_t imageOffset, uint32_t baseOffs
         run.ExitCode = stopSignal != 0 ? 128 + stopSignal : ExitCodeOf(status);
         return run;
     }
-    run.WhyNot =
-        timedOut ? "it did not start within 30 seconds" : WhyWindowDidNotStart(said, early, status);
+    run.WhyNot = timedOut ? "it did not start within " + std::to_string(kStartSeconds) + " seconds"
+                          : WhyWindowDidNotStart(said, early, status);
     return run;
 }
 

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QString>
 #include <cstdio>
 #include <cstdlib>
@@ -15,6 +16,7 @@
 #include "image/restore_state.h"
 #include "pm/main_dialog.h"
 #include "pm/startup.h"
+#include "stub/choose_restorer.h"
 #include "stub/window_start.h"
 #include "stub/window_stop_signals.h"
 
@@ -78,6 +80,15 @@ int main(int argc, char** argv) {
     static char* qtArgv[] = {qtName, nullptr};
     new QApplication(qtArgc, qtArgv);
     qInstallMessageHandler(qtHandler);
+    // Qt may fall back to a platform that shows nothing ("xcb;offscreen" without a display):
+    // nobody would see the window, and the restorer would wait for ever for its OK.
+    const QString platform = QGuiApplication::platformName();
+    if (stub::PlatformShowsNothing(platform.toStdString()) &&
+        !stub::WindowRestorerAsked(std::getenv("KOVA_SYSTEM"))) {
+        Report(std::string(stub::FailedReport) + "Qt's platform " + platform.toStdString() +
+               " shows no window\n");
+        std::_Exit(126);
+    }
 
     stub::WatchStopSignals(QuitOnSignal);
     ::dup2(start->StderrFd, STDERR_FILENO);

@@ -277,7 +277,9 @@ ArchiveAnswer ParseArchive(const std::string& file, const std::string& path,
             }
             // A driver that knows the file by its mark but cannot read it. libdsk
             // says "system error" for a file that ends early, with a stale errno.
-            if (error != DSK_ERR_NOTME && answer.Text.empty())
+            // CFI has no mark: its reader failing says only that the bytes are no CFI.
+            const bool marked = std::string_view(format.Driver) != HeaderlessFormat.Driver;
+            if (error != DSK_ERR_NOTME && marked && answer.Text.empty())
                 answer.Text = path + ": a damaged " +
                               (error == DSK_ERR_COMPRESS ? std::string("compressed")
                                                          : std::string(format.Name)) +

@@ -4,6 +4,7 @@
 
 #include "tools/file_io.h"
 #include "tools/tool_error.h"
+#include "tools/wording.h"
 
 namespace tools {
 namespace {
@@ -20,7 +21,7 @@ void FillBadSector(std::vector<uint8_t>& disk, const DiskGeometry& g, const Sect
 DiskImage FromArchive(ArchiveImage archive, const std::string& path,
                       const DiskImageOptions& options) {
     if (options.Geometry)
-        throw ToolError(ExitUsage, path + " is a " + archive.Format +
+        throw ToolError(ExitUsage, path + " is " + WithArticle(archive.Format) +
                                        " archive, which gives its own geometry; --geometry "
                                        "applies to raw images only");
     if (!archive.BadSectors.empty() && !options.AllowBadSectors)
@@ -47,6 +48,16 @@ DiskImage FromArchive(ArchiveImage archive, const std::string& path,
 
 }  // namespace
 
+NotADiskImage::NotADiskImage(const std::string& path, const std::string& reason, bool empty)
+    : ToolError(ExitInput,
+                path + " is no archive and no diskette image" +
+                    (empty ? ": " + reason
+                           : " of a known geometry: " + reason +
+                                 "; give its geometry with --geometry CxHxS[xB] if it is a raw "
+                                 "image")),
+      reason_(reason),
+      empty_(empty) {}
+
 DiskImage DiskImageFromBytes(std::vector<uint8_t> bytes, const std::string& path,
                              const DiskImageOptions& options) {
     if (bytes.size() > LargestImageBytes)
@@ -66,6 +77,8 @@ DiskImage DiskImageFromBytes(std::vector<uint8_t> bytes, const std::string& path
         return FromArchive(std::move(*archive), path, options);
     // No archive: so is a damaged one reported for bytes that are no raw image.
     if (!raw && !damage.empty()) throw ToolError(ExitInput, damage);
+    if (!raw && bytes.empty()) throw NotADiskImage(path, "it is empty", true);
+    if (!raw && !options.Geometry) throw NotADiskImage(path, UnknownGeometryReason(bytes), false);
     if (!raw) raw = ChooseGeometry(bytes, options.Geometry);  // throws why
 
     DiskImage image;

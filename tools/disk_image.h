@@ -10,6 +10,7 @@
 
 #include "tools/archive_image.h"
 #include "tools/geometry.h"
+#include "tools/tool_error.h"
 
 namespace tools {
 
@@ -30,7 +31,22 @@ struct DiskImage {
 // What a bad sector holds after --allow-bad-sectors, repeated to its end.
 inline constexpr char BadSectorFill[] = "BAD SECTOR ";
 
-// Throws ToolError(ExitInput) for an image that cannot be used: no geometry,
+// Bytes that no archive format recognises and whose geometry as a raw image
+// cannot be told (or that are empty): no archive and no diskette image.
+class NotADiskImage : public ToolError {
+public:
+    // `reason`: "it is empty", or why the geometry is unknown.
+    NotADiskImage(const std::string& path, const std::string& reason, bool empty);
+    const std::string& Reason() const { return reason_; }
+    bool Empty() const { return empty_; }
+
+private:
+    std::string reason_;
+    bool empty_;
+};
+
+// Throws NotADiskImage (an ExitInput) for bytes that are no archive and no
+// diskette image; ToolError(ExitInput) for an image that cannot be used: no geometry,
 // a track layout a self-restoring file cannot hold, or bad sectors (listed by
 // cylinder, head and sector) unless `options.AllowBadSectors`;
 // ToolError(ExitUsage) for --geometry given with an archive.

@@ -84,10 +84,20 @@ DriveTarget OpenDriveTarget(const std::string& operand) {
 
 void RequireDisketteDrive(const DriveTarget& target) {
     const media::DriveKind kind = target.Drive->Kind();
-    if (kind == media::DriveKind::kNone)
-        throw ToolError(ExitDrive, target.Name + ": no such drive");
+    if (kind == media::DriveKind::kNone) {
+        // "A: no such drive"; a device path takes a colon after it.
+        const bool letter = target.Name.size() == 2 && target.Name[1] == ':';
+        ToolError error(ExitDrive, target.Name + (letter ? " " : ": ") + "no such drive");
+        if (letter) error.WithHint(VirtualDriveHint(target.Name[0]));
+        throw error;
+    }
     if (kind != media::DriveKind::kDiskette)
         throw ToolError(ExitDrive, target.Describe + ": not a diskette drive");
+}
+
+std::string VirtualDriveHint(char letter) {
+    return std::string("a file can stand in for a diskette drive: KOVA_DRIVE_") + letter +
+           "=file:floppy.img (see kova(1), ENVIRONMENT)";
 }
 
 std::string DriveStopText(media::Drive& drive, media::Code code) {

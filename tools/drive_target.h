@@ -20,8 +20,13 @@ struct DriveTarget {
 // Throws ToolError(ExitUsage) for a bad KOVA_DRIVE_* value.
 media::DriveTable LoadDrives();
 
-// Throws ToolError(ExitDrive) unless the target is a diskette drive.
+// Throws ToolError(ExitDrive) unless the target is a diskette drive; for a
+// letter with no drive, with VirtualDriveHint as its hint.
 void RequireDisketteDrive(const DriveTarget& target);
+
+// The line that points a user without the drive `letter` to a virtual
+// diskette: "... KOVA_DRIVE_A=file:floppy.img ...".
+std::string VirtualDriveHint(char letter);
 
 // "a", "a:", "A:" name a letter; anything with a '/' is a device path. Throws
 // ToolError(ExitUsage) for any other operand.

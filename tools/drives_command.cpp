@@ -1,5 +1,6 @@
 // kova drives: every drive letter with its backend, device, state and the
 // format of the diskette in it, as text or JSON.
+#include <algorithm>
 #include <cstdio>
 
 #include "image/device_params.h"
@@ -169,6 +170,11 @@ int RunDrives(const std::vector<std::string>& args) {
                     row.Target.empty() ? "-" : TerminalSafe(row.Target).c_str(),
                     row.State.empty() ? "-" : row.State.c_str(), format.c_str());
     }
+    const bool anyDiskette = std::any_of(rows.begin(), rows.end(), [](const DriveRow& row) {
+        return row.Backend == "file" || row.Backend == "device";
+    });
+    if (!anyDiskette)
+        std::fprintf(stderr, "kova: no diskette drive; %s\n", VirtualDriveHint('A').c_str());
     for (const DriveRow& row : rows) {
         if (!row.Refusal.empty())
             std::fprintf(stderr, "kova: %c: %s\n", row.Letter, TerminalSafe(row.Refusal).c_str());

@@ -1,6 +1,7 @@
 // kova extract: the restored sector data of a self-restoring file, as a raw
 // diskette image or an ImageDisk archive, through the same core path the
 // restorers take.
+#include <cctype>
 #include <cstdio>
 
 #include "image/device_params.h"
@@ -24,6 +25,7 @@ const char* const ExtractHelp =
     "terminal). A drive is written with kova write, never here.\n"
     "\n"
     "  --format raw|imd       a raw sector image (the default) or an ImageDisk file\n"
+    "                         (in any case: IMD)\n"
     "  --password PW          the password of a protected file\n"
     "  --password-file FILE   the password is the first line of FILE (- for stdin);\n"
     "                         without either, it is asked on the terminal\n"
@@ -42,9 +44,11 @@ int RunExtract(const std::vector<std::string>& args) {
     if (options.Operands().size() != 2)
         throw ToolError(ExitUsage, "kova extract: give FILE and OUT.img (see kova extract --help)");
     const std::string& outPath = options.Operands()[1];
-    const std::string format = options.Value("format").value_or("raw");
+    // Format names in any case: IMD, Raw.
+    std::string format = options.Value("format").value_or("raw");
+    for (char& c : format) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     if (format != "raw" && format != "imd")
-        throw ToolError(ExitUsage, "kova extract: --format " + format +
+        throw ToolError(ExitUsage, "kova extract: --format " + *options.Value("format") +
                                        ": expected raw or imd (see kova extract --help)");
 
     ReadRequest request;

@@ -224,10 +224,16 @@ GeometryChoice ChooseGeometry(const std::vector<uint8_t>& disk,
         return choice;
     }
 
-    throw ToolError(ExitInput, "unknown geometry: " + why + ", and " + SizeText(disk.size()) +
-                                   " bytes is not the size of a standard diskette (160K, 180K, "
-                                   "320K, 360K, 720K, 1.2M, 1.44M, 2.88M); give it with "
-                                   "--geometry CxHxS[xB]");
+    throw ToolError(ExitInput, "unknown geometry: " + UnknownGeometryReason(disk) +
+                                   "; give it with --geometry CxHxS[xB]");
+}
+
+std::string UnknownGeometryReason(const std::vector<uint8_t>& disk) {
+    std::string why;
+    BootSectorFields(disk, why);
+    return why + ", and " + SizeText(disk.size()) +
+           " bytes is not the size of a standard diskette (160K, 180K, 320K, 360K, 720K, 1.2M, "
+           "1.44M, 2.88M)";
 }
 
 std::string DisketteKindName(const image::DeviceParamsFields& f) {

@@ -59,6 +59,10 @@ struct GeometryChoice {
 GeometryChoice ChooseGeometry(const std::vector<uint8_t>& disk,
                               const std::optional<DiskGeometry>& override);
 
+// Why a raw image without --geometry has no geometry ChooseGeometry can give:
+// "no FAT boot sector (...), and 1000 bytes is not the size of a standard diskette (...)".
+std::string UnknownGeometryReason(const std::vector<uint8_t>& disk);
+
 // The BIOS parameter block of a FAT boot sector (the first 512 bytes of
 // `sector0`), with the cylinders it gives, or nullopt and why not when the
 // sector holds no plausible diskette one.

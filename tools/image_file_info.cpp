@@ -5,13 +5,16 @@
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <optional>
 
 #include "image/device_params.h"
 #include "tools/archive_image.h"
 #include "tools/disk_image.h"
+#include "tools/file_io.h"
 #include "tools/geometry.h"
 #include "tools/json_writer.h"
 #include "tools/tool_error.h"
+#include "tools/wording.h"
 
 namespace tools {
 namespace {
@@ -30,15 +33,29 @@ const char* SourceName(GeometrySource source) {
     return "unknown";
 }
 
-void PrintJson(const std::string& path, uint64_t fileSize, const DiskImage& image) {
-    const auto& f = image.Geometry.Fields;
+// The document; for a file that is no usable image, its format and diskette
+// are null and `problem` says why.
+void PrintJson(const std::string& path, std::optional<uint64_t> fileSize, const DiskImage* found,
+               const std::string& problem) {
     JsonWriter json;
     json.BeginObject();
     json.Key("schema").String("kova-image/1");
     json.Key("file").BeginObject();
     json.Key("path").String(path);
-    json.Key("size").Number(fileSize);
+    json.Key("size");
+    fileSize ? json.Number(*fileSize) : json.Null();
     json.EndObject();
+    if (!found) {
+        for (const char* member : {"format", "archive", "diskette", "marksDataErrors"})
+            json.Key(member).Null();
+        json.Key("badSectors").BeginArray().EndArray();
+        json.Key("problems").BeginArray().String(problem).EndArray();
+        json.EndObject();
+        std::fputs(json.Text().c_str(), stdout);
+        return;
+    }
+    const DiskImage& image = *found;
+    const auto& f = image.Geometry.Fields;
     json.Key("format").String(image.Format);
     json.Key("archive").Bool(image.IsArchive);
     json.Key("diskette").BeginObject();
@@ -61,6 +78,7 @@ void PrintJson(const std::string& path, uint64_t fileSize, const DiskImage& imag
         json.EndObject();
     }
     json.EndArray();
+    json.Key("problems").BeginArray().EndArray();
     json.EndObject();
     std::fputs(json.Text().c_str(), stdout);
 }
@@ -79,39 +97,70 @@ const char* SourceText(GeometrySource source) {
     return "unknown";
 }
 
+// The error kova info ends with for a file that is neither a self-restoring
+// file nor an image it can use.
+ToolError NeitherError(const std::string& name, const ToolError& error) {
+    if (const auto* none = dynamic_cast<const NotADiskImage*>(&error))
+        return ToolError(ExitInput, name +
+                                        " is no self-restoring file, no archive and no diskette "
+                                        "image" +
+                                        (none->Empty() ? ": " : " of a known geometry: ") +
+                                        none->Reason());
+    return ToolError(ExitInput, name +
+                                    " is not a kova self-restoring file, nor a diskette image "
+                                    "kova can use: " +
+                                    error.what());
+}
+
 }  // namespace
 
 int ShowDiskImageInfo(const std::string& path, bool asJson) {
+    std::vector<uint8_t> bytes;
+    try {
+        bytes = ReadWholeFile(path, LargestImageBytes, "any diskette this tool knows");
+    } catch (const ToolError& error) {
+        if (!asJson) throw;
+        struct stat st {};
+        const bool exists = stat(path.c_str(), &st) == 0;
+        PrintJson(path, exists ? std::optional<uint64_t>(st.st_size) : std::nullopt, nullptr,
+                  error.what());
+        return error.Code();
+    }
+    return ShowDiskImageInfo(std::move(bytes), path, asJson);
+}
+
+int ShowDiskImageInfo(std::vector<uint8_t> bytes, const std::string& path, bool asJson) {
+    const std::string name = path == "-" ? "standard input" : path;
+    const uint64_t fileSize = bytes.size();
     DiskImageOptions options;
     options.AllowBadSectors = true;  // listed here, not refused
     DiskImage image;
     try {
-        image = ReadDiskImage(path, options);
+        image = DiskImageFromBytes(std::move(bytes), name, options);
     } catch (const ToolError& error) {
-        struct stat st {};
-        if (error.Code() != ExitInput || stat(path.c_str(), &st) != 0) throw;
-        throw ToolError(ExitInput, path +
-                                       " is not a kova self-restoring file, nor a diskette "
-                                       "image kova can use: " +
-                                       error.what());
+        const ToolError problem = error.Code() == ExitInput ? NeitherError(name, error) : error;
+        if (!asJson) throw problem;
+        PrintJson(path, fileSize, nullptr, problem.what());
+        return problem.Code();
     }
-    struct stat st {};
-    const unsigned long long fileSize = stat(path.c_str(), &st) == 0 ? st.st_size : 0;
     if (asJson) {
-        PrintJson(path, fileSize, image);
+        PrintJson(path, fileSize, &image, "");
         return ExitOk;
     }
     const auto& f = image.Geometry.Fields;
-    std::printf("File:              %s, %llu bytes\n", path.c_str(), fileSize);
+    std::printf("File:              %s, %llu bytes\n", name.c_str(),
+                static_cast<unsigned long long>(fileSize));
     std::printf(
         "Format:            %s%s (not a self-restoring file: kova build makes one "
         "from it)\n",
         image.Format.c_str(), image.IsArchive ? " archive" : " diskette image");
-    std::printf("Diskette:          %s, %u cylinders, %u heads, %u sectors of %u bytes\n",
-                DisketteKindName(f).c_str(), f.Cylinders, f.Heads, f.SectorsPerTrack,
-                f.BytesPerSector);
+    std::printf("Diskette:          %s, %s, %s, %s of %u bytes\n", DisketteKindName(f).c_str(),
+                Counted(f.Cylinders, "cylinder", "cylinders").c_str(),
+                Counted(f.Heads, "head", "heads").c_str(),
+                Counted(f.SectorsPerTrack, "sector", "sectors").c_str(), f.BytesPerSector);
     std::printf("Geometry:          %s\n", SourceText(image.Geometry.Source));
-    std::printf("Image size:        %zu bytes (%u sectors)\n", image.Bytes.size(), f.TotalSectors);
+    std::printf("Image size:        %zu bytes (%s)\n", image.Bytes.size(),
+                Counted(f.TotalSectors, "sector", "sectors").c_str());
     if (!image.IsArchive) {
         std::printf("Bad sectors:       a raw image has no marks for them\n");
     } else if (!image.FilledSectors.empty()) {

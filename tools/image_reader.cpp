@@ -237,7 +237,11 @@ const char* TextRecordAtStop() {
 // The records through the parser: inflated whole when the stream fits the
 // geometry's bound, else (or when it does not decode) streamed from the
 // file's position after the header, which gives the exact diagnosis.
-uint16_t InflateRecords(int fd, uint64_t streamOffset, ReaderFrontEnd& frontEnd) {
+uint16_t InflateRecords(int fd, uint64_t streamOffset, bool wholeStreamPresent,
+                        ReaderFrontEnd& frontEnd) {
+    std::vector<uint8_t> input(image::InputBufferSize);
+    // A stream the file cuts short is only streamed: a mapping would reach past the file's end.
+    if (!wholeStreamPresent) return image::InflateImage(input.data());
     const uint64_t sectorBytes = uint64_t{image::CylinderCount} * image::HeadCount *
                                  image::SectorsPerTrack * image::BytesPerSector;
     if (const auto records = InflateWholeStream(fd, streamOffset, image::StreamLength,
@@ -246,7 +250,6 @@ uint16_t InflateRecords(int fd, uint64_t streamOffset, ReaderFrontEnd& frontEnd)
         frontEnd.PassOnTracks();
         return result;
     }
-    std::vector<uint8_t> input(image::InputBufferSize);
     return image::InflateImage(input.data());
 }
 
@@ -292,9 +295,15 @@ bool HoldsSlotMarker(const std::string& path) {
     return FindSlotMarker(file.Fd(), static_cast<uint64_t>(st.st_size)).has_value();
 }
 
-ImageReport ReadSelfRestoringFile(const ReadRequest& request) {
+// Fills `report` as far as it gets; throws ToolError where it stops. With
+// `problems`, a file that ends inside its stream is noted there and read on, for the
+// texts before its end.
+static void ReadInto(const ReadRequest& request, ImageReport& report,
+                     std::vector<ToolError>* problems = nullptr) {
     // The name the messages give the file.
-    const std::string path = request.Path == "-" ? "standard input" : request.Path;
+    const std::string path = !request.Name.empty() ? request.Name
+                             : request.Path == "-" ? "standard input"
+                                                   : request.Path;
     FileHandle file(request.Path);
     if (file.Fd() < 0)
         throw ToolError(ExitInput, "cannot open " + path + ": " + std::strerror(errno));
@@ -302,8 +311,8 @@ ImageReport ReadSelfRestoringFile(const ReadRequest& request) {
     if (fstat(file.Fd(), &st) != 0 || !S_ISREG(st.st_mode))
         throw ToolError(ExitInput, path + " is not a regular file");
 
-    ImageReport report;
     report.FileSize = static_cast<uint64_t>(st.st_size);
+    report.Reached = ReadStage::Opened;
     const auto slot = FindSlotMarker(file.Fd(), report.FileSize);
     if (!slot)
         throw ToolError(ExitInput, path + " is not a kova self-restoring file (no slot marker)");
@@ -314,6 +323,7 @@ ImageReport ReadSelfRestoringFile(const ReadRequest& request) {
         Damaged(path, "the file ends inside the stub's slot");
     report.ImageOffset = encoding::GetU32(fields);
     report.BaseOffset = encoding::GetU32(fields + 4);
+    report.Reached = ReadStage::Slot;
     if (report.ImageOffset < report.SlotOffset + image::SlotSize)
         Damaged(path, "the image offset in the stub's slot (" + std::to_string(report.ImageOffset) +
                           ") lies inside the stub");
@@ -343,25 +353,32 @@ ImageReport ReadSelfRestoringFile(const ReadRequest& request) {
     report.ImageBytes = image::ImageBytes;
     report.StoredChecksum = image::StoredChecksum;
     report.StreamLength = image::StreamLength;
+    report.Reached = ReadStage::Header;
 
     const uint64_t streamEnd =
         uint64_t{report.ImageOffset} + image::ImageHeaderSize + report.StreamLength;
-    if (streamEnd > report.FileSize)
-        Damaged(path,
-                "the file ends inside the compressed stream (it holds " +
-                    std::to_string(report.FileSize - report.ImageOffset - image::ImageHeaderSize) +
-                    " of the stream's " + std::to_string(report.StreamLength) + " bytes)");
-    report.BytesAfterStream = report.FileSize - streamEnd;
-    if (report.BytesAfterStream == image::TrailerSize) {
+    const bool wholeStreamPresent = streamEnd <= report.FileSize;
+    if (!wholeStreamPresent) {
+        const ToolError cut(
+            ExitDamaged,
+            path + ": the file ends inside the compressed stream (it holds " +
+                std::to_string(report.FileSize - report.ImageOffset - image::ImageHeaderSize) +
+                " of the stream's " + std::to_string(report.StreamLength) + " bytes)");
+        if (!problems) throw cut;
+        problems->push_back(cut);
+    }
+    report.BytesAfterStream = wholeStreamPresent ? report.FileSize - streamEnd : 0;
+    if (wholeStreamPresent && report.BytesAfterStream == image::TrailerSize) {
         uint8_t trailer[image::TrailerSize];
         if (pread(file.Fd(), trailer, sizeof trailer, static_cast<off_t>(streamEnd)) ==
             sizeof trailer)
             report.TrailerFields = UnpackTrailer(trailer);
     }
+    report.Reached = ReadStage::Stream;
 
     image::ComputedChecksum = 0;
-    const uint16_t result =
-        InflateRecords(file.Fd(), report.ImageOffset + image::ImageHeaderSize, frontEnd);
+    const uint16_t result = InflateRecords(file.Fd(), report.ImageOffset + image::ImageHeaderSize,
+                                           wholeStreamPresent, frontEnd);
 
     // A text record the parser stopped inside has pointers still unset: only
     // completed tables are copied.
@@ -387,6 +404,7 @@ ImageReport ReadSelfRestoringFile(const ReadRequest& request) {
         case 0:
             break;
         case image::StreamTruncated:
+            if (!wholeStreamPresent && !TextRecordAtStop()) return;  // as the file's end says
             if (const char* record = TextRecordAtStop())
                 Damaged(path, "the compressed stream ends before its final block, inside " +
                                   std::string(record));
@@ -418,7 +436,24 @@ ImageReport ReadSelfRestoringFile(const ReadRequest& request) {
         Damaged(path, "the sector data hold " + std::to_string(report.Tracks) +
                           " tracks; the header's geometry has " +
                           std::to_string(frontEnd.ExpectedTracks()));
+    if (!wholeStreamPresent) return;  // the problem is noted already
+    report.Reached = ReadStage::Whole;
+}
+
+ImageReport ReadSelfRestoringFile(const ReadRequest& request) {
+    ImageReport report;
+    ReadInto(request, report);
     return report;
+}
+
+InspectedFile InspectSelfRestoringFile(const ReadRequest& request) {
+    InspectedFile inspected;
+    try {
+        ReadInto(request, inspected.Report, &inspected.Problems);
+    } catch (const ToolError& error) {
+        inspected.Problems.push_back(error);
+    }
+    return inspected;
 }
 
 }  // namespace tools

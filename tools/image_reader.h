@@ -14,6 +14,7 @@
 #include "image/window_program.h"
 #include "tools/file_io.h"
 #include "tools/geometry.h"
+#include "tools/tool_error.h"
 #include "tools/trailer.h"
 
 namespace tools {
@@ -28,6 +29,7 @@ using TrackSink = std::function<void(const uint8_t* track, std::size_t size)>;
 
 struct ReadRequest {
     std::string Path;                     // "-": standard input
+    std::string Name;                     // how messages name the file; "" for Path
     std::optional<std::string> Password;  // prepared: code page 850, upper case
     // Asked for the password when the image needs one for the sink and Password is
     // empty; returns it prepared, or nullopt when it cannot ask. May be empty.
@@ -36,7 +38,18 @@ struct ReadRequest {
     bool RestorerParts = false;  // look through the stub for its pieces (info)
 };
 
+// How far reading a file got: what of the report below holds what the file says.
+enum class ReadStage {
+    Nothing,  // the file could not be opened
+    Opened,   // the file size alone
+    Slot,     // the stub's slot: offsets, restorer part
+    Header,   // the image header: geometry, device parameters, sizes, stored checksum, trailer
+    Stream,   // the stream was gone through, not to its end: the texts and tracks it gave
+    Whole,    // everything, the computed checksum too
+};
+
 struct ImageReport {
+    ReadStage Reached = ReadStage::Nothing;
     uint64_t FileSize = 0;
     uint32_t SlotOffset = 0;
     uint32_t ImageOffset = 0;
@@ -70,5 +83,14 @@ bool HoldsSlotMarker(const std::string& path);
 // sink sees every track before the checksum is compared, so a caller that
 // writes tracks must discard them on a throw.
 ImageReport ReadSelfRestoringFile(const ReadRequest& request);
+
+// kova info's reading: the report as far as the file could be read, and what
+// is wrong with it, first the problem that decides the exit code. A file that
+// ends inside its stream is read on to its end, for the texts there.
+struct InspectedFile {
+    ImageReport Report;
+    std::vector<ToolError> Problems;
+};
+InspectedFile InspectSelfRestoringFile(const ReadRequest& request);
 
 }  // namespace tools

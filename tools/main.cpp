@@ -69,6 +69,7 @@ int main(int argc, char** argv) {
     } catch (const tools::ToolError& error) {
         std::fflush(stdout);
         std::fprintf(stderr, "kova: %s\n", error.what());
+        if (!error.Hint().empty()) std::fprintf(stderr, "kova: %s\n", error.Hint().c_str());
         return error.Code();
     } catch (const std::bad_alloc&) {
         std::fprintf(stderr, "kova: not enough memory\n");

@@ -4,6 +4,8 @@
 
 #include <cstdio>
 
+#include "tools/wording.h"
+
 namespace tools {
 
 ProgressLine::ProgressLine(std::string verb)
@@ -17,15 +19,17 @@ void ProgressLine::Show(uint32_t done, uint32_t total, uint32_t retries, const c
         const int filled = static_cast<int>(percent * kWidth / 100);
         for (int i = 0; i < kWidth; ++i) bar[i] = i < filled ? '#' : '.';
         bar[kWidth] = '\0';
-        std::fprintf(stderr, "\r%s [%s] %3u%%  track %u/%u  retries %u%s%s\033[K", verb_.c_str(),
-                     bar, percent, done, total, retries, note[0] ? "  " : "", note);
+        std::fprintf(stderr, "\r%s [%s] %3u%%  track %u/%u  %s%s%s\033[K", verb_.c_str(), bar,
+                     percent, done, total, Counted(retries, "retry", "retries").c_str(),
+                     note[0] ? "  " : "", note);
         open_ = true;
     } else {
         const int tenth = static_cast<int>(percent / 10);
         if (tenth == lastTenth_) return;
         lastTenth_ = tenth;
-        std::fprintf(stderr, "kova: %s: track %u/%u, %u%%, %u retries%s%s\n", verb_.c_str(), done,
-                     total, percent, retries, note[0] ? ", " : "", note);
+        std::fprintf(stderr, "kova: %s: track %u/%u, %u%%, %s%s%s\n", verb_.c_str(), done, total,
+                     percent, Counted(retries, "retry", "retries").c_str(), note[0] ? ", " : "",
+                     note);
     }
     std::fflush(stderr);
 }

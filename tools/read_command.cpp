@@ -13,6 +13,7 @@
 #include "tools/interrupt_flag.h"
 #include "tools/progress_line.h"
 #include "tools/tool_error.h"
+#include "tools/wording.h"
 
 namespace tools {
 
@@ -38,9 +39,9 @@ namespace {
 std::string MapText(const std::string& drive, const ReadOutcome& r) {
     const media::Geometry& g = r.Geometry;
     char line[128];
-    std::snprintf(line, sizeof line, "# kova read map of %s, %ux%ux%ux%u: %zu unreadable sectors\n",
-                  drive.c_str(), g.cylinders, g.heads, g.sectorsPerTrack, g.bytesPerSector,
-                  r.Unreadable.size());
+    std::snprintf(line, sizeof line, "# kova read map of %s, %ux%ux%ux%u: %s\n", drive.c_str(),
+                  g.cylinders, g.heads, g.sectorsPerTrack, g.bytesPerSector,
+                  Counted(r.Unreadable.size(), "unreadable sector", "unreadable sectors").c_str());
     std::string text = line;
     text += "# cylinder head sector offset\n";
     for (const SectorAddress& s : r.Unreadable) {
@@ -126,12 +127,16 @@ int RunRead(const std::vector<std::string>& args) {
                      DriveCodeText(s.Code).c_str());
     const media::Geometry& g = r.Geometry;
     if (!quiet)
-        std::fprintf(stderr,
-                     "kova: read %s into %s: %ux%ux%u, %u bytes a sector (format from %s), %u "
-                     "tracks, %u retries, %zu unreadable sectors, checksum 0x%04X\n",
-                     target.Describe.c_str(), outPath->c_str(), g.cylinders, g.heads,
-                     g.sectorsPerTrack, g.bytesPerSector, r.FormatSource.c_str(), r.Progress.Tracks,
-                     r.Progress.Retries, r.Unreadable.size(), r.Checksum);
+        std::fprintf(
+            stderr,
+            "kova: read %s into %s: %ux%ux%u, %u bytes a sector (format from %s), %s, "
+            "%s, %s, checksum 0x%04X\n",
+            target.Describe.c_str(), outPath->c_str(), g.cylinders, g.heads, g.sectorsPerTrack,
+            g.bytesPerSector, r.FormatSource.c_str(),
+            Counted(r.Progress.Tracks, "track", "tracks").c_str(),
+            Counted(r.Progress.Retries, "retry", "retries").c_str(),
+            Counted(r.Unreadable.size(), "unreadable sector", "unreadable sectors").c_str(),
+            r.Checksum);
     return r.Unreadable.empty() ? ExitOk : ExitTracks;
 }
 

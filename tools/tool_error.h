@@ -27,9 +27,16 @@ public:
     ToolError(ExitCode code, const std::string& message)
         : std::runtime_error(message), code_(code) {}
     ExitCode Code() const { return code_; }
+    // A line shown after the message, pointing to a way out; "" for none.
+    const std::string& Hint() const { return hint_; }
+    ToolError& WithHint(const std::string& hint) {
+        hint_ = hint;
+        return *this;
+    }
 
 private:
     ExitCode code_;
+    std::string hint_;
 };
 
 }  // namespace tools

@@ -22,6 +22,7 @@
 #include "tools/password_option.h"
 #include "tools/progress_line.h"
 #include "tools/tool_error.h"
+#include "tools/wording.h"
 
 namespace tools {
 
@@ -110,10 +111,12 @@ int WriteImageToDrive(const WriteRequest& request) {
         return ExitTracks;
     }
     if (!request.Quiet)
-        std::printf("kova: wrote %s to %s: %u tracks%s, %u retries, checksum 0x%04X%s\n",
-                    request.SourceName.c_str(), target.Describe.c_str(), outcome.Progress.Tracks,
-                    outcome.Formatted ? " (formatted)" : "", outcome.Progress.Retries,
-                    outcome.Checksum, request.Settings.Verify ? ", verified" : ", not verified");
+        std::printf("kova: wrote %s to %s: %s%s, %s, checksum 0x%04X%s\n",
+                    request.SourceName.c_str(), target.Describe.c_str(),
+                    Counted(outcome.Progress.Tracks, "track", "tracks").c_str(),
+                    outcome.Formatted ? " (formatted)" : "",
+                    Counted(outcome.Progress.Retries, "retry", "retries").c_str(), outcome.Checksum,
+                    request.Settings.Verify ? ", verified" : ", not verified");
     return ExitOk;
 }
 

@@ -10,6 +10,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+
 namespace media {
 namespace {
 
@@ -34,6 +39,18 @@ std::vector<SectorId> Ids(const Geometry& g, std::uint16_t c, std::uint16_t h) {
                        static_cast<std::uint8_t>(s), size});
     }
     return ids;
+}
+
+// How many descriptors of this process are open on the file at `path`.
+int DescriptorsOn(const std::string& path) {
+    namespace fs = std::filesystem;
+    const fs::path file = fs::weakly_canonical(path);
+    int count = 0;
+    for (const auto& entry : fs::directory_iterator("/proc/self/fd")) {
+        std::error_code error;
+        if (fs::read_symlink(entry.path(), error) == file) ++count;
+    }
+    return count;
 }
 
 // Formats, writes and reads back every track the way the restorers do after setting the
@@ -110,8 +127,16 @@ TEST(VirtualDiskette, FirstFormatInANewGeometryLeavesTheOtherTracksUnformatted) 
     EXPECT_EQ(track, std::vector<std::uint8_t>(g.TrackBytes(), kFormatFill));
     EXPECT_EQ(drive->ReadTrack(0, 1, 1, 18, track), code::kSectorNotFound);
     EXPECT_EQ(drive->WriteTrack(5, 0, 1, 18, track), code::kSectorNotFound);
+    const std::vector<std::uint8_t> fill(g.TrackBytes(), kFormatFill);
     ASSERT_EQ(drive->FormatTrack(5, 0, Ids(g, 5, 0)), 0);
-    EXPECT_EQ(drive->WriteTrack(5, 0, 1, 18, track), 0);
+    ASSERT_EQ(drive->ReadTrack(5, 0, 1, 18, track), 0);
+    EXPECT_EQ(track, fill);
+
+    // A track formatted again after a write holds the fill again.
+    EXPECT_EQ(drive->WriteTrack(5, 0, 1, 18, Pattern(g.TrackBytes(), 8)), 0);
+    ASSERT_EQ(drive->FormatTrack(5, 0, Ids(g, 5, 0)), 0);
+    ASSERT_EQ(drive->ReadTrack(5, 0, 1, 18, track), 0);
+    EXPECT_EQ(track, fill);
 }
 
 TEST(VirtualDiskette, TracksOfAnotherFormatAreNotFoundUntilFormatted) {
@@ -186,7 +211,10 @@ TEST(VirtualDiskette, AFileThatIsNoDisketteImageIsRefusedUntouched) {
         EXPECT_EQ(drive->WriteTrack(0, 0, 1, 18, track), code::kInvalidDrive);
         EXPECT_EQ(drive->ReadTrack(0, 0, 1, 18, track), code::kInvalidDrive);
         EXPECT_EQ(drive->Refusal().rfind(path + c.says, 0), 0u) << drive->Refusal();
-        if (c.regular) EXPECT_EQ(ReadBytes(path), before);
+        EXPECT_EQ(DescriptorsOn(path), 0);
+        if (c.regular) {
+            EXPECT_EQ(ReadBytes(path), before);
+        }
     }
 }
 
@@ -313,6 +341,187 @@ TEST(VirtualDiskette, TransfersOutsideTheMediumAreNotFound) {
     EXPECT_EQ(drive->ReadTrack(0, 0, 10, 9, track), 0);
     std::vector<std::uint8_t> shortBuffer(100);
     EXPECT_EQ(drive->ReadTrack(0, 0, 1, 18, shortBuffer), code::kBadLength);
+}
+
+// The file is opened once and held while the diskette is in use; closing the drive lets it go.
+TEST(VirtualDiskette, OneDescriptorIsHeldWhileTheDisketteIsInUse) {
+    TempDir dir;
+    const Geometry g = Kb(1440);
+    const std::string formatted = dir.Path("formatted.img");
+    WriteBytes(formatted, Pattern(g.TotalBytes(), 5));
+    const std::string blank = dir.Path("blank.img");
+    for (const std::string& path : {formatted, blank}) {
+        SCOPED_TRACE(path);
+        auto drive = CreateVirtualDiskette(path, std::nullopt);
+        EXPECT_EQ(DescriptorsOn(path), 0);
+        ASSERT_EQ(drive->SetParams(SetCommand::kReplaceMedium, ParamsFor(g, DeviceType::k1440K)),
+                  0);
+        std::vector<std::uint8_t> back(g.TrackBytes());
+        for (std::uint16_t c = 0; c < 3; ++c) {
+            if (path == blank) {
+                ASSERT_EQ(drive->FormatTrack(c, 0, Ids(g, c, 0)), 0);
+            }
+            const auto track = Pattern(g.TrackBytes(), c);
+            ASSERT_EQ(drive->WriteTrack(c, 0, 1, 18, track), 0);
+            ASSERT_EQ(drive->ReadTrack(c, 0, 1, 18, back), 0);
+            EXPECT_EQ(back, track);
+            EXPECT_EQ(DescriptorsOn(path), 1);
+        }
+        bool writeProtected = true;
+        EXPECT_EQ(drive->QueryWriteProtected(writeProtected), 0);
+        EXPECT_FALSE(writeProtected);
+        EXPECT_EQ(drive->QueryPresence(), 0);
+        EXPECT_EQ(DescriptorsOn(path), 1);
+        EXPECT_EQ(drive->Close(), 0);
+        EXPECT_EQ(DescriptorsOn(path), 0);
+        ASSERT_EQ(drive->ReadTrack(2, 0, 1, 18, back), 0);
+        EXPECT_EQ(back, Pattern(g.TrackBytes(), 2));
+        EXPECT_EQ(DescriptorsOn(path), 1);
+    }
+}
+
+// What is done to the file while the drive holds it is what a diskette change would be: the
+// drive goes on with the file now at the path. Removing, replacing or rewriting the file shows
+// at the next track; a file moved away, or replaced while it has a second name, at the next
+// query that looks for a new diskette.
+TEST(VirtualDiskette, AFileChangedWhileInUseIsTheDisketteNowInTheDrive) {
+    const Geometry g1440 = Kb(1440);
+    const Geometry g720 = Kb(720);
+    const auto first = Pattern(g1440.TotalBytes(), 1);
+    const auto second = Pattern(g720.TotalBytes(), 2);
+    const auto written = Pattern(g1440.TrackBytes(), 3);
+    struct Row {
+        const char* name;
+        std::function<void(const TempDir&, const std::string&)> change;
+        std::optional<Geometry> medium;  // none: a blank diskette
+        bool seenByTracks;
+        const char* kept;  // a name the first file stays under, untouched from the change on
+    };
+    const auto renameOver = [&](const TempDir& dir, const std::string& path) {
+        WriteBytes(dir.Path("new.img"), second);
+        ASSERT_EQ(std::rename(dir.Path("new.img").c_str(), path.c_str()), 0);
+    };
+    const Row rows[] = {
+        {"removed", [](const TempDir&, const std::string& path) { std::remove(path.c_str()); },
+         std::nullopt, true, nullptr},
+        {"replaced", renameOver, g720, true, nullptr},
+        {"replaced while it has a second name",
+         [&](const TempDir& dir, const std::string& path) {
+             ASSERT_EQ(::link(path.c_str(), dir.Path("kept.img").c_str()), 0);
+             renameOver(dir, path);
+         },
+         g720, false, "kept.img"},
+        {"rewritten in place",
+         [&](const TempDir&, const std::string& path) { WriteBytes(path, second); }, g720, true,
+         nullptr},
+        {"moved away",
+         [](const TempDir& dir, const std::string& path) {
+             ASSERT_EQ(std::rename(path.c_str(), dir.Path("kept.img").c_str()), 0);
+         },
+         std::nullopt, false, "kept.img"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        TempDir dir;
+        const std::string path = dir.Path("a.img");
+        WriteBytes(path, first);
+        auto drive = CreateVirtualDiskette(path, std::nullopt);
+        ASSERT_EQ(drive->WriteTrack(0, 1, 1, 18, written), 0);
+        auto firstNow = first;
+        std::copy(written.begin(), written.end(), firstNow.begin() + g1440.TrackBytes());
+
+        row.change(dir, path);
+        const auto now = row.medium ? ReadBytes(path) : std::vector<std::uint8_t>{};
+        const std::uint16_t sectors = row.medium ? row.medium->sectorsPerTrack : 18;
+        std::vector<std::uint8_t> track(sectors * 512u);
+        if (row.seenByTracks) {
+            const Code read = drive->ReadTrack(0, 0, 1, sectors, track);
+            EXPECT_EQ(read, row.medium ? code::kOk : code::kSectorNotFound);
+            if (row.medium) {
+                EXPECT_TRUE(std::equal(track.begin(), track.end(), now.begin()));
+            }
+        }
+        DriveParams medium;
+        EXPECT_EQ(drive->GetMediumParams(medium), row.medium ? code::kOk : code::kGeneralFailure);
+        if (row.medium) {
+            EXPECT_EQ(medium.geometry(), *row.medium);
+        }
+
+        // The next write goes to the file at the path, never to the one that went.
+        const auto next = Pattern(track.size(), 4);
+        EXPECT_EQ(drive->WriteTrack(0, 1, 1, sectors, next),
+                  row.medium ? code::kOk : code::kSectorNotFound);
+        if (row.medium) {
+            auto expected = now;
+            std::copy(next.begin(), next.end(), expected.begin() + next.size());
+            EXPECT_EQ(ReadBytes(path), expected);
+        } else {
+            EXPECT_FALSE(kovatest::Exists(path));
+        }
+        if (row.kept) {
+            EXPECT_EQ(ReadBytes(dir.Path(row.kept)), firstNow);
+        }
+    }
+}
+
+// Write permission given and taken away while the drive holds the file, for this user: the
+// failed steps as bits (plain calls only, so that a child after fork can run it).
+int ProtectionSteps(const std::string& path) {
+    const Geometry g = Kb(1440);
+    const auto before = Pattern(g.TrackBytes(), 1);
+    std::vector<std::uint8_t> back(g.TrackBytes());
+    bool writeProtected = false;
+    int failures = 0;
+    if (::chmod(path.c_str(), 0444) != 0) return 128;
+    auto drive = CreateVirtualDiskette(path, std::nullopt);
+    if (drive->WriteTrack(0, 0, 1, 18, Pattern(g.TrackBytes(), 2)) != code::kWriteProtect ||
+        drive->FormatTrack(0, 0, Ids(g, 0, 0)) != code::kWriteProtect) {
+        failures |= 1;
+    }
+    if (drive->ReadTrack(0, 0, 1, 18, back) != 0 || back != before) failures |= 2;
+
+    if (::chmod(path.c_str(), 0644) != 0) return failures | 128;
+    if (drive->QueryWriteProtected(writeProtected) != 0 || writeProtected) failures |= 4;
+    const auto written = Pattern(g.TrackBytes(), 3);
+    if (drive->WriteTrack(0, 0, 1, 18, written) != 0) failures |= 8;
+
+    if (::chmod(path.c_str(), 0444) != 0) return failures | 128;
+    if (drive->QueryWriteProtected(writeProtected) != 0 || !writeProtected) failures |= 16;
+    if (drive->WriteTrack(0, 0, 1, 18, Pattern(g.TrackBytes(), 4)) != code::kWriteProtect) {
+        failures |= 32;
+    }
+    if (drive->ReadTrack(0, 0, 1, 18, back) != 0 || back != written) failures |= 64;
+    return failures;
+}
+
+// For root the mode bits alone decide; for another user the file opens for writing only
+// once the permission is back.
+TEST(VirtualDiskette, WriteProtectionFollowsTheFileWhileInUse) {
+    const char* bits =
+        "1 write or format not refused, 2 read, 4 still write-protected, "
+        "8 write refused, 16 not write-protected, 32 write not refused, "
+        "64 read back, 128 chmod";
+    TempDir dir;
+    const std::string path = dir.Path("a.img");
+    const auto image = Pattern(Kb(1440).TotalBytes(), 1);
+    WriteBytes(path, image);
+    EXPECT_EQ(ProtectionSteps(path), 0) << bits;
+
+    if (::geteuid() != 0) return;
+    ASSERT_EQ(::chmod(path.c_str(), 0644), 0);
+    WriteBytes(path, image);
+    ASSERT_EQ(::chmod(dir.Path().c_str(), 0755), 0);
+    ASSERT_EQ(::chown(path.c_str(), 65534, 65534), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(255);
+        ::_exit(ProtectionSteps(path));
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "as another user: " << bits << ", 255 no change of user";
 }
 
 }  // namespace

@@ -2,9 +2,11 @@
 
 #include <sys/wait.h>
 #include <unistd.h>
+#include <QAccessible>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QListWidget>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTest>
 
@@ -221,6 +223,21 @@ bool Driver::TypeIn(unsigned short dialogId, unsigned short id, const std::strin
 
 bool Driver::DialogOpen(unsigned short dialogId) { return FindDialog(dialogId) != 0; }
 
+std::pair<int, int> Driver::Middle(unsigned short dialogId, int milliseconds) {
+    HWND dialog = 0;
+    if (!WaitUntil(milliseconds, [&] { return (dialog = FindDialog(dialogId)) != 0; }))
+        return {-1, -1};
+    std::pair<int, int> middle{-1, -1};
+    pmwin::CallOnWindowThread([&]() -> MRESULT {
+        if (QWidget* widget = pmwin::WidgetOf(dialog)) {
+            const QPoint centre = widget->frameGeometry().center();
+            middle = {centre.x(), centre.y()};
+        }
+        return MRFROMLONG(0);
+    });
+    return middle;
+}
+
 bool Driver::PressEnterIn(unsigned short dialogId, int milliseconds) {
     HWND dialog = 0;
     if (!WaitUntil(milliseconds, [&] { return (dialog = FindDialog(dialogId)) != 0; }))
@@ -233,6 +250,44 @@ bool Driver::PressEnterIn(unsigned short dialogId, int milliseconds) {
         QTest::keyClick(target, Qt::Key_Return);
     });
     return WaitUntil(milliseconds, [&] { return FindDialog(dialogId) == 0; });
+}
+
+void Driver::PressEnterOn(unsigned short id) {
+    const HWND hwnd = Control(id);
+    pmwin::PostTask([hwnd] {
+        QWidget* widget = pmwin::WidgetOf(hwnd);
+        if (!widget) return;
+        widget->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(widget, Qt::Key_Return);
+    });
+}
+
+void Driver::DoubleClickListItem(unsigned short id, int index) {
+    const HWND hwnd = Control(id);
+    pmwin::PostTask([hwnd, index] {
+        const auto list = pmwin::FindAs<pmwin::ListBoxWindow>(hwnd);
+        if (!list || !list->List() || index >= list->List()->count()) return;
+        QListWidget* widget = list->List();
+        const QRect place = widget->visualItemRect(widget->item(index));
+        QTest::mouseDClick(widget->viewport(), Qt::LeftButton, Qt::NoModifier, place.center());
+    });
+}
+
+void Driver::CloseWindow() {
+    const HWND dialog = os2::DialogWindow;
+    pmwin::PostTask([dialog] {
+        if (QWidget* widget = pmwin::WidgetOf(dialog)) widget->close();
+    });
+}
+
+void Driver::PressAltF4() {
+    const HWND dialog = os2::DialogWindow;
+    pmwin::PostTask([dialog] {
+        QWidget* widget = pmwin::WidgetOf(dialog);
+        if (!widget) return;
+        QWidget* target = widget->focusWidget() ? widget->focusWidget() : widget;
+        QTest::keyClick(target, Qt::Key_F4, Qt::AltModifier);
+    });
 }
 
 std::vector<unsigned short> Driver::SystemMenuIds() {
@@ -258,6 +313,41 @@ std::string Driver::Text(unsigned short id) {
 bool Driver::Visible(unsigned short id) { return WinIsWindowVisible(Control(id)) != 0; }
 bool Driver::Enabled(unsigned short id) { return WinIsWindowEnabled(Control(id)) != 0; }
 bool Driver::DialogExists() { return WinIsWindow(0, os2::DialogWindow) != 0; }
+
+void Driver::FocusOn(unsigned short id) {
+    const HWND hwnd = Control(id);
+    pmwin::CallOnWindowThread([hwnd]() -> MRESULT {
+        if (QWidget* widget = pmwin::WidgetOf(hwnd)) widget->setFocus(Qt::TabFocusReason);
+        QApplication::processEvents();
+        return MRFROMLONG(0);
+    });
+}
+
+bool Driver::FullyOnScreen(unsigned short id) {
+    const HWND hwnd = Control(id);
+    return LONGFROMMR(pmwin::CallOnWindowThread([hwnd]() -> MRESULT {
+               QWidget* widget = pmwin::WidgetOf(hwnd);
+               if (!widget || !widget->isVisible() || !widget->screen()) return MRFROMLONG(0);
+               const QRect global(widget->mapToGlobal(QPoint(0, 0)), widget->size());
+               const bool inside = widget->screen()->availableGeometry().contains(global);
+               const bool whole = widget->visibleRegion() == QRegion(widget->rect());
+               return MRFROMLONG(inside && whole ? 1 : 0);
+           })) != 0;
+}
+
+std::string Driver::ProgressValue() {
+    std::string value;
+    const HWND dialog = os2::DialogWindow;
+    pmwin::CallOnWindowThread([&]() -> MRESULT {
+        QAccessibleInterface* window =
+            QAccessible::queryAccessibleInterface(pmwin::WidgetOf(dialog));
+        for (int i = 0; window && i < window->childCount(); ++i)
+            if (window->child(i)->role() == QAccessible::ProgressBar)
+                value = window->child(i)->text(QAccessible::Value).toStdString();
+        return MRFROMLONG(0);
+    });
+    return value;
+}
 
 bool Driver::Grab(const std::string& path) {
     const HWND dialog = os2::DialogWindow;
@@ -313,7 +403,10 @@ namespace {
     std::vector<std::string> bars;
     const std::thread::id windowThread = std::this_thread::get_id();
     os2::ProgressObserver = [&](uint16_t current, uint16_t total, char kind) {
-        if (std::this_thread::get_id() != windowThread) {
+        // A repaint draws the bar the worker drew last: a hook that waits must
+        // hold up the worker, never the window thread.
+        if (std::this_thread::get_id() == windowThread) return;
+        {
             std::lock_guard<std::mutex> hold(barLock);
             bars.push_back(std::to_string(current) + " " + std::to_string(total) + " " + kind);
         }

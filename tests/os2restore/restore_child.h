@@ -41,8 +41,19 @@ public:
     bool TypeIn(unsigned short dialogId, unsigned short id, const std::string& text,
                 int milliseconds = 10000);
     bool DialogOpen(unsigned short dialogId);
+    // The middle of the open dialog with template id `dialogId` on the screen, once it is
+    // shown; (-1, -1) when it does not open.
+    std::pair<int, int> Middle(unsigned short dialogId, int milliseconds = 10000);
     // A real press of Enter in the open dialog with template id `dialogId`.
     bool PressEnterIn(unsigned short dialogId, int milliseconds = 10000);
+
+    // A real press of Enter on a control of the main dialog, which gets the focus first.
+    void PressEnterOn(unsigned short id);
+    void DoubleClickListItem(unsigned short id, int index);
+    // The main dialog closed as the window manager closes it (its title bar's Close).
+    void CloseWindow();
+    // A real press of Alt+F4 in the main dialog, where its focus is.
+    void PressAltF4();
 
     // Ids of the items of the main dialog's system menu pull-down.
     std::vector<unsigned short> SystemMenuIds();
@@ -51,6 +62,13 @@ public:
     bool Visible(unsigned short id);
     bool Enabled(unsigned short id);
     bool DialogExists();
+    // Gives a control of the main dialog the focus, as Tab does.
+    void FocusOn(unsigned short id);
+    // Whether all of a control of the main dialog is shown on the screen: inside the
+    // screen's free area and not cut off by anything around it.
+    bool FullyOnScreen(unsigned short id);
+    // What a screen reader reads of the main dialog's progress bar ("42 %"), or "".
+    std::string ProgressValue();
     // Saves a picture of the main dialog's client area.
     bool Grab(const std::string& path);
 
@@ -75,7 +93,7 @@ struct ChildSetup {
     std::vector<std::string> Arguments;              // argv, the own file first
     std::map<std::string, std::string> Environment;  // set in the child
     std::function<void(Driver&)> Script;             // runs on the driver thread
-    // Runs inside every DrawProgressBar, before it draws (worker and window thread).
+    // Runs inside every DrawProgressBar of the worker, before it draws.
     std::function<void(unsigned current, unsigned total, char kind)> OnBar;
     std::string WorkingDirectory;  // of the child, when not empty
     int TimeoutSeconds = 60;

@@ -12,14 +12,18 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <optional>
 #include <ostream>
 #include <thread>
 #include <utility>
 
+#include "platform/os2/win/gui_thread.h"
+#include "platform/os2/win/pm_qt.h"
 #include "platform/os2/win/pmwin.h"
 #include "pm/main_dialog.h"
+#include "pm/resources.h"
 #include "pm/restorer_state.h"
 #include "tests/image/damaged_files.h"
 #include "tests/image/record_stream_edit.h"
@@ -120,6 +124,10 @@ TEST_F(RestoreTest, RestoresTheDisketteWithTheBarAfterEveryTrack) {
         driver.Click(Ok);
         driver.WaitForLog(Outcomes);
         driver.Note("screenshot", driver.Grab(screenshot) ? "1" : "0");
+        // The bar's last value reaches the window thread after the outcome's line.
+        kovatest::WaitUntil(std::chrono::seconds(5),
+                            [&] { return driver.ProgressValue() == "100 %"; });
+        driver.Note("read aloud", driver.ProgressValue());
         driver.Note("quit enabled", driver.Enabled(Quit) ? "1" : "0");
         driver.Note("cancel enabled", driver.Enabled(Cancel) ? "1" : "0");
         driver.Finish();
@@ -169,6 +177,7 @@ TEST_F(RestoreTest, RestoresTheDisketteWithTheBarAfterEveryTrack) {
     EXPECT_FALSE(menu.empty());
     EXPECT_EQ(run.Notes.at("quit enabled")[0], "1");
     EXPECT_EQ(run.Notes.at("cancel enabled")[0], "0");
+    EXPECT_EQ(run.Notes.at("read aloud")[0], "100 %");
 
     // The worker's bar after every one of the 160 tracks: 0, 0, 0, 1, 1, 2, ... 79.
     std::vector<std::string> expected;
@@ -316,6 +325,52 @@ INSTANTIATE_TEST_SUITE_P(
                       // write-error text, the words kova write uses.
                       FailureRow{"", "KOVA: A: not supported by this drive", 50,
                                  "format code=50"}));
+
+// The rightmost red pixel of the topmost row that has one, or -1: the error bar's end.
+int RedBarRight(const QImage& picture) {
+    for (int y = 0; y < picture.height(); ++y) {
+        int right = -1;
+        for (int x = 0; x < picture.width(); ++x) {
+            const QColor c = picture.pixelColor(x, y);
+            if (c.red() > 150 && c.green() < 100 && c.blue() < 100) right = x;
+        }
+        if (right >= 0) return right;
+    }
+    return -1;
+}
+
+// A failure at once with /Q may come before the dialog's first paint, as on a display
+// that exposes the window late: the red half bar is still there when the window shows.
+TEST_F(RestoreTest, AnImmediateFailureKeepsItsRedBarThroughTheFirstPaint) {
+    const std::string screenshot = dir_.Path("failed.png");
+    ChildSetup setup = Setup({"a:", "/Q"}, ",ro");
+    std::atomic<bool> failed{false};
+    setup.OnBar = [&](unsigned, unsigned, char kind) {
+        if (kind == 'E') failed = true;
+    };
+    setup.Script = [&](Driver& driver) {
+        // The window is not painted until the worker has drawn its red bar.
+        const HWND dialog = os2::DialogWindow;
+        pmwin::PostTask([dialog] { pmwin::WidgetOf(dialog)->setUpdatesEnabled(false); });
+        kovatest::WaitUntil(std::chrono::seconds(10), [&] { return failed.load(); });
+        driver.Sleep(100);
+        pmwin::PostTask([dialog] { pmwin::WidgetOf(dialog)->setUpdatesEnabled(true); });
+        driver.WaitForLog({WriteProtected});
+        for (int i = 0; i < 250 && Tones().size() < 2; ++i) driver.Sleep(20);
+        driver.Sleep(200);
+        driver.Note("screenshot", driver.Grab(screenshot) ? "1" : "0");
+        driver.Finish();
+    };
+    const ChildRun run = RunRestorerInChild(setup);
+    ASSERT_FALSE(run.TimedOut);
+    EXPECT_EQ(run.ExitCode, 19);
+    ASSERT_EQ(run.Notes.at("screenshot")[0], "1");
+    const QImage picture(QString::fromStdString(screenshot));
+    ASSERT_FALSE(picture.isNull());
+    const int right = RedBarRight(picture);
+    EXPECT_GT(right, picture.width() * 2 / 5) << "no red half bar in the picture";
+    EXPECT_LT(right, picture.width() * 3 / 5);
+}
 
 // The outcome rule, over the shared table of faults (tests/support/outcome_rows.h).
 using kovatest::OutcomeRow;
@@ -487,49 +542,106 @@ TEST_F(RestoreTest, ADamagedFileSaysWhatIsWrong) {
     }
 }
 
-// The window closed by the desktop while writing: no question, the writing
-// stops, the drive gets its parameters back, and the window quits itself.
-TEST_F(RestoreTest, AWindowClosedWhileWritingStopsPutsTheDriveBackAndQuits) {
-    ChildSetup setup = Setup({"a:", "/Q", "/T0"});
-    const std::string mediaLog = dir_.Path("media.log"), lastLine = dir_.Path("last-line.txt");
-    setup.Environment["KOVA_MEDIA_LOG"] = mediaLog;
-    std::atomic<bool> closed{false};
-    setup.OnBar = [&](unsigned current, unsigned, char kind) {
-        if (kind == 'E') {
-            // The red bar follows the outcome's line; the window quits soon after.
-            const USHORT count = SHORT1FROMMR(
-                WinSendDlgItemMsg(os2::DialogWindow, 101, LM_QUERYITEMCOUNT, MPVOID(), MPVOID()));
-            char text[256] = {};
-            WinSendDlgItemMsg(os2::DialogWindow, 101, LM_QUERYITEMTEXT,
-                              MPFROM2SHORT(static_cast<USHORT>(count - 1), sizeof text),
-                              MPFROMP(text));
-            WriteText(lastLine, text);
-        }
-        if (kind != 'W' || current != 10 || closed.exchange(true)) return;
-        WinPostMsg(os2::DialogWindow, WM_CLOSE, MPVOID(), MPVOID());
-        for (int i = 0; i < 500 && !os2::CancelRequested; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+// The title bar's Close and Alt+F4 quit as Quit does while nothing is being written:
+// before OK, with the drive untouched, and after the end.
+TEST_F(RestoreTest, CloseAndAltF4QuitWhileNothingIsWritten) {
+    struct Row {
+        bool AfterTheEnd;
+        bool AltF4;
     };
-    // No script: the window must quit by itself, or the child times out.
-    setup.TimeoutSeconds = 30;
-    const ChildRun run = RunRestorerInChild(setup);
-    ASSERT_FALSE(run.TimedOut);
-    EXPECT_EQ(run.ExitCode, 1);
-    EXPECT_EQ(ReadText(lastLine), Interrupted);
-    ASSERT_FALSE(run.Bars.empty());
-    EXPECT_EQ(run.Bars.back(), "50 100 E");
-    EXPECT_LT(run.Bars.size(), 40u);
-    EXPECT_NE(ReadBytes(diskette_), image_.Diskette);
-    // After the last track written come the drive's parameters, put back.
-    const std::vector<std::string> log = Lines(ReadText(mediaLog));
-    const auto lastWrite = std::find_if(log.rbegin(), log.rend(), [](const std::string& line) {
-        return line.rfind("write A:", 0) == 0;
-    });
-    ASSERT_NE(lastWrite, log.rend());
-    EXPECT_GE(
-        std::count_if(log.rbegin(), lastWrite,
-                      [](const std::string& line) { return line.rfind("setparams", 0) == 0; }),
-        2);
+    for (const Row row : {Row{false, false}, Row{false, true}, Row{true, false}, Row{true, true}}) {
+        SCOPED_TRACE(std::string(row.AltF4 ? "Alt+F4" : "Close") +
+                     (row.AfterTheEnd ? " after the end" : " before OK"));
+        std::remove(diskette_.c_str());
+        ChildSetup setup = Setup({});
+        setup.Script = [&](Driver& driver) {
+            driver.WaitForLog({"bytes diskette"});
+            if (row.AfterTheEnd) {
+                driver.Click(Ok);
+                driver.WaitForLog(Outcomes);
+            }
+            if (row.AltF4) driver.PressAltF4();
+            else driver.CloseWindow();
+            const bool quit = kovatest::WaitUntil(std::chrono::seconds(5),
+                                                  [&] { return !driver.DialogExists(); });
+            driver.Note("quit", quit ? "1" : "0");
+            if (!quit) driver.Finish();
+        };
+        const ChildRun run = RunRestorerInChild(setup);
+        ASSERT_FALSE(run.TimedOut);
+        EXPECT_EQ(run.Notes.at("quit")[0], "1");
+        EXPECT_EQ(run.ExitCode, 0);
+        if (row.AfterTheEnd) EXPECT_EQ(ReadBytes(diskette_), image_.Diskette);
+        else EXPECT_FALSE(std::filesystem::exists(diskette_)) << "the drive was touched";
+    }
+}
+
+// Closed while writing, the window asks the question of Cancel. Yes: the writing stops,
+// the drive gets its parameters back, and the window quits itself. No: the restore goes on.
+TEST_F(RestoreTest, AWindowClosedWhileWritingAsksFirst) {
+    struct Row {
+        bool AltF4;
+        unsigned short Answer;
+    };
+    constexpr unsigned short No = 7;
+    for (const Row row : {Row{false, Yes}, Row{true, Yes}, Row{false, No}}) {
+        SCOPED_TRACE(std::string(row.AltF4 ? "Alt+F4" : "Close") +
+                     (row.Answer == Yes ? ", yes" : ", no"));
+        WriteBytes(diskette_, {});
+        ChildSetup setup = Setup({});
+        const std::string mediaLog = dir_.Path("media.log"), lastLine = dir_.Path("last-line.txt");
+        std::remove(mediaLog.c_str());
+        std::remove(lastLine.c_str());
+        setup.Environment["KOVA_MEDIA_LOG"] = mediaLog;
+        std::atomic<bool> closed{false}, answered{false};
+        std::atomic<Driver*> driving{nullptr};
+        // At the tenth cylinder the worker waits until the question is answered.
+        setup.OnBar = [&](unsigned current, unsigned, char kind) {
+            if (kind == 'E') {
+                // The red bar follows the outcome's line; the window quits soon after.
+                const USHORT count = SHORT1FROMMR(WinSendDlgItemMsg(
+                    os2::DialogWindow, 101, LM_QUERYITEMCOUNT, MPVOID(), MPVOID()));
+                char text[256] = {};
+                WinSendDlgItemMsg(os2::DialogWindow, 101, LM_QUERYITEMTEXT,
+                                  MPFROM2SHORT(static_cast<USHORT>(count - 1), sizeof text),
+                                  MPFROMP(text));
+                WriteText(lastLine, text);
+            }
+            if (kind != 'W' || current != 10 || closed.exchange(true) || !driving) return;
+            if (row.AltF4) driving.load()->PressAltF4();
+            else driving.load()->CloseWindow();
+            kovatest::WaitUntil(std::chrono::seconds(10), [&] { return answered.load(); });
+        };
+        setup.Script = [&](Driver& driver) {
+            driving = &driver;
+            driver.WaitForLog({"bytes diskette"});
+            driver.Click(Ok);
+            driver.Note("asked", driver.ClickIn(ConfirmDialog, row.Answer) ? "1" : "0");
+            answered = true;
+            if (row.Answer == Yes) return;  // the window must quit by itself
+            driver.WaitForLog(Outcomes);
+            driver.Note("open after the end", driver.DialogExists() ? "1" : "0");
+            driver.Finish();
+        };
+        setup.TimeoutSeconds = 30;
+        const ChildRun run = RunRestorerInChild(setup);
+        ASSERT_FALSE(run.TimedOut);
+        EXPECT_EQ(run.Notes.at("asked")[0], "1");
+        if (row.Answer == Yes) {
+            EXPECT_EQ(run.ExitCode, 1);
+            EXPECT_EQ(ReadText(lastLine), Interrupted);
+            ASSERT_FALSE(run.Bars.empty());
+            EXPECT_EQ(run.Bars.back(), "50 100 E");
+            EXPECT_LT(run.Bars.size(), 40u);
+            EXPECT_NE(ReadBytes(diskette_), image_.Diskette);
+            EXPECT_TRUE(EndsWithThePutBack(Lines(ReadText(mediaLog)))) << ReadText(mediaLog);
+        } else {
+            EXPECT_EQ(run.ExitCode, 0);
+            EXPECT_EQ(run.Notes.at("log").back(), Success);
+            EXPECT_EQ(run.Notes.at("open after the end")[0], "1");
+            EXPECT_EQ(ReadBytes(diskette_), image_.Diskette);
+        }
+    }
 }
 
 // Quit pressed right after a confirmed Cancel, while the worker is still on
@@ -746,6 +858,75 @@ TEST_F(RestoreTest, CancelBeforeOkDoesNothingAndConfirmedCancelStopsTheWriting) 
     // Stopped near the tenth of 79 cylinders: a short green bar.
     EXPECT_GT(greenRight, 0);
     EXPECT_LT(greenRight, after.width() / 4);
+}
+
+// Enter presses OK wherever the focus is in the main dialog, also in the log and the drive
+// list; a double click in them starts nothing.
+TEST_F(RestoreTest, EnterPressesOkWhereverTheFocusIs) {
+    struct Row {
+        unsigned short Control;
+        bool DoubleClick;
+    };
+    for (const Row row :
+         {Row{101, false}, Row{DriveList, false}, Row{101, true}, Row{DriveList, true}}) {
+        SCOPED_TRACE(std::to_string(row.Control) + (row.DoubleClick ? " double click" : " Enter"));
+        std::remove(diskette_.c_str());
+        ChildSetup setup = Setup({});
+        setup.Script = [&](Driver& driver) {
+            driver.WaitForLog({"bytes diskette"});
+            if (row.DoubleClick) driver.DoubleClickListItem(row.Control, 0);
+            else driver.PressEnterOn(row.Control);
+            driver.Note("started", driver.WaitForLog({"Working..."}, 1500) ? "1" : "0");
+            driver.WaitForLog(Outcomes, row.DoubleClick ? 10 : 20000);
+            driver.Finish();
+        };
+        const ChildRun run = RunRestorerInChild(setup);
+        ASSERT_FALSE(run.TimedOut);
+        EXPECT_EQ(run.Notes.at("started")[0], row.DoubleClick ? "0" : "1");
+        EXPECT_EQ(run.ExitCode, 0);
+        if (row.DoubleClick) EXPECT_FALSE(std::filesystem::exists(diskette_));
+        else EXPECT_EQ(ReadBytes(diskette_), image_.Diskette);
+    }
+}
+
+// On a screen smaller than the dialog (800x600 at scale 2) the window fits the screen and
+// scrolls: OK, Cancel and Quit each come into view with the focus, and work.
+TEST_F(RestoreTest, ADialogLargerThanTheScreenScrollsToEveryButton) {
+    ChildSetup setup = Setup({});
+    setup.Environment["QT_SCALE_FACTOR"] = "2";
+    std::atomic<bool> cancelled{false};
+    // At the tenth cylinder the worker waits until the user has cancelled.
+    setup.OnBar = [&](unsigned current, unsigned, char kind) {
+        if (kind == 'W' && current == 10)
+            kovatest::WaitUntil(std::chrono::seconds(10), [&] { return cancelled.load(); });
+    };
+    setup.Script = [&](Driver& driver) {
+        driver.WaitForLog({"bytes diskette"});
+        const auto reach = [&](unsigned short button, const std::string& name) {
+            driver.FocusOn(button);
+            driver.Note(name, driver.FullyOnScreen(button) ? "1" : "0");
+            driver.Click(button);
+        };
+        reach(Ok, "ok");
+        kovatest::WaitUntil(std::chrono::seconds(10), [&] { return driver.Enabled(Cancel); });
+        reach(Cancel, "cancel");
+        driver.Note("confirmed", driver.ClickIn(ConfirmDialog, Yes) ? "1" : "0");
+        // The answer reaches the dialog once its question has closed: only then
+        // may the worker go on, or it finishes the diskette first.
+        kovatest::WaitUntil(std::chrono::seconds(10), [] { return os2::CancelRequested != 0; });
+        cancelled = true;
+        driver.WaitForLog(Outcomes);
+        driver.Notes["log"] = driver.LogItems();
+        reach(Quit, "quit");
+    };
+    setup.TimeoutSeconds = 30;
+    const ChildRun run = RunRestorerInChild(setup);
+    ASSERT_FALSE(run.TimedOut) << "Quit did not end the restorer";
+    for (const char* button : {"ok", "cancel", "quit"})
+        EXPECT_EQ(run.Notes.at(button)[0], "1") << button << " is not on the screen";
+    EXPECT_EQ(run.Notes.at("confirmed")[0], "1");
+    EXPECT_EQ(run.Notes.at("log").back(), Interrupted) << ::testing::PrintToString(run.Bars);
+    EXPECT_EQ(run.ExitCode & 1, 1);
 }
 
 TEST_F(RestoreTest, TracksMinimizingAndRestoring) {
@@ -1026,6 +1207,49 @@ TEST_F(RestoreTest, TheDefaultPrinterOnFileAsksForTheNameAndBeforeReplacing) {
     EXPECT_EQ(run.Notes.at("name typed")[0], "1");
     EXPECT_EQ(run.Notes.at("replace asked")[0], "1");
     EXPECT_EQ(ReadText(target), "Handle with care\r\n");
+}
+
+// The file-name question and the confirmation open centred over the main window.
+TEST_F(RestoreTest, TheQuestionsOpenCentredOverTheMainWindow) {
+    const std::string profile = dir_.Path("os2.ini"), target = dir_.Path("kept.txt");
+    WriteText(profile,
+              "[PM_SPOOLER]\nPRINTER=PRINTER1;\n[PM_SPOOLER_PRINTER]\nPRINTER1=FILE;IBMNULL;\n");
+    WriteText(target, "kept\r\n");
+    ChildSetup setup = Setup({});
+    setup.Environment["KOVA_PROFILE"] = profile;
+    setup.WorkingDirectory = dir_.Path();
+    const auto note = [](Driver& driver, const std::string& key, std::pair<int, int> middle) {
+        driver.Note(key, std::to_string(middle.first) + " " + std::to_string(middle.second));
+    };
+    setup.Script = [&](Driver& driver) {
+        driver.WaitForLog({"bytes diskette"});
+        driver.WaitForLabelRecord();
+        note(driver, "main", driver.Middle(os2::MainDialogId));
+        driver.Click(PrintLabel);
+        note(driver, "file name", driver.Middle(FileNameDialog));
+        driver.TypeIn(FileNameDialog, FileNameField, "kept.txt");
+        driver.ClickIn(FileNameDialog, Ok);
+        note(driver, "confirmation", driver.Middle(ConfirmDialog));
+        driver.ClickIn(ConfirmDialog, 7);
+        driver.Sleep(300);
+        driver.Finish();
+    };
+    const ChildRun run = RunRestorerInChild(setup);
+    ASSERT_FALSE(run.TimedOut);
+    const auto middle = [&](const std::string& key) {
+        int x = -1, y = -1;
+        std::sscanf(run.Notes.at(key)[0].c_str(), "%d %d", &x, &y);
+        return std::pair<int, int>{x, y};
+    };
+    const auto [mainX, mainY] = middle("main");
+    ASSERT_GE(mainX, 0);
+    for (const char* question : {"file name", "confirmation"}) {
+        const auto [x, y] = middle(question);
+        // Within half a title bar: the frames count their title bars as the window system
+        // reports them, the screen shows the window manager's.
+        EXPECT_NEAR(x, mainX, 12) << question;
+        EXPECT_NEAR(y, mainY, 12) << question;
+    }
 }
 
 TEST_F(RestoreTest, ARefusedReplaceOrAGivenUpNamePrintsNothing) {

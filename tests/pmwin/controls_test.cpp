@@ -1,5 +1,6 @@
 // The controls' own messages: the password field, list boxes and their notifications, icons,
 // the system menu, and minimizing.
+#include <QAccessible>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -8,6 +9,7 @@
 #include <QTest>
 #include <cstring>
 
+#include "platform/os2/win/accessible_value.h"
 #include "platform/os2/win/pm_qt.h"
 #include "platform/os2/win/pmwin.h"
 #include "tests/pmwin/pm_fixture.h"
@@ -34,6 +36,68 @@ void WithDialog(const std::function<void(HWND)>& body, const Handler& extra = nu
         }
     };
     Runner::Go(body, extra);
+}
+
+// The log and the drive list show a frame in the highlight colour while they have the
+// focus, and none without it.
+TEST_F(ControlsTest, AListWithTheFocusShowsAFrame) {
+    WithDialog([](HWND dlg) {
+        const auto framePixels = [](QListWidget* list) {
+            const QImage image = list->viewport()->grab().toImage();
+            const QRgb highlight = list->palette().color(QPalette::Highlight).rgb();
+            int count = 0;
+            for (int x = 0; x < image.width(); ++x)
+                for (int y : {0, image.height() - 1})
+                    count += (image.pixel(x, y) & 0xFFFFFF) == (highlight & 0xFFFFFF);
+            return std::pair<int, int>{count, 2 * image.width()};
+        };
+        for (const USHORT id : {kLogId, kDriveListId}) {
+            SCOPED_TRACE(id);
+            const HWND hwnd = WinWindowFromID(dlg, id);
+            auto* list = qobject_cast<QListWidget*>(pmwin::WidgetOf(hwnd));
+            ASSERT_NE(list, nullptr);
+            WinSetFocus(HWND_DESKTOP, WinWindowFromID(dlg, kOkId));
+            QApplication::processEvents();
+            EXPECT_EQ(framePixels(list).first, 0);
+            WinSetFocus(HWND_DESKTOP, hwnd);
+            QApplication::processEvents();
+            ASSERT_TRUE(list->hasFocus());
+            const auto [framed, edge] = framePixels(list);
+            EXPECT_EQ(framed, edge) << "the top and bottom rows are the frame";
+        }
+    });
+}
+
+// A bar drawn on the dialog is a progress bar with a value for accessibility tools.
+TEST_F(ControlsTest, ADrawnProgressBarHasAnAccessibleValue) {
+    WithDialog([](HWND dlg) {
+        const RECTL area{10, 20, 210, 40};
+        const auto bar = [&]() -> QAccessibleInterface* {
+            QAccessibleInterface* dialog =
+                QAccessible::queryAccessibleInterface(pmwin::WidgetOf(dlg));
+            for (int i = 0; dialog && i < dialog->childCount(); ++i)
+                if (dialog->child(i)->role() == QAccessible::ProgressBar) return dialog->child(i);
+            return nullptr;
+        };
+        EXPECT_EQ(bar(), nullptr) << "no bar before one is drawn";
+        for (const LONG percent : {0L, 42L, 100L}) {
+            ASSERT_TRUE(WinSetAccessibleProgress(dlg, &area, percent));
+            QApplication::processEvents();
+            QAccessibleInterface* progress = bar();
+            ASSERT_NE(progress, nullptr);
+            ASSERT_NE(progress->valueInterface(), nullptr);
+            EXPECT_EQ(progress->valueInterface()->currentValue().toInt(), percent);
+            EXPECT_EQ(progress->valueInterface()->maximumValue().toInt(), 100);
+            EXPECT_EQ(progress->text(QAccessible::Value), QString::number(percent) + " %");
+        }
+        // Where the bar is drawn: window coordinates, origin lower left.
+        const QRect place = bar()->rect();
+        const QWidget* dialog = pmwin::WidgetOf(dlg);
+        EXPECT_EQ(place.width(), 200);
+        EXPECT_EQ(place.height(), 20);
+        EXPECT_EQ(dialog->mapFromGlobal(place.bottomLeft()).y(), dialog->height() - 20 - 1);
+        EXPECT_FALSE(WinSetAccessibleProgress(WinWindowFromID(dlg, kOkId), &area, 5));
+    });
 }
 
 TEST_F(ControlsTest, PasswordFieldHidesWhatIsTypedAndKeepsItsLimit) {

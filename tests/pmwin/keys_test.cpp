@@ -18,6 +18,7 @@ struct KeyCase {
     Qt::Key key;
     std::vector<USHORT> commands;  // WM_COMMAND ids the procedure sees, in order
     bool listEnter;                // LN_ENTER from list box 101
+    Qt::KeyboardModifiers modifiers = Qt::NoModifier;
 };
 
 void PrintTo(const KeyCase& c, std::ostream* os) { *os << c.name; }
@@ -40,7 +41,7 @@ TEST_P(KeysTest, KeyBecomesCommandAndTheProcedureDecides) {
                 } else {
                     const HWND target = WinWindowFromID(dlg, c.focus);
                     WinSetFocus(HWND_DESKTOP, target);
-                    QTest::keyClick(pmwin::WidgetOf(target), c.key);
+                    QTest::keyClick(pmwin::WidgetOf(target), c.key, c.modifiers);
                 }
                 // Posts are handled in order: the commands the key made come first.
                 WinPostMsg(dlg, WM_USER + 1, nullptr, nullptr);
@@ -75,6 +76,9 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"EscInList", kLogId, Qt::Key_Escape, {DID_CANCEL}, false},
         KeyCase{"EscOnButton", kQuitId, Qt::Key_Escape, {DID_CANCEL}, false},
         KeyCase{"TitleBarClose", 0, Qt::Key_unknown, {DID_CANCEL}, false},
+        // Alt+F4 closes as the title bar does, also without a window manager to take it.
+        KeyCase{
+            "AltF4IsTheTitleBarsClose", kOkId, Qt::Key_F4, {DID_CANCEL}, false, Qt::AltModifier},
         KeyCase{"EnterInListIsTheList", kLogId, Qt::Key_Return, {}, true},
         KeyCase{"EnterInEntryFieldPressesDefault", kNameId, Qt::Key_Return, {kOkId}, false},
         KeyCase{"EnterOnButtonPressesIt", kCancelId, Qt::Key_Enter, {kCancelId}, false},

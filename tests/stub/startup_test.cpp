@@ -4,12 +4,16 @@
 // before the choice: the keys a run leaves unread are printed after it.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -145,6 +149,14 @@ TEST_F(Startup, WithoutAWindowTheTextRestorerRestores) {
         {"DISPLAY=:93",
          "KOVA: the window restorer cannot start (could not connect to display :93); the text "
          "restorer runs\n"},
+        // Qt platforms that show nobody the window are no display (as in CI and containers).
+        {"QT_QPA_PLATFORM=offscreen", ""},
+        {"QT_QPA_PLATFORM=minimal DISPLAY=:93", ""},
+        {"QT_QPA_PLATFORM=offscreen:fontengine=freetype", ""},
+        // Qt falls back to a platform that shows nothing: the window program says so.
+        {"QT_QPA_PLATFORM=xcb;offscreen",
+         "KOVA: the window restorer cannot start (Qt's platform offscreen shows no window); the "
+         "text restorer runs\n"},
     };
     for (const Row& r : rows) {
         fs::remove(Dir / "a.img");
@@ -160,12 +172,69 @@ TEST_F(Startup, WithoutAWindowTheTextRestorerRestores) {
     }
 }
 
-TEST_F(Startup, WhereADisplayAnswersTheWindowRestorerRestores) {
-    const FileRun run =
-        Start("QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR=" + Dir.string(), "a: /Q /T1");
+TEST_F(Startup, WhereTheWindowIsAskedForTheWindowRestorerRestores) {
+    const FileRun run = Start(
+        "KOVA_SYSTEM=os2 QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR=" + Dir.string(), "a: /Q /T1");
     EXPECT_EQ(run.Exit, 0) << run.Err;
     EXPECT_EQ(run.Err.find(kTextPrompt), std::string::npos) << "the text restorer ran";
     EXPECT_EQ(run.Unread, kKeys);
+    EXPECT_TRUE(ReadFile(Dir / "a.img") == Source) << "diskette differs";
+}
+
+// Without a runtime folder Qt takes as it is, the window program gets a private one for its
+// run, so that Qt has nothing to complain about on the user's terminal; the folder goes with
+// it, and the session's own folder is left as it was.
+TEST_F(Startup, WithoutAUsableRuntimeFolderQtGetsAPrivateOneAndSaysNothing) {
+    const fs::path temporary = Dir / "tmp", open = Dir / "open-runtime";
+    fs::create_directories(open);
+    fs::permissions(open, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                              fs::perms::others_read | fs::perms::others_exec);
+    for (const std::string& runtime : {std::string(), open.string(), (Dir / "missing").string()}) {
+        SCOPED_TRACE("XDG_RUNTIME_DIR=" + runtime);
+        fs::remove(Dir / "a.img");
+        fs::create_directories(temporary);
+        const std::string set = runtime.empty() ? "" : " XDG_RUNTIME_DIR=" + runtime;
+        const FileRun run =
+            Start("KOVA_SYSTEM=os2 QT_QPA_PLATFORM=offscreen TMPDIR=" + temporary.string() + set,
+                  "a: /Q /T1");
+        EXPECT_EQ(run.Exit, 0) << run.Err;
+        for (const char* complaint : {"XDG_RUNTIME_DIR", "runtime directory", "QStandardPaths"})
+            EXPECT_EQ(run.Err.find(complaint), std::string::npos) << run.Err;
+        EXPECT_TRUE(fs::is_empty(temporary)) << "the runtime folder was left behind";
+        EXPECT_TRUE(ReadFile(Dir / "a.img") == Source) << "diskette differs";
+    }
+    EXPECT_EQ(fs::status(open).permissions() & fs::perms::all,
+              fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                  fs::perms::others_read | fs::perms::others_exec);
+    EXPECT_FALSE(fs::exists(Dir / "missing"));
+}
+
+// A display that takes the connection and never answers (an X socket nobody accepts on, in
+// the abstract namespace where the X library looks first) is given up after a few seconds,
+// and the text restorer runs.
+TEST_F(Startup, ADisplayThatNeverAnswersIsGivenUpSoon) {
+    const int listening = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(listening, 0);
+    int number = 0;
+    for (int candidate = 7000 + ::getpid() % 1000; number == 0 && candidate < 9000; ++candidate) {
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        const std::string name = "/tmp/.X11-unix/X" + std::to_string(candidate);
+        std::memcpy(address.sun_path + 1, name.data(), name.size());
+        const auto length =
+            static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
+        if (::bind(listening, reinterpret_cast<sockaddr*>(&address), length) == 0)
+            number = candidate;
+    }
+    ASSERT_NE(number, 0) << "no free display number";
+    ASSERT_EQ(::listen(listening, 4), 0);
+    const FileRun run = Start("DISPLAY=:" + std::to_string(number));
+    ::close(listening);
+    EXPECT_EQ(run.Exit, 0) << run.Err;
+    const std::string note =
+        "KOVA: the window restorer cannot start (it did not start within 5 seconds); the text "
+        "restorer runs\n";
+    EXPECT_EQ(run.Err.substr(0, note.size()), note) << run.Err;
     EXPECT_TRUE(ReadFile(Dir / "a.img") == Source) << "diskette differs";
 }
 
@@ -226,6 +295,7 @@ TEST_F(Startup, ATerminationSentToTheFileReachesTheWindowRestorer) {
         ::chdir(Dir.c_str());
         ::execle("./disk.exe", "./disk.exe", "a:", nullptr,
                  (char* const[]){const_cast<char*>("QT_QPA_PLATFORM=offscreen"),
+                                 const_cast<char*>("KOVA_SYSTEM=os2"),
                                  const_cast<char*>("KOVA_TONES=off"),
                                  const_cast<char*>("KOVA_DRIVE_A=file:a.img"), nullptr});
         ::_exit(127);

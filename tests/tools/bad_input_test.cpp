@@ -243,7 +243,9 @@ const BadCase BadCases[] = {
          WriteBytes(w.Path("odd.bin"), SampleBytes(1000, 3));
          return std::vector<std::string>{"info", w.Path("odd.bin")};
      },
-     2, "not a kova self-restoring file, nor a diskette image"},
+     2,
+     "odd.bin is no self-restoring file, no archive and no diskette image of a known "
+     "geometry: no FAT boot sector"},
     {"WrongPassword",
      [](const TempDir& g, const KovaFile&, const TempDir& w) {
          return std::vector<std::string>{"extract", g.Path("locked.exe"), w.Path("out.img"),
@@ -343,7 +345,10 @@ const BadCase BadCases[] = {
          WriteBytes(w.Path("odd.img"), std::vector<uint8_t>(1000000, 0));
          return std::vector<std::string>{"build", "-o", w.Path("out.exe"), w.Path("odd.img")};
      },
-     2, "unknown geometry"},
+     2,
+     "odd.img is no archive and no diskette image of a known geometry: no FAT boot "
+     "sector (sector 0 does not start with a jump), and 1000000 bytes is not the size of a "
+     "standard diskette"},
     {"GeometryNotMatchingTheImage",
      [](const TempDir& g, const KovaFile&, const TempDir& w) {
          return std::vector<std::string>{

@@ -169,11 +169,16 @@ TEST(CrashingArchives, AreDamagedArchives) {
                 RunKovaWith({env, "KOVA_DRIVE_A=file:" + work.Path("a.img")}, args);
             EXPECT_EQ(run.ExitCode, 2) << file << " " << args[0] << ": " << run.Err;
             // Under the address sanitizer libdsk's heap is another one, and
-            // some of these pass as no archive at all.
+            // some of these pass as no archive at all. CFI has no mark: a CFI
+            // reader that breaks its heap without noticing has only said "no
+            // CFI", and the file is then no archive and no image.
+            const bool headerless = entry.path().filename().string().starts_with("cfi-");
             if (tools::JailBoundsAddressSpace()) {
-                EXPECT_NE(run.Err.find("archive (its reader crashed on it, signal "),
-                          std::string::npos)
-                    << file << ": " << run.Err;
+                const bool crashed =
+                    run.Err.find("archive (its reader crashed on it, signal ") != std::string::npos;
+                const bool none =
+                    run.Err.find("no archive and no diskette image") != std::string::npos;
+                EXPECT_TRUE(crashed || (headerless && none)) << file << ": " << run.Err;
             }
         }
         EXPECT_EQ(FilesIn(tmp.Path()), 0u) << file;

@@ -73,7 +73,7 @@ INSTANTIATE_TEST_SUITE_P(
                   true,
                   160},
         WriteCase{"RecoveredWriteError", k144, "", "write c=3 h=1 code=30 times=1\n", kNone, 0,
-                  "1 retries", true, -1},
+                  "1 retry, checksum", true, -1},
         WriteCase{"ReadBackErrorIsRetried", k144, "", "read c=7 h=0 code=30 times=2\n", kNone, 0,
                   "verified", true, -1},
         WriteCase{"GivenUpTrackNamesItsPlace", k144, "", "write c=5 h=0 code=31\n", kNone, 7,

@@ -32,7 +32,7 @@ RECTL Grow(const RECTL& r, int dx, int dy) {
 }
 
 void CreateControl(DialogWindow& dialog, const StoredItem& item, const DialogUnits& u) {
-    QWidget* parent = dialog.Widget();
+    QWidget* parent = dialog.ClientWidget();
     const int height = dialog.SurfaceRef()->Height();
     const char* text = item.text.c_str();
     const char* font = item.font.empty() ? nullptr : item.font.c_str();

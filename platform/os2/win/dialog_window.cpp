@@ -1,11 +1,16 @@
 #include "platform/os2/win/dialog_window.h"
 
+#include <QApplication>
 #include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QPainter>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QStyle>
 #include <QTimer>
+#include <QVBoxLayout>
 #include <QWindow>
 #include <algorithm>
 #include <chrono>
@@ -81,6 +86,47 @@ MRESULT DialogWindow::DefaultProc(USHORT msg, MPARAM mp1, MPARAM /*mp2*/) {
 
 QWidget* DialogWindow::Widget() const { return widget_.data(); }
 
+QWidget* DialogWindow::ClientWidget() const { return page_ ? page_.data() : widget_.data(); }
+
+void DialogWindow::ScrollIfTooLarge(int width, int height) {
+    const QScreen* screen = widget_->screen();
+    if (screen == nullptr) return;
+    const QRect room = screen->availableGeometry();
+    if (width <= room.width() && height + TitleHeight() <= room.height()) return;
+    auto* scroll = new QScrollArea(widget_);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(false);
+    auto* page = new DialogPage(widget_);
+    scroll->setWidget(page);
+    auto* layout = new QVBoxLayout(widget_);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(scroll);
+    page_ = page;
+    // The control with the focus is scrolled into view, as Tab moves it.
+    QObject::connect(qApp, &QApplication::focusChanged, scroll,
+                     [scroll, page](QWidget*, QWidget* now) {
+                         if (now != nullptr && page->isAncestorOf(now))
+                             scroll->ensureWidgetVisible(now, 8, 8);
+                     });
+}
+
+void DialogWindow::FitPage(int width, int height) {
+    if (!page_) {
+        if ((frameFlags_ & FCF_SIZEBORDER) != 0) {
+            widget_->resize(width, height);
+        } else {
+            widget_->setFixedSize(width, height);
+        }
+        return;
+    }
+    page_->setFixedSize(width, height);
+    const QRect room = widget_->screen()->availableGeometry();
+    const int bar = widget_->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    const QSize fitted(std::min(width + bar, room.width()),
+                       std::min(height + bar, room.height() - TitleHeight()));
+    widget_->setFixedSize(fitted);
+}
+
 std::string DialogWindow::Text() const {
     return widget_ ? ToCp850(widget_->windowTitle()) : std::string();
 }
@@ -116,11 +162,8 @@ void DialogWindow::CreateWidget(QWidget* ownerWidget, const QString& title, int 
         surface_ = std::make_shared<Surface>(width, height, widget_->devicePixelRatioF(),
                                              *ColourOf(SYSCLR_DIALOGBACKGROUND));
     }
-    if ((frameFlags_ & FCF_SIZEBORDER) != 0) {
-        widget_->resize(width, height);
-    } else {
-        widget_->setFixedSize(width, height);
-    }
+    ScrollIfTooLarge(width, height);
+    FitPage(width, height);
     MoveFrame(x, y);
 }
 
@@ -171,7 +214,15 @@ void DialogWindow::UpdatePosition() {
 void DialogWindow::MoveFrame(int x, int y) {
     if (!widget_ || !surface_) return;
     const int frameHeight = surface_->Height() + TitleHeight();
-    widget_->move(x, SystemValue(SV_CYSCREEN) - y - frameHeight);
+    QPoint place(x, SystemValue(SV_CYSCREEN) - y - frameHeight);
+    if (page_) {
+        // Shown smaller than it is: the window goes where all of it is on the screen.
+        const QRect room = widget_->screen()->availableGeometry();
+        place = QPoint(std::clamp(place.x(), room.left(), room.right() + 1 - widget_->width()),
+                       std::clamp(place.y(), room.top() + TitleHeight(),
+                                  room.bottom() + 1 - widget_->height()));
+    }
+    widget_->move(place);
     UpdatePosition();
 }
 
@@ -186,13 +237,9 @@ void DialogWindow::SizeFrame(int cx, int cy) {
         std::lock_guard lock(surfaceMutex_);
         surface_ = std::move(fresh);
     }
-    if ((frameFlags_ & FCF_SIZEBORDER) != 0) {
-        widget_->resize(width, height);
-    } else {
-        widget_->setFixedSize(width, height);
-    }
+    FitPage(width, height);
     MoveFrame(before.x, before.y);
-    widget_->update();
+    ClientWidget()->update();
 }
 
 void DialogWindow::SendSystemCommand(USHORT command) {
@@ -226,6 +273,11 @@ DialogWidget::DialogWidget(DialogWindow* window, QWidget* owner, Qt::WindowFlags
     : QDialog(owner, flags), window_(window) {}
 
 void DialogWidget::paintEvent(QPaintEvent*) {
+    // A dialog shown in a scroll area paints its page instead.
+    if (window_ != nullptr && window_->ClientWidget() == this) PaintSurface(this);
+}
+
+void DialogWidget::PaintSurface(QWidget* target) {
     if (window_ == nullptr) return;
     if (window_->SurfaceRef()->IsInvalid() && !inPaint_) {
         inPaint_ = true;
@@ -238,15 +290,15 @@ void DialogWidget::paintEvent(QPaintEvent*) {
     auto surface = window_->SurfaceRef();
     std::unique_lock lock(surface->mutex, std::defer_lock);
     if (!lock.try_lock_for(kPaintLockWait)) {
-        QTimer::singleShot(10, this, [this] { update(); });
+        QTimer::singleShot(10, target, [target] { target->update(); });
         return;
     }
-    QPainter painter(this);
+    QPainter painter(target);
     painter.drawImage(QPoint(0, 0), surface->Image());
     if ((window_->FrameFlags() & FCF_TITLEBAR) == 0) {
         // Without a title bar the window manager draws no frame: draw the dialog border.
         const int t = SystemValue(SV_CXDLGFRAME);
-        const QRect r = rect();
+        const QRect r = target->rect();
         painter.fillRect(QRect(r.left(), r.top(), r.width(), t), palette().light());
         painter.fillRect(QRect(r.left(), r.top(), t, r.height()), palette().light());
         painter.fillRect(QRect(r.left(), r.bottom() - t + 1, r.width(), t), palette().dark());
@@ -290,6 +342,15 @@ void DialogWidget::keyPressEvent(QKeyEvent* event) {
             event->accept();
             return;
         }
+        case Qt::Key_F4:
+            // Alt+F4 closes as the title bar's Close does, also where no window manager
+            // takes the key first.
+            if (mods == Qt::AltModifier) {
+                WinPostMsg(hwnd, WM_CLOSE, nullptr, nullptr);
+                event->accept();
+                return;
+            }
+            break;
         case Qt::Key_Space:
             if (mods == Qt::AltModifier && window_->SystemMenu() != 0) {
                 ShowSystemMenu(mapToGlobal(QPoint(0, 0)));
@@ -386,7 +447,7 @@ void DialogWidget::changeEvent(QEvent* event) {
     if (!minimized) {
         auto surface = window_->SurfaceRef();
         surface->Invalidate(QRect(0, 0, surface->Width(), surface->Height()));
-        update();
+        window_->ClientWidget()->update();
     }
 }
 
@@ -401,6 +462,9 @@ void DialogWidget::showEvent(QShowEvent* event) {
     window_->UpdatePosition();
     auto surface = window_->SurfaceRef();
     surface->Invalidate(QRect(0, 0, surface->Width(), surface->Height()));
+    if (window_->ClientWidget() != this) window_->ClientWidget()->update();
 }
+
+void DialogPage::paintEvent(QPaintEvent*) { dialog_->PaintSurface(this); }
 
 }  // namespace pmwin

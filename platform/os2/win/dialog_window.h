@@ -33,6 +33,10 @@ public:
     MRESULT Proc(USHORT msg, MPARAM mp1, MPARAM mp2) override;
     MRESULT DefaultProc(USHORT msg, MPARAM mp1, MPARAM mp2);
     QWidget* Widget() const override;
+    // The widget the controls sit on and the background is painted on: the dialog itself,
+    // or, when the dialog does not fit the screen, the page its scroll area shows.
+    QWidget* ClientWidget() const;
+    QWidget* PaintWidget() const override { return ClientWidget(); }
     std::string Text() const override;
     void SetText(const std::string& text) override;
 
@@ -75,7 +79,13 @@ public:
     int PaintsBegun() const { return paintsBegun_; }
 
 private:
+    // A dialog larger than the screen shows its client area in a scroll area, so that every
+    // control can be reached; the window is made as large as the screen allows.
+    void ScrollIfTooLarge(int width, int height);
+    void FitPage(int width, int height);
+
     int paintsBegun_ = 0;
+    QPointer<QWidget> page_;
     PFNWP proc_;
     ULONG style_;
     ULONG frameFlags_;
@@ -95,6 +105,9 @@ public:
     DialogWidget(DialogWindow* window, QWidget* owner, Qt::WindowFlags flags);
     void Detach() { window_ = nullptr; }
     void ShowSystemMenu(const QPoint& globalPos);
+    // Paints the background surface onto `target` (the dialog or its scrolled page), after
+    // WM_PAINT when it is marked invalid.
+    void PaintSurface(QWidget* target);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -112,6 +125,21 @@ private:
     bool PressMnemonic(QChar letter);
     DialogWindow* window_;
     bool inPaint_ = false;
+};
+
+// The client area of a dialog shown in a scroll area: it holds the controls and shows the
+// dialog's background.
+class DialogPage : public QWidget {
+public:
+    explicit DialogPage(DialogWidget* dialog) : QWidget(nullptr), dialog_(dialog) {
+        setAttribute(Qt::WA_OpaquePaintEvent);
+    }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    DialogWidget* dialog_;
 };
 
 }  // namespace pmwin

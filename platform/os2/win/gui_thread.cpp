@@ -129,6 +129,7 @@ bool StartWindowThread() {
     QApplication::setQuitOnLastWindowClosed(false);
     windowThread = std::this_thread::get_id();
     CaptureSystemValues();
+    WatchKeys();
     dispatcher.store(new Dispatcher);
     return true;
 }

@@ -36,6 +36,8 @@ private:
 // Brings up Qt on the calling thread when it is the process's main thread and nothing has
 // done so yet. Returns false on any other thread.
 bool StartWindowThread();
+// Starts following the keys WinGetKeyState answers for (once; window thread).
+void WatchKeys();
 bool WindowSystemUp();
 bool IsWindowThread();
 

@@ -3,6 +3,7 @@
 // the list's own (LN_ENTER); it never reaches the dialog's default button.
 #include <QFocusEvent>
 #include <QKeyEvent>
+#include <QPainter>
 #include <QScrollBar>
 #include <QTimer>
 #include <cstring>
@@ -19,6 +20,7 @@ namespace {
 
 // During a burst of inserts the list is redrawn at most this often.
 constexpr int kRepaintHoldMs = 15;
+constexpr int kFocusFrameWidth = 2;
 
 class ListWidget : public QListWidget {
 public:
@@ -39,11 +41,27 @@ protected:
     }
     void focusInEvent(QFocusEvent* e) override {
         QListWidget::focusInEvent(e);
+        viewport()->update();
         Notify(LN_SETFOCUS);
     }
     void focusOutEvent(QFocusEvent* e) override {
         QListWidget::focusOutEvent(e);
+        viewport()->update();
         Notify(LN_KILLFOCUS);
+    }
+    // A list with the focus shows a frame inside its border, whatever the style draws (some
+    // draw none, or only after a Tab): the user always sees where the keys go.
+    void paintEvent(QPaintEvent* e) override {
+        QListWidget::paintEvent(e);
+        if (!hasFocus()) return;
+        QPainter painter(viewport());
+        const QRect r = viewport()->rect();
+        const QColor colour = palette().color(QPalette::Highlight);
+        const int w = kFocusFrameWidth;
+        painter.fillRect(QRect(r.left(), r.top(), r.width(), w), colour);
+        painter.fillRect(QRect(r.left(), r.bottom() - w + 1, r.width(), w), colour);
+        painter.fillRect(QRect(r.left(), r.top(), w, r.height()), colour);
+        painter.fillRect(QRect(r.right() - w + 1, r.top(), w, r.height()), colour);
     }
 
 private:

@@ -278,6 +278,12 @@ BOOL WinSetWindowPos(HWND hwnd, HWND hwndInsertBehind, SHORT x, SHORT y, SHORT c
                      USHORT fs);
 LONG WinQuerySysValue(HWND hwndDesktop, SHORT iSysValue);
 
+// Keys. WinGetKeyState answers 0x8000 while the virtual key is down in the window thread's
+// input (a key press handled now, a WM_CONTROL it causes), else 0.
+inline constexpr LONG VK_NEWLINE = 0x08;
+inline constexpr LONG VK_ENTER = 0x1E;
+SHORT WinGetKeyState(HWND hwndDesktop, LONG vkey);
+
 // Pointers and icons from the resource table (hmod 0), or system pointers (SPTR_*).
 HPOINTER WinLoadPointer(HWND hwndDesktop, HMODULE hmod, USHORT idres);
 BOOL WinDestroyPointer(HPOINTER hptr);

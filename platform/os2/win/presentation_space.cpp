@@ -96,7 +96,7 @@ HPS Open(HWND hwnd, bool paint, PRECTL update) {
 
 void RedrawNow(HWND hwnd, QRect area) {
     auto window = Registry::Find(hwnd);
-    QWidget* widget = window ? window->Widget() : nullptr;
+    QWidget* widget = window ? window->PaintWidget() : nullptr;
     if (widget == nullptr) return;
     if (area.isEmpty()) {
         widget->update();

@@ -35,6 +35,8 @@ public:
     virtual MRESULT Proc(USHORT msg, MPARAM mp1, MPARAM mp2);
     // The Qt widget that shows this window, or null (menus, destroyed windows).
     virtual QWidget* Widget() const { return nullptr; }
+    // The widget a redraw of the window's background goes to.
+    virtual QWidget* PaintWidget() const { return Widget(); }
     // Window text in code page 850. Window thread only.
     virtual std::string Text() const { return text_; }
     virtual void SetText(const std::string& text) { text_ = text; }
