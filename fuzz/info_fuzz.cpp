@@ -49,13 +49,15 @@ nlohmann::json Utf8Texts(const std::vector<std::string>& cp850) {
     return texts;
 }
 
-void CheckJson(const std::string& out, const tools::ImageReport& r) {
+void CheckJson(const std::string& out, const fuzz::ReadOutcome& read) {
     nlohmann::json document;
     try {
         document = nlohmann::json::parse(out);
     } catch (const nlohmann::json::exception& error) {
         fuzz::OracleFailed(std::string("kova info --json is not JSON: ") + error.what());
     }
+    if (read.Code != 0) return;
+    const tools::ImageReport& r = read.Report;
     if (document.at("messages") != Utf8Texts(r.Messages))
         fuzz::OracleFailed("kova info --json shows other messages than the file holds");
     static const char* const names[] = {"label", "message", "references"};
@@ -67,9 +69,10 @@ void CheckJson(const std::string& out, const tools::ImageReport& r) {
     }
 }
 
-void CheckMessagesFile(const std::string& out, const tools::ImageReport& r) {
+void CheckMessagesFile(const std::string& out, const fuzz::ReadOutcome& read) {
     try {
-        if (tools::ParseMessagesFile(out, "info output") != r.Messages)
+        const std::vector<std::string> texts = tools::ParseMessagesFile(out, "info output");
+        if (read.Code == 0 && texts != read.Report.Messages)
             fuzz::OracleFailed("kova info --messages gives a file of other texts");
     } catch (const tools::ToolError& error) {
         fuzz::OracleFailed(std::string("kova info --messages gives a file that does not parse: ") +
@@ -107,14 +110,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
             fuzz::OracleFailed(std::string("kova info ") + option + " ended with " +
                                std::to_string(run.Code) + ", the reader with " +
                                std::to_string(expected) + " (" + read.Message + ")");
-        if (read.Code != 0) {
-            if (!run.Out.empty())
-                fuzz::OracleFailed("kova info printed a report of a refused file");
-            continue;
-        }
+        // A damaged file is shown as far as it could be read: whatever was
+        // printed is safe for the terminal and keeps its format, and what a
+        // whole file holds is what the reader found.
+        CheckTerminalSafe(run.Err);
         if (mode == Mode::Text) CheckTerminalSafe(run.Out);
-        if (mode == Mode::Json) CheckJson(run.Out, read.Report);
-        if (mode == Mode::Messages) CheckMessagesFile(run.Out, read.Report);
+        if (mode == Mode::Json && run.Error.empty()) CheckJson(run.Out, read);
+        if (mode == Mode::Messages && !run.Out.empty()) CheckMessagesFile(run.Out, read);
     }
     return 0;
 }
