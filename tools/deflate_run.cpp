@@ -38,11 +38,10 @@ struct LengthSymbol {
 };
 LengthSymbol LengthOf(unsigned length) {
     static constexpr std::array<unsigned short, 29> Base = {
-        3, 4, 5, 6, 7, 8, 9, 10, 11, 13, 15, 17, 19, 23, 27,
+        3,  4,  5,  6,  7,  8,  9,  10, 11,  13,  15,  17,  19,  23, 27,
         31, 35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 258};
-    static constexpr std::array<unsigned char, 29> Bits = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1,
-                                                           1, 1, 2, 2, 2, 2, 3, 3, 3, 3,
-                                                           4, 4, 4, 4, 5, 5, 5, 5, 0};
+    static constexpr std::array<unsigned char, 29> Bits = {
+        0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
     unsigned i = 0;
     while (i + 1 < Base.size() && Base[i + 1] <= length) ++i;
     return {257 + i, Bits[i], length - Base[i]};
@@ -99,9 +98,14 @@ std::vector<uint8_t> DeflateRun(uint8_t value, std::size_t length) {
         }
         std::size_t zeros = 0;
         while (i + zeros < lengths.size() && lengths[i + zeros] == 0 && zeros < 138) ++zeros;
-        if (zeros >= 11) sequence.push_back({18, static_cast<unsigned>(zeros - 11), 7});
-        else if (zeros >= 3) sequence.push_back({17, static_cast<unsigned>(zeros - 3), 3});
-        else for (std::size_t z = 0; z < zeros; ++z) sequence.push_back({0, 0, 0});
+        const auto count = static_cast<unsigned>(zeros);
+        if (count >= 11) {
+            sequence.push_back({18, count - 11, 7});
+        } else if (count >= 3) {
+            sequence.push_back({17, count - 3, 3});
+        } else {
+            sequence.insert(sequence.end(), count, LengthCode{0, 0, 0});
+        }
         i += zeros;
     }
     // A complete code over the code-length symbols used (2 to 6 of them:
@@ -110,13 +114,8 @@ std::vector<uint8_t> DeflateRun(uint8_t value, std::size_t length) {
     {
         std::array<bool, 19> used{};
         for (const LengthCode& c : sequence) used[c.Symbol] = true;
-        static constexpr std::array<std::array<uint8_t, 6>, 7> Complete = {{{},
-                                                                           {},
-                                                                           {1, 1},
-                                                                           {1, 2, 2},
-                                                                           {2, 2, 2, 2},
-                                                                           {2, 2, 2, 3, 3},
-                                                                           {2, 2, 3, 3, 3, 3}}};
+        static constexpr std::array<std::array<uint8_t, 6>, 7> Complete = {
+            {{}, {}, {1, 1}, {1, 2, 2}, {2, 2, 2, 2}, {2, 2, 2, 3, 3}, {2, 2, 3, 3, 3, 3}}};
         unsigned k = 0;
         for (const bool u : used) k += u;
         unsigned next = 0;

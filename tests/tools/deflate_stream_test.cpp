@@ -48,10 +48,17 @@ Bytes MakeInput(const std::vector<Piece>& pieces) {
     for (const Piece& p : pieces) {
         for (std::size_t i = 0; i < p.Length; ++i) {
             switch (p.Kind) {
-                case 'r': input.push_back(static_cast<uint8_t>(random())); break;
-                case 'z': input.push_back(0); break;
-                case 'f': input.push_back(0xF6); break;
-                default: input.push_back(static_cast<uint8_t>("the sector data, "[i % 17]));
+                case 'r':
+                    input.push_back(static_cast<uint8_t>(random()));
+                    break;
+                case 'z':
+                    input.push_back(0);
+                    break;
+                case 'f':
+                    input.push_back(0xF6);
+                    break;
+                default:
+                    input.push_back(static_cast<uint8_t>("the sector data, "[i % 17]));
             }
         }
     }
@@ -76,8 +83,8 @@ TEST_P(DeflateStreamTest, InflatesToTheInputAndCostsAboutOneStream) {
     // compressed apart may cost is a block header or two.
     libdeflate_compressor* compressor = libdeflate_alloc_compressor(12);
     Bytes whole(libdeflate_deflate_compress_bound(compressor, input.size()));
-    whole.resize(libdeflate_deflate_compress(compressor, input.data(), input.size(),
-                                             whole.data(), whole.size()));
+    whole.resize(libdeflate_deflate_compress(compressor, input.data(), input.size(), whole.data(),
+                                             whole.size()));
     libdeflate_free_compressor(compressor);
     std::size_t longRuns = 0;
     for (const Piece& p : GetParam().Pieces) longRuns += p.Kind != 'r' && p.Length >= Long;
@@ -86,25 +93,34 @@ TEST_P(DeflateStreamTest, InflatesToTheInputAndCostsAboutOneStream) {
 
 INSTANTIATE_TEST_SUITE_P(
     Inputs, DeflateStreamTest,
-    testing::Values(
-        Case{"Empty", {}}, Case{"OneByte", {{'r', 1}}},
-        Case{"RandomOnly", {{'r', 100000}}}, Case{"ZerosOnly", {{'z', 2949120}}},
-        Case{"RunJustShort", {{'r', 999}, {'z', Long - 1}, {'r', 999}}},
-        Case{"RunJustLongEnough", {{'r', 999}, {'z', Long}, {'r', 999}}},
-        Case{"RunFirst", {{'f', 3 * Long}, {'t', 5000}, {'r', 77}}},
-        Case{"RunLast", {{'t', 4000}, {'r', 3}, {'z', 2 * Long + 5}}},
-        Case{"RunsOfTwoValuesTogether", {{'r', 10}, {'z', Long}, {'f', Long}, {'r', 10}}},
-        Case{"ManyJoins",
-             {{'r', 1001}, {'z', Long}, {'r', 3}, {'f', Long + 1}, {'t', 7}, {'z', Long},
-              {'r', 12345}, {'z', 5 * Long}, {'r', 1}, {'f', Long}, {'t', 40000}}}),
+    testing::Values(Case{"Empty", {}}, Case{"OneByte", {{'r', 1}}},
+                    Case{"RandomOnly", {{'r', 100000}}}, Case{"ZerosOnly", {{'z', 2949120}}},
+                    Case{"RunJustShort", {{'r', 999}, {'z', Long - 1}, {'r', 999}}},
+                    Case{"RunJustLongEnough", {{'r', 999}, {'z', Long}, {'r', 999}}},
+                    Case{"RunFirst", {{'f', 3 * Long}, {'t', 5000}, {'r', 77}}},
+                    Case{"RunLast", {{'t', 4000}, {'r', 3}, {'z', 2 * Long + 5}}},
+                    Case{"RunsOfTwoValuesTogether",
+                         {{'r', 10}, {'z', Long}, {'f', Long}, {'r', 10}}},
+                    Case{"ManyJoins",
+                         {{'r', 1001},
+                          {'z', Long},
+                          {'r', 3},
+                          {'f', Long + 1},
+                          {'t', 7},
+                          {'z', Long},
+                          {'r', 12345},
+                          {'z', 5 * Long},
+                          {'r', 1},
+                          {'f', Long},
+                          {'t', 40000}}}),
     [](const testing::TestParamInfo<Case>& info) { return std::string(info.param.Name); });
 
 // Every way a run ends: no rest, a rest of one or two literals, a rest
 // copied with and without extra bits; and a value whose literal code sits
 // beside the end code.
 TEST(DeflateRunTest, InflatesToTheRunAtEveryRest) {
-    for (const std::size_t length : {1, 2, 3, 4, 258, 259, 260, 261, 262, 269, 516, 517, 4096,
-                                     258 * 100 + 1 + 257, 2949120}) {
+    for (const std::size_t length :
+         {1, 2, 3, 4, 258, 259, 260, 261, 262, 269, 516, 517, 4096, 258 * 100 + 1 + 257, 2949120}) {
         for (const uint8_t value : {0x00, 0xF6, 0xFF}) {
             const Bytes stream = tools::DeflateRun(value, length);
             EXPECT_EQ(Inflate(stream, length), Bytes(length, value))
