@@ -51,8 +51,8 @@ bool Run(Command& command, Times& times) {
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     const auto start = std::chrono::steady_clock::now();
     pid_t pid = 0;
-    const int spawned =
-        posix_spawn(&pid, command.Argv[0], &actions, nullptr, command.Argv.data(), command.Env.data());
+    const int spawned = posix_spawn(&pid, command.Argv[0], &actions, nullptr, command.Argv.data(),
+                                    command.Env.data());
     posix_spawn_file_actions_destroy(&actions);
     if (spawned != 0) {
         std::fprintf(stderr, "kova-bench-time: cannot run %s\n", command.Argv[0]);
@@ -75,8 +75,9 @@ bool Run(Command& command, Times& times) {
 
 int main(int argc, char** argv) {
     if (argc < 6 || std::strcmp(argv[3], "--") != 0) {
-        std::fprintf(stderr,
-                     "usage: kova-bench-time ROUNDS CPU -- OUT [<INPUT] COMMAND [ARG...] [-- ...]...\n");
+        std::fprintf(
+            stderr,
+            "usage: kova-bench-time ROUNDS CPU -- OUT [<INPUT] COMMAND [ARG...] [-- ...]...\n");
         return 1;
     }
     const int rounds = std::atoi(argv[1]);
@@ -94,8 +95,7 @@ int main(int argc, char** argv) {
         }
         if (commands.back().Argv.empty() && std::strchr(argv[i], '=') != nullptr)
             given.back().push_back(argv[i]);
-        else
-            commands.back().Argv.push_back(argv[i]);
+        else commands.back().Argv.push_back(argv[i]);
     }
     for (std::size_t c = 0; c < commands.size(); ++c) {
         if (commands[c].Argv.empty()) return 1;

@@ -24,10 +24,11 @@ for program in tools/kova stub/kova-stub bench/kova-bench-zlib bench/kova-bench-
                bench/kova-bench-stub-text; do
   [ -x "$build/$program" ] || { "$root/scripts/build.sh"; break; }
 done
-[ -x "$build/bench/kova-bench-hello" ] || "$root/scripts/build.sh"
+[ -x "$build/bench/kova-bench-hello" ] && [ -x "$build/bench/kova-bench-tool" ] || "$root/scripts/build.sh"
 kova=$build/tools/kova
 stub=$build/stub/kova-stub
 heap_stub=$build/bench/kova-bench-stub-text
+heap_kova=$build/bench/kova-bench-tool
 window_program=$build/bench/kova-bench-window
 bench=$build/bench
 command -v valgrind >/dev/null || { echo "bench/run.sh: valgrind is needed (scripts/setup.sh)" >&2; exit 1; }
@@ -106,14 +107,14 @@ for kb in 1440 2880; do
     cmp restore.img disk.img
 
     # Heap: the full diskette, and its first half under the same track size.
-    # The restorer's heap is measured on the text stub linked dynamically
-    # (bench/CMakeLists.txt, the same restorer): valgrind cannot follow malloc
-    # inside the static stub.
+    # The restorer's heap is measured on the text stub linked dynamically, and
+    # kova's on kova linked dynamically (bench/CMakeLists.txt, the same
+    # programs): valgrind cannot follow malloc inside a static program.
     head -c $(( $(stat -c %s disk.img) / 2 )) disk.img > half.img
     "$kova" build -q --stub "$heap_stub" -o heap.exe disk.img
     "$kova" build -q --stub "$heap_stub" --geometry "40x2x$sectors" -o half.exe half.img
-    read -r extract_peak extract_full < <(dhat "$kova" extract -q disk.exe e.img)
-    read -r _ extract_half < <(dhat "$kova" extract -q half.exe e.img)
+    read -r extract_peak extract_full < <(dhat "$heap_kova" extract -q disk.exe e.img)
+    read -r _ extract_half < <(dhat "$heap_kova" extract -q half.exe e.img)
     read -r restore_peak restore_full < <(dhat ./heap.exe /D=r.img)
     read -r _ restore_half < <(dhat ./half.exe /D=r.img)
 
@@ -218,7 +219,7 @@ goals=$work/goals
 # goal WHAT STATS GOAL: a row, met when the median is within the goal.
 goal() {
   printf '| %s | %s | %s | %s |\n' "$1" "$2" "$3" \
-    "$(awk -v m="${2%% *}" -v g="${3#≤ }" 'BEGIN { print (g == "" || m + 0 <= g + 0) ? "met" : "not met" }')" >> "$goals"
+    "$(awk -v m="${2%% *}" -v g="$3" 'BEGIN { if (sub(/^≤ /, "", g)) print (m + 0 <= g + 0) ? "met" : "not met" }')" >> "$goals"
 }
 # ratio FILE A B...: the stats of CPU column A over the sum of columns B.
 ratio() {
@@ -226,7 +227,7 @@ ratio() {
   shift 2
   awk -v a="$a" -v b="$*" '{ n = split(b, c, " "); s = 0; for (i = 1; i <= n; i++) s += $c[i]; print $a / s }' "$file" | stats
 }
-size_name() { case $1 in 360 | 720) echo "$1 KB" ;; 1200) echo "1.2 MB" ;; *) echo "${1%??}.${1: -2} MB" ;; esac; }
+size_name() { case $1 in 360 | 720) echo "$1 KB" ;; 1200) echo "1.2 MB" ;; *) echo "${1:0:1}.${1:1:2} MB" ;; esac; }
 median_ms() { awk -v c="$2" '{ print $c / 1000 }' "$1" | sort -g | awk '{ v[NR] = $1 } END { printf "%.1f", v[int((NR + 1) / 2)] }'; }
 
 "$bench/kova-bench-time" "$rounds" "$cpu" -- - "$bench/kova-bench-hello" -- - "$kova" --version > start.times
