@@ -2,6 +2,7 @@
 // with libdeflate, whose strongest level gives smaller streams than zlib's.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
