@@ -87,7 +87,7 @@ int main(int argc, char** argv) {
     for (int i = 3; i < argc; ++i) {
         if (std::strcmp(argv[i], "--") == 0) {
             if (i + 2 >= argc) return 1;
-            commands.push_back({argv[i + 1]});
+            commands.push_back(Command{argv[i + 1], "/dev/null", {}, {}});
             given.emplace_back();
             ++i;
             if (argv[i + 1][0] == '<') commands.back().Input = argv[++i] + 1;
