@@ -77,7 +77,8 @@ int main(int argc, char** argv) {
     if (argc < 6 || std::strcmp(argv[3], "--") != 0) {
         std::fprintf(
             stderr,
-            "usage: kova-bench-time ROUNDS CPU -- OUT [<INPUT] COMMAND [ARG...] [-- ...]...\n");
+            "usage: kova-bench-time ROUNDS CPU -- OUT [<INPUT] [NAME=VALUE...] COMMAND [ARG...] "
+            "[-- ...]...\n");
         return 1;
     }
     const int rounds = std::atoi(argv[1]);
