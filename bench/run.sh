@@ -37,6 +37,10 @@ work=$(mktemp -d "${TMPDIR:-/dev/shm}/kova-bench.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 cd "$work"
 export KOVA_SYSTEM=dos KOVA_TONES=/dev/null
+# kova as the package installs it, stripped: the build's copy carries its
+# debug sections, which cost about 0.3 ms of every start.
+strip -o "$work/kova" "$kova"
+kova=$work/kova
 
 # Text: the project's sources, then the system's C headers; programs: the
 # project's own binaries.
