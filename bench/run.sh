@@ -38,9 +38,11 @@ trap 'rm -rf "$work"' EXIT
 cd "$work"
 export KOVA_SYSTEM=dos KOVA_TONES=/dev/null
 # kova as the package installs it, stripped: the build's copy carries its
-# debug sections, which cost about 0.3 ms of every start.
-strip -o "$work/kova" "$kova"
-kova=$work/kova
+# debug sections, which cost about 0.3 ms of every start. The copy is kept in
+# the build folder: started from a memory file system (the work folder) a
+# program's pages cost more to map than from a disk's page cache.
+strip -o "$build/bench/kova-stripped" "$kova"
+kova=$build/bench/kova-stripped
 
 # Text: the project's sources, then the system's C headers; programs: the
 # project's own binaries.
