@@ -1,7 +1,11 @@
 // The size of the record stream of a self-restoring file deflated by zlib at
 // level 9 (raw, window 15, memory level 9), against which the builder's
-// stream is compared; prints "ZLIB9_BYTES RECORD_BYTES".
-//   kova-bench-deflate9 FILE OFFSET LENGTH
+// stream is compared; prints "ZLIB9_BYTES RECORD_BYTES", and with "12" after
+// LENGTH also the size of the whole record stream deflated at once by
+// libdeflate at level 12 (how the builder made every stream before it coded
+// long runs apart).
+//   kova-bench-deflate9 FILE OFFSET LENGTH [12]
+#include <libdeflate.h>
 #include <zlib.h>
 
 #include <cstdio>
@@ -9,7 +13,7 @@
 #include <vector>
 
 int main(int argc, char** argv) {
-    if (argc != 4) return 1;
+    if (argc != 4 && argc != 5) return 1;
     std::vector<unsigned char> stream(std::strtoul(argv[3], nullptr, 10));
     std::FILE* f = std::fopen(argv[1], "rb");
     if (!f || std::fseek(f, std::atol(argv[2]), SEEK_SET) != 0 ||
@@ -41,7 +45,15 @@ int main(int argc, char** argv) {
     out.next_out = deflated.data();
     out.avail_out = static_cast<uInt>(deflated.size());
     deflate(&out, Z_FINISH);
-    std::printf("%lu %zu\n", out.total_out, records.size());
+    std::printf("%lu %zu", out.total_out, records.size());
     deflateEnd(&out);
+    if (argc == 5) {
+        libdeflate_compressor* strong = libdeflate_alloc_compressor(12);
+        std::vector<unsigned char> whole(libdeflate_deflate_compress_bound(strong, records.size()));
+        std::printf(" %zu", libdeflate_deflate_compress(strong, records.data(), records.size(),
+                                                        whole.data(), whole.size()));
+        libdeflate_free_compressor(strong);
+    }
+    std::printf("\n");
     return 0;
 }

@@ -25,9 +25,11 @@ for program in tools/kova stub/kova-stub bench/kova-bench-zlib bench/kova-bench-
                bench/kova-bench-stub-text bench/kova-bench-check; do
   [ -x "$build/$program" ] || { "$root/scripts/build.sh"; break; }
 done
+[ -x "$build/bench/kova-bench-hello" ] && [ -x "$build/bench/kova-bench-tool" ] || "$root/scripts/build.sh"
 kova=$build/tools/kova
 stub=$build/stub/kova-stub
 heap_stub=$build/bench/kova-bench-stub-text
+heap_kova=$build/bench/kova-bench-tool
 window_program=$build/bench/kova-bench-window
 bench=$build/bench
 command -v valgrind >/dev/null || { echo "bench/run.sh: valgrind is needed (scripts/setup.sh --tests)" >&2; exit 1; }
@@ -36,6 +38,12 @@ work=$(mktemp -d "${TMPDIR:-/dev/shm}/kova-bench.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 cd "$work"
 export KOVA_SYSTEM=dos KOVA_TONES=/dev/null
+# kova as the package installs it, stripped: the build's copy carries its
+# debug sections, which cost about 0.3 ms of every start. The copy is kept in
+# the build folder: started from a memory file system (the work folder) a
+# program's pages cost more to map than from a disk's page cache.
+strip -o "$build/bench/kova-stripped" "$kova"
+kova=$build/bench/kova-stripped
 
 # Text: the project's sources, then the system's C headers; programs: the
 # project's own binaries.
@@ -107,14 +115,14 @@ for kb in 1440 2880; do
     cmp restore.img disk.img
 
     # Heap: the full diskette, and its first half under the same track size.
-    # The restorer's heap is measured on the text stub linked dynamically
-    # (bench/CMakeLists.txt, the same restorer): valgrind cannot follow malloc
-    # inside the static stub.
+    # The restorer's heap is measured on the text stub linked dynamically, and
+    # kova's on kova linked dynamically (bench/CMakeLists.txt, the same
+    # programs): valgrind cannot follow malloc inside a static program.
     head -c $(( $(stat -c %s disk.img) / 2 )) disk.img > half.img
     "$kova" build -q --stub "$heap_stub" -o heap.exe disk.img
     "$kova" build -q --stub "$heap_stub" --geometry "40x2x$sectors" -o half.exe half.img
-    read -r extract_peak extract_full < <(dhat "$kova" extract -q disk.exe e.img)
-    read -r _ extract_half < <(dhat "$kova" extract -q half.exe e.img)
+    read -r extract_peak extract_full < <(dhat "$heap_kova" extract -q disk.exe e.img)
+    read -r _ extract_half < <(dhat "$heap_kova" extract -q half.exe e.img)
     read -r restore_peak restore_full < <(dhat ./heap.exe /D=r.img)
     read -r _ restore_half < <(dhat ./half.exe /D=r.img)
 
@@ -147,7 +155,7 @@ for kb in 1440 2880; do
         -- gzip.out /bin/sh -c "exec gzip -9 -c disk.img > gzip.out" > build.times
       sizes="stream $length bytes, zlib -9 $zlib9 bytes ($(awk -v l="$length" -v z="$zlib9" \
         'BEGIN { printf "%.4f", l / z }')x) of $records record bytes"
-      build_ratio=$(awk '{ print $4 / $2 }' build.times | stats)
+      build_ratio=$(awk '{ print $2 / $4 }' build.times | stats)
     fi
   done
 done
@@ -212,6 +220,114 @@ if [ -x "$window_program" ]; then
 else
   drives="$drives; window restorer not measured (this build has no window program)"
 fi
+
+# This round's goals, each a line with its goal: the tool's start against a
+# static C program; at every size, kova extract against the zlib floor and a
+# restore onto a virtual diskette (drive A: as an image file, already
+# formatted or missing) against /D of the same file; the window restorer
+# against a bare Qt dialog plus the text restorer's own restore; the builder
+# against gzip -9, and its stream against zlib -9 and against the whole
+# record stream deflated at once at level 12.
+goals=$work/goals
+: > "$goals"
+# goal WHAT STATS GOAL: a row, met when the median is within the goal.
+goal() {
+  printf '| %s | %s | %s | %s |\n' "$1" "$2" "$3" \
+    "$(awk -v m="${2%% *}" -v g="$3" 'BEGIN { if (sub(/^≤ /, "", g)) print (m + 0 <= g + 0) ? "met" : "not met" }')" >> "$goals"
+}
+# ratio FILE A B...: the stats of CPU column A over the sum of columns B.
+ratio() {
+  local file=$1 a=$2
+  shift 2
+  awk -v a="$a" -v b="$*" '{ n = split(b, c, " "); s = 0; for (i = 1; i <= n; i++) s += $c[i]; print $a / s }' "$file" | stats
+}
+size_name() { case $1 in 360 | 720) echo "$1 KB" ;; 1200) echo "1.2 MB" ;; *) echo "${1:0:1}.${1:1:2} MB" ;; esac; }
+median_ms() { awk -v c="$2" '{ print $c / 1000 }' "$1" | sort -g | awk '{ v[NR] = $1 } END { printf "%.1f", v[int((NR + 1) / 2)] }'; }
+
+"$bench/kova-bench-time" "$rounds" "$cpu" -- - "$bench/kova-bench-hello" -- - "$kova" --version > start.times
+goal "\`kova --version\` / static C hello ($(median_ms start.times 2) ms)" "$(ratio start.times 4 2)" "≤ 1.15"
+
+printf '\r' > enter
+for kb in 360 720 1200 1440 2880; do
+  for content in mixed empty; do
+    make_diskette "$content" "$kb" disk.img
+    "$kova" build -q --stub "$stub" -o disk.exe disk.img
+    offset=$((16#$(field disk.exe '\2'))); length=$(field disk.exe '\1')
+    cp disk.img formatted.img
+    "$bench/kova-bench-time" "$rounds" "$cpu" \
+      -- zlib.out "$bench/kova-bench-zlib" disk.exe "$offset" "$length" zlib.out \
+      -- extract.img "$kova" extract -q disk.exe extract.img \
+      -- restore.img ./disk.exe /D=restore.img \
+      -- - '<enter' "KOVA_DRIVE_A=file:$work/formatted.img" ./disk.exe a: /Q \
+      -- blank.img '<enter' "KOVA_DRIVE_A=file:$work/blank.img" ./disk.exe a: /Q > sizes.times
+    for out in extract.img restore.img formatted.img blank.img; do cmp "$out" disk.img; done
+    name="$content $(size_name "$kb")"
+    if [ "$content" = mixed ]; then extract_goal="≤ 0.6"; elif [ "$kb" -ge 720 ]; then extract_goal="≤ 0.35"; else extract_goal=""; fi
+    goal "$name: \`kova extract\` / zlib ($(median_ms sizes.times 2) ms)" "$(ratio sizes.times 4 2)" "${extract_goal:-(none)}"
+    goal "$name: virtual diskette, formatted / \`/D\`" "$(ratio sizes.times 8 6)" "≤ 1.1"
+    goal "$name: virtual diskette, blank / \`/D\`" "$(ratio sizes.times 10 6)" "≤ 1.25"
+  done
+done
+
+# The window restorer (Qt's offscreen platform) onto a blank virtual
+# diskette, quitting 1 s after success (/Q /T1, waiting takes no CPU time),
+# against a bare Qt dialog plus the text restorer's restore of the same file.
+if [ -x "$bench/kova-bench-dialog" ] && [ -x "$window_program" ]; then
+  for kb in 360 2880; do
+    make_diskette mixed "$kb" disk.img
+    "$kova" build -q --stub "$stub" -o disk.exe disk.img
+    "$bench/kova-bench-time" "$rounds" "$cpu" \
+      -- - QT_QPA_PLATFORM=offscreen "$bench/kova-bench-dialog" \
+      -- text.img '<enter' "KOVA_DRIVE_A=file:$work/text.img" ./disk.exe a: /Q \
+      -- window.img QT_QPA_PLATFORM=offscreen KOVA_SYSTEM=os2 "KOVA_DRIVE_A=file:$work/window.img" \
+         ./disk.exe a: /Q /T1 > window.times
+    cmp window.img disk.img
+    goal "mixed $(size_name "$kb"): window restorer / (Qt dialog $(median_ms window.times 2) ms + text restorer $(median_ms window.times 4) ms)" \
+      "$(ratio window.times 6 2 4)" "≤ 1.15"
+  done
+else
+  echo "| window restorer / (Qt dialog + text restorer) | not measured: no window program in this build | ≤ 1.15 | |" >> "$goals"
+fi
+
+# The builder: CPU time against gzip -9 at 2.88 MB; its stream against zlib
+# -9's and against the record stream deflated at once at level 12, on every
+# diskette above.
+largest_zlib=0 largest_whole=0
+for kb in 360 720 1200 1440 2880; do
+  for content in mixed random empty; do
+    make_diskette "$content" "$kb" disk.img
+    if [ "$kb" = 2880 ]; then
+      "$bench/kova-bench-time" "$rounds" "$cpu" \
+        -- build.exe "$kova" build -q --stub "$stub" -o build.exe disk.img \
+        -- gzip.out /bin/sh -c "exec gzip -9 -c disk.img > gzip.out" > build.times
+      goal "$content 2.88 MB: \`kova build\` / \`gzip -9\` ($(median_ms build.times 4) ms)" "$(ratio build.times 2 4)" "≤ 2"
+    else
+      "$kova" build -q --stub "$stub" -o build.exe disk.img
+    fi
+    offset=$((16#$(field build.exe '\2'))); length=$(field build.exe '\1')
+    read -r zlib9 _ whole < <("$bench/kova-bench-deflate9" build.exe "$offset" "$length" 12)
+    read -r largest_zlib largest_zlib_at < <(awk -v l="$length" -v z="$zlib9" -v m="$largest_zlib" -v at="${largest_zlib_at:-}" \
+      -v here="$content $(size_name "$kb")" 'BEGIN { r = l / z; if (r > m) print r, here; else print m, at }')
+    read -r largest_whole largest_whole_at < <(awk -v l="$length" -v w="$whole" -v m="$largest_whole" -v at="${largest_whole_at:-}" \
+      -v here="$content $(size_name "$kb")" 'BEGIN { r = l / w; if (r > m) print r, here; else print m, at }')
+  done
+done
+goal "largest stream / zlib -9's, 15 diskettes ($largest_zlib_at)" "$(printf '%.4f' "$largest_zlib")" "≤ 1"
+goal "largest stream / one level-12 stream, 15 diskettes ($largest_whole_at)" "$(printf '%.4f' "$largest_whole")" "≤ 1.005"
+
+# The README's performance tables, as this run measured them.
+echo "Measured on $(date -u +%Y-%m-%d), $(nproc) processors, load $(cut -d' ' -f1-3 /proc/loadavg), $rounds rounds, pinned to processor $cpu; CPU time, median [quartiles]:"
+echo
+echo "| diskette | \`kova extract\` | \`/D\` | bare libdeflate | zlib floor |"
+echo "|---|---|---|---|---|"
+awk -F' [|] ' '/^[|] [a-z]/ { name = substr($1, 3); extract = $3 }
+               /^[|] [|] \/D / { restore = $3 } /^[|] [|] libdeflate / { libdeflate = $3 }
+               /^[|] [|] zlib / { printf "| %s | %s | %s | %s | %.1f ms |\n", name, extract, restore, libdeflate, $3 / 1000 }' "$table"
+echo
+echo "| goal | measured | goal | |"
+echo "|---|---|---|---|"
+cat "$goals"
+echo
 
 echo "kova benchmark: $rounds rounds on processor $cpu, $(nproc) processors, load $(cut -d' ' -f1-3 /proc/loadavg)"
 echo "Ratios to the bare zlib inflate: median [quartiles]. Heap: peak bytes; blocks per track."
