@@ -33,7 +33,10 @@ upward=$(echo "$edges" | grep -E \
   '^platform/[a-z0-9]+ -> (image|image/restore|pm|pm\(state\)|disk|print|dos|stub|tools) |^pm\(state\) -> (pm|disk|print|image/restore) |^(disk|print|image/restore) -> pm |^(disk|print) -> image/restore |^image -> (platform/|posix|image/restore|pm|disk|print|dos) |^tools -> platform/(os2|dos|host) |^encoding -> |^posix -> ' \
   || true)
 
-cmake -S "$root" -B "$build" --graphviz="$build/targets.dot" >/dev/null
+# A folder configured before keeps its generator; a new one gets the build's.
+generator=()
+[ -f "$build/CMakeCache.txt" ] || generator=(-G Ninja)
+cmake -S "$root" -B "$build" "${generator[@]}" --graphviz="$build/targets.dot" >/dev/null
 # kova's own targets and the edges among them, self-edges left out.
 names=$(sed -n 's/^ *"\(node[0-9]*\)" \[ label = "\(kova[^"]*\)".*/\1 \2/p' "$build/targets.dot")
 targets=$(sed -n 's/^ *"\(node[0-9]*\)" -> "\(node[0-9]*\)".*/\1 \2/p' "$build/targets.dot" |
