@@ -9,6 +9,10 @@ namespace kovatest {
 namespace {
 
 TEST(HomeUnset, AnArchiveIsBuiltAndRestoredAllTheSame) {
+    // The tool reads the password file itself only where libdsk is linked into
+    // it; the sanitizer builds take the shared libdsk, whose lookup goes to the
+    // C library's name service, which the archive jail does not allow.
+    if (!KOVA_TOOL_IS_STATIC) GTEST_SKIP() << "kova is not linked statically in this build";
     TempDir dir;
     const Layout layout{40, 2, 9};
     const std::vector<uint8_t> raw = SampleBytes(40 * 2 * 9 * 512, 360);

@@ -85,7 +85,9 @@ void AnswersNonsense(const std::string&, int answerFd) {
 }
 
 const ChildCase Children[] = {
-    {"Segfaults", Segfaults, "its reader crashed on it, signal 11"},
+    // The signal is 11, or 31 under the address sanitizer, whose report of
+    // the fault the system-call filter stops.
+    {"Segfaults", Segfaults, "its reader crashed on it, signal "},
     {"Loops", Loops, "its reader was still at it after 1.5 seconds", 1500},
     {"WritesWithoutEnd", WritesWithoutEnd, "beyond its limits of time, memory or file size"},
     {"AllocatesWithoutEnd", AllocatesWithoutEnd, "its reader failed on it"},
