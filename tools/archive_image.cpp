@@ -15,6 +15,7 @@
 // libdsk.h uses size_t without including its header.
 #include <libdsk.h>
 
+#include "posix/write_all.h"
 #include "tools/archive_answer.h"
 #include "tools/file_io.h"
 #include "tools/jail.h"
@@ -378,7 +379,7 @@ std::optional<ArchiveImage> ReadArchiveImage(const std::vector<uint8_t>& bytes,
     const ArchiveChild child = [&](const std::string& file, int answerFd) {
         const std::vector<uint8_t> answer =
             EncodeArchiveAnswer(ParseArchive(file, std::string(1, ArchiveNameMark), formats));
-        if (!WriteAllTo(answerFd, answer.data(), answer.size())) _exit(1);
+        if (!posix::WriteAll(answerFd, answer.data(), answer.size())) _exit(1);
     };
     return ReadArchiveInJail(bytes, path, child, candidate, damage);
 }

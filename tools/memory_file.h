@@ -37,7 +37,4 @@ private:
     int fd_ = -1;
 };
 
-// Writes every byte to `fd`; false on an error (errno tells which).
-bool WriteAllTo(int fd, const uint8_t* data, std::size_t size);
-
 }  // namespace tools

@@ -7,20 +7,10 @@
 #include <cerrno>
 #include <cstring>
 
+#include "posix/write_all.h"
 #include "tools/tool_error.h"
 
 namespace tools {
-
-bool WriteAllTo(int fd, const uint8_t* data, std::size_t size) {
-    std::size_t done = 0;
-    while (done < size) {
-        const ssize_t n = ::write(fd, data + done, size - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
-}
 
 MemoryFile::MemoryFile(const char* name) : fd_(::memfd_create(name, MFD_CLOEXEC)) {
     if (fd_ < 0)
@@ -41,7 +31,7 @@ MemoryFile::MemoryFile(MemoryFile&& other) noexcept : fd_(other.fd_) { other.fd_
 std::string MemoryFile::Path() const { return "/proc/self/fd/" + std::to_string(fd_); }
 
 void MemoryFile::Append(const uint8_t* data, std::size_t size) {
-    if (!WriteAllTo(fd_, data, size))
+    if (!posix::WriteAll(fd_, data, size))
         throw ToolError(ExitInput,
                         std::string("cannot hold the input in memory: ") + std::strerror(errno));
 }

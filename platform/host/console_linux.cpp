@@ -1,28 +1,11 @@
 #include "platform/host/console.h"
 
 #include "encoding/cp850.h"
+#include "posix/write_all.h"
 
-#include <unistd.h>
-
-#include <cerrno>
 #include <string>
 
 namespace host {
-
-namespace {
-
-bool WriteAll(int fd, const char* data, std::size_t size) {
-    std::size_t done = 0;
-    while (done < size) {
-        const ssize_t n = ::write(fd, data + done, size - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
-}  // namespace
 
 // Converted piece by piece on the stack: the percent line is written after
 // every track, and writing it allocates nothing.
@@ -44,7 +27,7 @@ bool WriteCp850(int fd, std::string_view cp850Text) {
                 utf8[size++] = static_cast<char>(0x80 | (c & 0x3F));
             }
         }
-        if (!WriteAll(fd, utf8, size)) return false;
+        if (!posix::WriteAll(fd, utf8, size)) return false;
     }
     return true;
 }
