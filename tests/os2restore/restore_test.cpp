@@ -617,6 +617,11 @@ TEST_F(RestoreTest, AWindowClosedWhileWritingAsksFirst) {
             driver.WaitForLog({"bytes diskette"});
             driver.Click(Ok);
             driver.Note("asked", driver.ClickIn(ConfirmDialog, row.Answer) ? "1" : "0");
+            // A Yes reaches the dialog once its question has closed: only then
+            // may the worker go on, or it finishes the diskette first.
+            if (row.Answer == Yes)
+                kovatest::WaitUntil(std::chrono::seconds(10),
+                                    [] { return os2::CancelRequested != 0; });
             answered = true;
             if (row.Answer == Yes) return;  // the window must quit by itself
             driver.WaitForLog(Outcomes);
