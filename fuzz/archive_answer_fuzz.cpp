@@ -7,7 +7,7 @@
 #include <set>
 
 #include "fuzz/fuzz_support.h"
-#include "tools/archive_answer.h"
+#include "tools/images/archive_answer.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     const std::vector<uint8_t> bytes(data, data + size);

@@ -15,8 +15,8 @@
 #include <string>
 
 #include "fuzz/fuzz_support.h"
-#include "tools/disk_image.h"
-#include "tools/tool_error.h"
+#include "tools/images/disk_image.h"
+#include "tools/output/tool_error.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <cstdint>
 
 #include "fuzz/fuzz_support.h"
-#include "tools/archive_answer.h"
-#include "tools/archive_image.h"
+#include "tools/images/archive_answer.h"
+#include "tools/images/archive_image.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     const std::vector<uint8_t> bytes(data, data + size);

@@ -8,7 +8,7 @@
 #include <cstdlib>
 
 #include "image/stub_slot.h"
-#include "tools/tool_error.h"
+#include "tools/output/tool_error.h"
 
 namespace fuzz {
 namespace {

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/image_reader.h"
+#include "tools/selfrestoring/image_reader.h"
 
 namespace fuzz {
 

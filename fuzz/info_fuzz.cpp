@@ -17,10 +17,10 @@
 #include "fuzz/fuzz_support.h"
 #include "fuzz/record_file.h"
 #include "image/container.h"
-#include "tools/code_page.h"
-#include "tools/commands.h"
-#include "tools/messages_file.h"
-#include "tools/tool_error.h"
+#include "tools/commands/commands.h"
+#include "tools/output/tool_error.h"
+#include "tools/selfrestoring/code_page.h"
+#include "tools/selfrestoring/messages_file.h"
 
 namespace {
 

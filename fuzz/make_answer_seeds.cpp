@@ -6,7 +6,7 @@
 #include <fstream>
 #include <string>
 
-#include "tools/archive_answer.h"
+#include "tools/images/archive_answer.h"
 
 namespace {
 

@@ -26,14 +26,14 @@
 #include "image/record_parser.h"
 #include "image/stub_slot.h"
 #include "image/window_program.h"
-#include "tools/commands.h"
-#include "tools/default_messages.h"
-#include "tools/file_io.h"
-#include "tools/messages_file.h"
-#include "tools/record_stream.h"
-#include "tools/stub_file.h"
-#include "tools/tool_error.h"
-#include "tools/trailer.h"
+#include "tools/commands/commands.h"
+#include "tools/output/file_io.h"
+#include "tools/output/tool_error.h"
+#include "tools/selfrestoring/default_messages.h"
+#include "tools/selfrestoring/messages_file.h"
+#include "tools/selfrestoring/record_stream.h"
+#include "tools/selfrestoring/stub_file.h"
+#include "tools/selfrestoring/trailer.h"
 
 namespace {
 

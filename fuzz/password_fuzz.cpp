@@ -15,7 +15,7 @@
 #include "image/ports.h"
 #include "image/record_parser.h"
 #include "image/restore_state.h"
-#include "tools/stub_file.h"
+#include "tools/selfrestoring/stub_file.h"
 
 namespace {
 

@@ -9,10 +9,10 @@
 #include "image/password.h"
 #include "image/record_parser.h"
 #include "image/stub_slot.h"
-#include "tools/default_messages.h"
-#include "tools/deflate_stream.h"
-#include "tools/geometry.h"
-#include "tools/record_stream.h"
+#include "tools/images/geometry.h"
+#include "tools/selfrestoring/default_messages.h"
+#include "tools/selfrestoring/deflate_stream.h"
+#include "tools/selfrestoring/record_stream.h"
 
 namespace fuzz {
 namespace {

@@ -29,7 +29,7 @@
 #include "image/restore_state.h"
 #include "image/stub_slot.h"
 #include "platform/dos/machine.h"
-#include "tools/tool_error.h"
+#include "tools/output/tool_error.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "fuzz/record_file.h"
 #include "image/stub_slot.h"
 #include "image/window_program.h"
-#include "tools/slot_marker.h"
+#include "tools/selfrestoring/slot_marker.h"
 
 namespace {
 

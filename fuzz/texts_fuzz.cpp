@@ -14,11 +14,11 @@
 
 #include "fuzz/fuzz_support.h"
 #include "image/password.h"
-#include "tools/code_page.h"
-#include "tools/commands.h"
-#include "tools/messages_file.h"
-#include "tools/text_input.h"
-#include "tools/tool_error.h"
+#include "tools/commands/commands.h"
+#include "tools/output/tool_error.h"
+#include "tools/selfrestoring/code_page.h"
+#include "tools/selfrestoring/messages_file.h"
+#include "tools/selfrestoring/text_input.h"
 
 namespace {
 

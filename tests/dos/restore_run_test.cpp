@@ -32,7 +32,7 @@
 #include "tests/support/files.h"
 #include "tests/support/outcome_rows.h"
 #include "tests/support/run_process.h"
-#include "tools/default_messages.h"
+#include "tools/selfrestoring/default_messages.h"
 
 namespace {
 

@@ -28,8 +28,8 @@
 #include "tests/dos/test_machine.h"
 #include "tests/support/files.h"
 #include "tests/support/temp_dir.h"
-#include "tools/default_messages.h"
-#include "tools/record_stream.h"
+#include "tools/selfrestoring/default_messages.h"
+#include "tools/selfrestoring/record_stream.h"
 
 namespace {
 

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "tools/deflate_joiner.h"
-#include "tools/deflate_run.h"
-#include "tools/deflate_stream.h"
-#include "tools/tool_error.h"
+#include "tools/output/tool_error.h"
+#include "tools/selfrestoring/deflate_joiner.h"
+#include "tools/selfrestoring/deflate_run.h"
+#include "tools/selfrestoring/deflate_stream.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include "tests/tools/drive_process.h"
 #include "tests/tools/kova_process.h"
-#include "tools/json_writer.h"
+#include "tools/output/json_writer.h"
 
 namespace kovatest {
 namespace {

@@ -20,9 +20,9 @@
 #include "tests/tools/archive_files.h"
 #include "tests/tools/drive_process.h"
 #include "tests/tools/kova_process.h"
-#include "tools/archive_answer.h"
-#include "tools/archive_image.h"
-#include "tools/tool_error.h"
+#include "tools/images/archive_answer.h"
+#include "tools/images/archive_image.h"
+#include "tools/output/tool_error.h"
 
 namespace kovatest {
 namespace {

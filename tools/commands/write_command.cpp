@@ -1,0 +1,192 @@
+// kova write SOURCE DRIVE: a diskette image (raw or an archive such as
+// ImageDisk or TeleDisk) or the image of a self-restoring file, written onto a
+// real or virtual diskette with the restorers' care.
+#include "tools/commands/write_command.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <optional>
+
+#include "image/stub_slot.h"
+#include "platform/media/drive.h"
+#include "tools/commands/command_line.h"
+#include "tools/commands/commands.h"
+#include "tools/commands/password_option.h"
+#include "tools/drives/drive_target.h"
+#include "tools/drives/interrupt_flag.h"
+#include "tools/drives/progress_line.h"
+#include "tools/images/disk_image.h"
+#include "tools/images/geometry.h"
+#include "tools/output/file_io.h"
+#include "tools/output/memory_file.h"
+#include "tools/output/tool_error.h"
+#include "tools/output/wording.h"
+#include "tools/selfrestoring/image_reader.h"
+
+namespace tools {
+
+const char* const WriteHelp =
+    "Usage: kova write SOURCE DRIVE [--format] [--no-verify] [--geometry CxHxS[xB]]\n"
+    "                  [--allow-bad-sectors] [--password PW | --password-file F] [-q]\n"
+    "Writes a diskette image onto a diskette as the restorers do: the drive is checked,\n"
+    "tracks are formatted where the diskette's format does not fit the image or a track\n"
+    "fails, every track is written, read back and compared, with three passes a track.\n"
+    "SOURCE is a self-restoring file (its image is written), or any diskette image\n"
+    "kova build takes: raw, ImageDisk, TeleDisk, CopyQM, APRIDISK, CFI, LDBS (known by\n"
+    "its content). DRIVE is a letter (a:) under the KOVA_DRIVE_* rules, or a device\n"
+    "path such as /dev/fd0.\n"
+    "\n"
+    "  --format               format every track\n"
+    "  --no-verify            do not read the tracks back (at your own risk)\n"
+    "  --geometry CxHxS[xB]   the geometry of a raw image, instead of its boot sector\n"
+    "  --allow-bad-sectors    write the sectors an archive marks as unreadable or\n"
+    "                         missing filled with \"BAD SECTOR\" instead of refusing it\n"
+    "  --password PW          the password of a protected self-restoring file\n"
+    "  --password-file FILE   the password is the first line of FILE (- for stdin);\n"
+    "                         without either, it is asked on the terminal\n"
+    "  -q, --quiet            no progress and no summary\n"
+    "\n"
+    "Exit codes: 0 written and verified, 6 the drive cannot be used, 7 a track was\n"
+    "given up, 130 interrupted; 1 to 4 as for the other commands.\n";
+
+namespace {
+
+std::string TrackName(const TrackAddress& t) {
+    return "cylinder " + std::to_string(t.Cylinder) + " head " + std::to_string(t.Head);
+}
+
+}  // namespace
+
+int WriteImageToDrive(const WriteRequest& request) {
+    const image::DeviceParamsFields& f = request.Fields;
+    const uint64_t expected =
+        uint64_t{f.Cylinders} * f.Heads * f.SectorsPerTrack * f.BytesPerSector;
+    if (expected == 0 || expected != request.Image.size())
+        throw ToolError(ExitInput, request.SourceName + ": the image holds " +
+                                       std::to_string(request.Image.size()) +
+                                       " bytes, its geometry " + std::to_string(expected));
+    const DriveTarget target = OpenDriveTarget(request.Drive);
+    RequireDisketteDrive(target);
+
+    ProgressLine line("writing");
+    InterruptFlag interrupt;
+    const WriteProgressFn progress = [&](const WriteProgress& p) {
+        if (!request.Quiet)
+            line.Show(p.TracksDone, p.Tracks, p.Retries, p.Formatting ? "formatting" : "");
+    };
+    const WriteOutcome outcome = WriteDiskette(*target.Drive, request.Image, f, request.Settings,
+                                               progress, interrupt.Flag());
+    line.Finish();
+
+    if (outcome.Interrupted) {
+        std::fprintf(stderr, "kova: interrupted before %s: the diskette in %s is incomplete\n",
+                     TrackName(outcome.StoppedAt).c_str(), target.Describe.c_str());
+        return ExitInterrupted;
+    }
+    if (outcome.Stop) {
+        if (outcome.Progress.TracksDone == 0 && outcome.StoppedAt.Cylinder == 0 &&
+            outcome.StoppedAt.Head == 0 && outcome.Stop != media::code::kSectorNotFound &&
+            outcome.Stop != media::code::kReadFault && outcome.Stop != media::code::kGeneralFailure)
+            std::fprintf(stderr, "kova: %s: %s\n", target.Describe.c_str(),
+                         DriveStopText(*target.Drive, outcome.Stop).c_str());
+        else
+            std::fprintf(stderr, "kova: %s: stopped at %s: %s\n", target.Describe.c_str(),
+                         TrackName(outcome.StoppedAt).c_str(),
+                         DriveStopText(*target.Drive, outcome.Stop).c_str());
+        return ExitDrive;
+    }
+    for (const TrackAddress& t : outcome.GivenUp)
+        std::fprintf(stderr, "kova: %s: %s given up after three passes: %s\n",
+                     target.Describe.c_str(), TrackName(t).c_str(), DriveCodeText(t.Code).c_str());
+    if (!outcome.GivenUp.empty()) {
+        std::fprintf(stderr, "kova: %s: %zu of %u tracks could not be written\n",
+                     target.Describe.c_str(), outcome.GivenUp.size(), outcome.Progress.Tracks);
+        return ExitTracks;
+    }
+    if (request.StoredChecksum && *request.StoredChecksum != outcome.Checksum) {
+        std::fprintf(stderr,
+                     "kova: %s: the diskette's checksum 0x%04X differs from the stored 0x%04X\n",
+                     target.Describe.c_str(), outcome.Checksum, *request.StoredChecksum);
+        return ExitTracks;
+    }
+    if (!request.Quiet)
+        std::printf("kova: wrote %s to %s: %s%s, %s, checksum 0x%04X%s\n",
+                    request.SourceName.c_str(), target.Describe.c_str(),
+                    Counted(outcome.Progress.Tracks, "track", "tracks").c_str(),
+                    outcome.Formatted ? " (formatted)" : "",
+                    Counted(outcome.Progress.Retries, "retry", "retries").c_str(), outcome.Checksum,
+                    request.Settings.Verify ? ", verified" : ", not verified");
+    return ExitOk;
+}
+
+int RunWrite(const std::vector<std::string>& args) {
+    OptionRules rules;
+    rules.WithValue = {"password", "password-file", "geometry"};
+    rules.Flags = {"format", "no-verify", "quiet", "help", "allow-bad-sectors"};
+    rules.Short = {{'q', "quiet"}, {'h', "help"}};
+    const ParsedOptions options = ParseOptions("kova write", args, rules);
+    if (options.Flag("help")) {
+        std::fputs(WriteHelp, stdout);
+        return ExitOk;
+    }
+    if (options.Operands().size() != 2)
+        throw ToolError(ExitUsage, "kova write: give SOURCE and DRIVE (see kova write --help)");
+
+    WriteRequest request;
+    request.SourceName = options.Operands()[0];
+    request.Drive = options.Operands()[1];
+    request.Settings.FormatAll = options.Flag("format");
+    request.Settings.Verify = !options.Flag("no-verify");
+    request.Quiet = options.Flag("quiet");
+    std::optional<DiskGeometry> geometry;
+    if (const auto text = options.Value("geometry")) {
+        geometry = ParseGeometry(*text);
+        if (!geometry)
+            throw ToolError(ExitUsage,
+                            "kova write: --geometry wants CxHxS or CxHxSxB, not '" + *text + "'");
+    }
+
+    std::vector<uint8_t> bytes =
+        ReadWholeFile(request.SourceName, LargestSelfRestoringFileBytes,
+                      "any self-restoring file or diskette image kova knows");
+    if (image::FindSlot(bytes.data(), bytes.size()) >= 0) {
+        // A self-restoring file: its image, checked against its checksum. The reader reads
+        // a file by its name: standard input, read already, is handed to it in a memory file.
+        ReadRequest read;
+        read.Path = request.SourceName;
+        std::optional<MemoryFile> memory;
+        if (request.SourceName == "-") {
+            memory.emplace("kova-source", bytes.data(), bytes.size());
+            read.Path = memory->Path();
+        }
+        bytes.clear();
+        read.Password = PasswordFromOptions(options, "kova write");
+        read.AskPassword = [&request] { return AskPasswordFor(request.SourceName); };
+        read.Sink = [&](const uint8_t* track, std::size_t size) {
+            request.Image.insert(request.Image.end(), track, track + size);
+        };
+        const ImageReport report = ReadSelfRestoringFile(read);
+        memory.reset();
+        if (report.ComputedChecksum != report.StoredChecksum)
+            throw ToolError(ExitDamaged, request.SourceName + ": damaged: checksum differs");
+        request.Fields = report.Fields;
+        request.StoredChecksum = report.StoredChecksum;
+    } else {
+        DiskImageOptions imageOptions;
+        imageOptions.Geometry = geometry;
+        imageOptions.AllowBadSectors = options.Flag("allow-bad-sectors");
+        DiskImage image = DiskImageFromBytes(std::move(bytes), request.SourceName, imageOptions);
+        if (!image.FilledSectors.empty())
+            std::fprintf(stderr,
+                         "kova: warning: %zu sector%s written filled with \"BAD SECTOR\" (the "
+                         "archive holds no good data for them): %s\n",
+                         image.FilledSectors.size(), image.FilledSectors.size() == 1 ? "" : "s",
+                         BadSectorList(image.FilledSectors).c_str());
+        request.Fields = image.Geometry.Fields;
+        request.Image = std::move(image.Bytes);
+    }
+    return WriteImageToDrive(request);
+}
+
+}  // namespace tools

@@ -1,0 +1,201 @@
+#include "tools/drives/diskette_writer.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "image/checksum.h"
+#include "image/track_passes.h"
+
+namespace tools {
+namespace {
+
+constexpr int kFormatAttempts = 3;
+
+uint8_t SizeCode(uint16_t bytesPerSector) {
+    uint8_t code = 0;
+    while ((128u << code) < bytesPerSector && code < 7) ++code;
+    return code;
+}
+
+media::DriveParams TargetParams(const image::DeviceParamsFields& f, media::DeviceType type) {
+    media::DriveParams p;
+    p.bpb.bytesPerSector = f.BytesPerSector;
+    p.bpb.sectorsPerCluster = f.SectorsPerCluster;
+    p.bpb.reservedSectors = f.ReservedSectors;
+    p.bpb.fatCount = f.FatCount;
+    p.bpb.rootEntries = f.RootEntries;
+    p.bpb.totalSectors = f.TotalSectors;
+    p.bpb.mediaDescriptor = f.MediaDescriptor;
+    p.bpb.sectorsPerFat = f.SectorsPerFat;
+    p.bpb.sectorsPerTrack = f.SectorsPerTrack;
+    p.bpb.heads = f.Heads;
+    p.cylinders = f.Cylinders;
+    p.deviceType = type;
+    p.attributes = 0;
+    return p;
+}
+
+// One track's steps on a media drive; the image's track is in `data`.
+class DriveTrackSteps : public image::TrackSteps {
+public:
+    DriveTrackSteps(media::Drive& drive, const media::DriveParams& target, bool verify,
+                    WriteOutcome& outcome)
+        : drive_(drive),
+          target_(target),
+          verify_(verify),
+          outcome_(outcome),
+          readBack_(target.geometry().TrackBytes()) {}
+
+    void SetTrack(uint16_t cylinder, uint16_t head, std::span<const uint8_t> data) {
+        cylinder_ = cylinder;
+        head_ = head;
+        data_ = data;
+        lastCode_ = 0;
+    }
+    media::Code LastCode() const { return lastCode_; }
+    std::span<const uint8_t> ReadBackData() const { return readBack_; }
+
+    uint16_t Format(bool) override {
+        std::vector<media::SectorId> ids;
+        for (uint16_t s = 1; s <= target_.bpb.sectorsPerTrack; ++s)
+            ids.push_back({static_cast<uint8_t>(cylinder_), static_cast<uint8_t>(head_),
+                           static_cast<uint8_t>(s), SizeCode(target_.bpb.bytesPerSector)});
+        media::Code code = 0;
+        for (int attempt = 0; attempt < kFormatAttempts; ++attempt) {
+            code = drive_.FormatTrack(cylinder_, head_, ids);
+            if (code == 0 || code == media::code::kWriteProtect || code == media::code::kNotReady)
+                break;
+            Failed(code);
+        }
+        if (code == 0) outcome_.Formatted = true;
+        return Result(code);
+    }
+
+    uint16_t Write(bool) override {
+        return Result(drive_.WriteTrack(cylinder_, head_, 1, target_.bpb.sectorsPerTrack, data_));
+    }
+
+    uint16_t ReadBack() override {
+        if (!verify_) return 0;
+        media::Code code =
+            drive_.ReadTrack(cylinder_, head_, 1, target_.bpb.sectorsPerTrack, readBack_);
+        if (code == 0 && !std::equal(data_.begin(), data_.end(), readBack_.begin()))
+            code = media::code::kReadFault;  // read back, but not what was written
+        return Result(code);
+    }
+
+    void EnterFormatMode() override {
+        drive_.SetParams(media::SetCommand::kReplaceMedium, target_);
+        outcome_.Progress.Formatting = true;
+    }
+
+private:
+    void Failed(media::Code code) {
+        lastCode_ = code;
+        ++outcome_.Progress.Retries;
+    }
+    uint16_t Result(media::Code code) {
+        if (code != 0 && code != media::code::kWriteProtect && code != media::code::kNotReady)
+            Failed(code);
+        else if (code != 0) lastCode_ = code;
+        return code;
+    }
+
+    media::Drive& drive_;
+    const media::DriveParams& target_;
+    bool verify_;
+    WriteOutcome& outcome_;
+    std::vector<uint8_t> readBack_;
+    std::span<const uint8_t> data_;
+    uint16_t cylinder_ = 0;
+    uint16_t head_ = 0;
+    media::Code lastCode_ = 0;
+};
+
+// Whether the diskette in the drive already has the image's format.
+bool SameFormat(const media::DriveParams& medium, const media::DriveParams& target) {
+    return medium.bpb.bytesPerSector == target.bpb.bytesPerSector &&
+           medium.bpb.sectorsPerTrack == target.bpb.sectorsPerTrack &&
+           medium.bpb.heads == target.bpb.heads && medium.cylinders >= target.cylinders;
+}
+
+}  // namespace
+
+WriteOutcome WriteDiskette(media::Drive& drive, std::span<const uint8_t> image,
+                           const image::DeviceParamsFields& fields, const WriteSettings& settings,
+                           const WriteProgressFn& progress, const std::atomic<bool>* cancel) {
+    WriteOutcome outcome;
+    if (drive.Kind() != media::DriveKind::kDiskette) {
+        outcome.Stop = drive.Kind() == media::DriveKind::kNone ? media::code::kInvalidDrive
+                                                               : media::code::kNotSupported;
+        return outcome;
+    }
+    if (media::Code code = drive.Open(); code != 0) {
+        outcome.Stop = code;
+        return outcome;
+    }
+    drive.Lock();
+    media::DriveParams defaults;
+    if (media::Code code = drive.GetDefaultParams(defaults); code != 0) {
+        outcome.Stop = code;
+        drive.Unlock();
+        drive.Close();
+        return outcome;
+    }
+
+    const media::DriveParams target = TargetParams(fields, defaults.deviceType);
+    const media::Geometry geometry = target.geometry();
+    outcome.Progress.Tracks = uint32_t{geometry.cylinders} * geometry.heads;
+    DriveTrackSteps steps(drive, target, settings.Verify, outcome);
+    std::vector<uint8_t> probe(geometry.TrackBytes());
+
+    // The diskette keeps its format when it has the image's and its first
+    // track reads; otherwise every track is formatted.
+    bool formatMode = settings.FormatAll;
+    media::DriveParams medium;
+    const media::Code mediumCode = drive.GetMediumParams(medium);
+    if (mediumCode == media::code::kNotReady) outcome.Stop = mediumCode;
+    if (!formatMode && !outcome.Stop) {
+        formatMode = mediumCode != 0 || !SameFormat(medium, target) ||
+                     drive.ReadTrack(0, 0, 1, geometry.sectorsPerTrack, probe) != 0;
+    }
+    if (formatMode && !outcome.Stop) steps.EnterFormatMode();
+
+    image::ResetChecksum();
+    uint16_t checksum = 0;
+    const uint32_t trackBytes = geometry.TrackBytes();
+    for (uint16_t c = 0; c < geometry.cylinders && !outcome.Stop; ++c) {
+        for (uint16_t h = 0; h < geometry.heads && !outcome.Stop; ++h) {
+            if (cancel && cancel->load()) {
+                outcome.Interrupted = true;
+                outcome.StoppedAt = {c, h, 0};
+                break;
+            }
+            const std::size_t at = (std::size_t{c} * geometry.heads + h) * trackBytes;
+            steps.SetTrack(c, h, image.subspan(at, trackBytes));
+            const image::TrackPassOutcome pass = image::WriteTrackPasses(steps, formatMode, true);
+            if (pass.Stop) {
+                outcome.Stop = pass.Stop;
+                outcome.StoppedAt = {c, h, pass.Stop};
+                break;
+            }
+            if (!pass.Written) outcome.GivenUp.push_back({c, h, steps.LastCode()});
+            const std::span<const uint8_t> done = settings.Verify && pass.Written
+                                                      ? steps.ReadBackData()
+                                                      : image.subspan(at, trackBytes);
+            checksum = image::ChecksumOf(done.data(), done.size(), checksum);
+            ++outcome.Progress.TracksDone;
+            if (progress) progress(outcome.Progress);
+        }
+        if (outcome.Interrupted) break;
+    }
+    outcome.Checksum = checksum;
+
+    // Back to the diskette's own format for whoever uses the drive next.
+    drive.SetParams(media::SetCommand::kFromMedium, defaults);
+    drive.Unlock();
+    drive.Close();
+    return outcome;
+}
+
+}  // namespace tools
