@@ -17,7 +17,8 @@ const std::array<Command, 6> Table{{
      "write the diskette image a file carries"},
     {"write", RunWrite, WriteHelp, "write SOURCE DRIVE [options]",
      "write an image onto a diskette, verified"},
-    {"read", RunRead, ReadHelp, "read DRIVE -o IMAGE [options]", "read a diskette into a raw image"},
+    {"read", RunRead, ReadHelp, "read DRIVE -o IMAGE [options]",
+     "read a diskette into a raw image"},
     {"drives", RunDrives, DrivesHelp, "drives [--json]",
      "list the drive letters and their diskettes"},
 }};
