@@ -6,7 +6,7 @@ namespace tools {
 namespace {
 
 // A new command is one row here (and its NAME_command.cpp).
-const std::array<Command, 6> Table{{
+const std::array<Command, 7> Table{{
     {"build", RunBuild, BuildHelp, "build -o OUT DISK.img [options]",
      "make a self-restoring file from a diskette image\n"
      "(raw, or an ImageDisk, TeleDisk, CopyQM... archive)"},
@@ -17,7 +17,10 @@ const std::array<Command, 6> Table{{
      "write the diskette image a file carries"},
     {"write", RunWrite, WriteHelp, "write SOURCE DRIVE [options]",
      "write an image onto a diskette, verified"},
-    {"read", RunRead, ReadHelp, "read DRIVE -o IMAGE [options]", "read a diskette into a raw image"},
+    {"read", RunRead, ReadHelp, "read DRIVE -o IMAGE [options]",
+     "read a diskette into a raw image"},
+    {"format", RunFormat, FormatHelp, "format DRIVE [options]",
+     "format a diskette, with an empty FAT12 filesystem"},
     {"drives", RunDrives, DrivesHelp, "drives [--json]",
      "list the drive letters and their diskettes"},
 }};
