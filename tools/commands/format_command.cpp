@@ -86,13 +86,14 @@ FormatChoice ChooseFormat(const ParsedOptions& options, const DriveTarget& targe
     }
     if (geometry) {
         const std::optional<DiskGeometry> g = ParseGeometry(*geometry);
-        if (!g) throw ToolError(ExitUsage, "--geometry wants CxHxS or CxHxSxB, not '" + *geometry + "'");
+        if (!g)
+            throw ToolError(ExitUsage,
+                            "--geometry wants CxHxS or CxHxSxB, not '" + *geometry + "'");
         return ChoiceFor({g->BytesPerSector, g->SectorsPerTrack, g->Heads, g->Cylinders});
     }
     media::DriveParams defaults;
     if (const media::Code code = target.Drive->GetDefaultParams(defaults))
-        throw ToolError(ExitDrive,
-                        target.Describe + ": " + DriveStopText(*target.Drive, code));
+        throw ToolError(ExitDrive, target.Describe + ": " + DriveStopText(*target.Drive, code));
     return ChoiceFor(defaults.geometry());
 }
 
@@ -140,14 +141,16 @@ void RequireFormattable(const DriveTarget& target, const std::string& operand,
     media::DriveParams drive;
     const media::Code code = target.Drive->GetDefaultParams(drive);
     target.Drive->Close();
-    if (code) throw ToolError(ExitDrive, target.Describe + ": " + DriveStopText(*target.Drive, code));
+    if (code)
+        throw ToolError(ExitDrive, target.Describe + ": " + DriveStopText(*target.Drive, code));
     if (const std::string why = CannotFormat(drive, choice); !why.empty())
         throw ToolError(ExitDrive, target.Describe + ": " + why);
     const bool virtualDiskette =
         operand.find('/') == std::string::npos &&
         LoadDrives().Entry(target.Name[0]).type == media::DriveEntry::Type::kFile;
     if (virtualDiskette && !media::FormatBySize(choice.Geometry.TotalBytes()))
-        throw ToolError(ExitDrive, target.Describe + ": a virtual diskette holds a standard format (" +
+        throw ToolError(ExitDrive, target.Describe +
+                                       ": a virtual diskette holds a standard format (" +
                                        KnownFormatNames() + "), not " + choice.Name);
 }
 
@@ -229,8 +232,9 @@ int RunFormat(const std::vector<std::string>& args) {
         throw ToolError(ExitUsage, "give one DRIVE to format (see kova format --help)");
     const bool filesystem = !options.Flag("no-filesystem");
     if (!filesystem && (options.Value("label") || options.Value("serial")))
-        throw ToolError(ExitUsage, "--label and --serial belong to the filesystem that "
-                                   "--no-filesystem leaves out");
+        throw ToolError(ExitUsage,
+                        "--label and --serial belong to the filesystem that "
+                        "--no-filesystem leaves out");
     EmptyFat12 fs;
     if (const auto label = options.Value("label"))
         if (const std::string why = CheckVolumeLabel(*label, fs.Label); !why.empty())
@@ -265,8 +269,8 @@ int RunFormat(const std::vector<std::string>& args) {
     if (filesystem) {
         request.Image = MakeEmptyFat12(fs);
         request.SourceName = "an empty " + choice.Name + " FAT12 filesystem (" +
-                             (fs.Label.empty() ? "no label" : "label " + fs.Label) +
-                             ", serial " + SerialText(fs.Serial) + ")";
+                             (fs.Label.empty() ? "no label" : "label " + fs.Label) + ", serial " +
+                             SerialText(fs.Serial) + ")";
     } else {
         request.Image.assign(choice.Geometry.TotalBytes(), 0xF6);
         request.SourceName = "the " + choice.Name + " format";

@@ -189,8 +189,8 @@ std::vector<uint8_t> MakeEmptyFat12(const EmptyFat12& fs) {
     std::fill_n(image.begin(), std::size_t{FirstDataSector(b)} * b.bytesPerSector, 0);
     WriteBootSector(image.data(), fs);
     for (uint32_t copy = 0; copy < b.fatCount; ++copy) {
-        uint8_t* fat =
-            image.data() + (b.reservedSectors + std::size_t{copy} * b.sectorsPerFat) * b.bytesPerSector;
+        uint8_t* fat = image.data() +
+                       (b.reservedSectors + std::size_t{copy} * b.sectorsPerFat) * b.bytesPerSector;
         // Entries 0 and 1: the media byte, then all bits set; every cluster free.
         fat[0] = b.mediaDescriptor;
         fat[1] = 0xFF;

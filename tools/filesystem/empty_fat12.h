@@ -40,10 +40,10 @@ encoding::Bpb Fat12Parameters(uint16_t bytesPerSector, uint16_t sectorsPerTrack,
 std::string CheckVolumeLabel(const std::string& utf8, std::string& label);
 
 struct EmptyFat12 {
-    encoding::Bpb Bpb;   // the geometry and the filesystem's parameters
-    std::string Label;   // code page 850, checked; "" for a diskette without a label
+    encoding::Bpb Bpb;  // the geometry and the filesystem's parameters
+    std::string Label;  // code page 850, checked; "" for a diskette without a label
     uint32_t Serial = 0;
-    DosMoment Moment;    // the label's date and time
+    DosMoment Moment;  // the label's date and time
 };
 
 // Why these parameters cannot hold a FAT12 filesystem ("" when they can): a
