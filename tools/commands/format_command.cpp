@@ -33,7 +33,7 @@ const char* const FormatHelp =
     "                         2.88M; without it (or --geometry), the drive's own format\n"
     "  --geometry CxHxS[xB]   any other geometry (cylinders, heads, sectors, bytes)\n"
     "  --label TEXT           the volume label: up to 11 characters, none of\n"
-    "                         \" * + , . / : ; < = > ? [ \\ ] |; letters become capitals\n"
+    "                         \" * + , . / : ; < = > ? [ \\ ] |; a-z become capitals\n"
     "  --serial XXXX-XXXX     the volume serial (hexadecimal); without it, made from the\n"
     "                         date and time as DOS does (SOURCE_DATE_EPOCH fixes them)\n"
     "  --no-filesystem        format only: every sector holds the format fill (0xF6)\n"
