@@ -37,11 +37,9 @@ TEST_P(FormatStandard, FsckAndMdirAcceptIt) {
     const StandardCase& c = GetParam();
     TempDir dir;
     const std::string disk = dir.Path("a.img");
-    const RunResult r =
-        RunKovaWith({"KOVA_DRIVE_A=file:" + disk + c.DriveFlags, "KOVA_MEDIA_LOG=" + dir.Path("log"),
-                     kEpoch},
-                    {"format", "a:", "--format", c.Name, "--label", "Kova disk", "--serial",
-                     "1234-abcd"});
+    const RunResult r = RunKovaWith(
+        {"KOVA_DRIVE_A=file:" + disk + c.DriveFlags, "KOVA_MEDIA_LOG=" + dir.Path("log"), kEpoch},
+        {"format", "a:", "--format", c.Name, "--label", "Kova disk", "--serial", "1234-abcd"});
     ASSERT_EQ(r.ExitCode, 0) << r.Err;
     EXPECT_NE(r.Out.find("label KOVA DISK, serial 1234-ABCD"), std::string::npos) << r.Out;
     const std::vector<uint8_t> bytes = ReadBytes(disk);
@@ -89,7 +87,8 @@ TEST(FormatCommand, WithoutAFormatTheDriveMakesItsOwn) {
     int n = 0;
     for (const auto& [flags, size] : drives) {
         const std::string disk = dir.Path("d" + std::to_string(++n) + ".img");
-        const RunResult r = RunKovaWith({"KOVA_DRIVE_A=file:" + disk + flags}, {"format", "-q", "a:"});
+        const RunResult r =
+            RunKovaWith({"KOVA_DRIVE_A=file:" + disk + flags}, {"format", "-q", "a:"});
         EXPECT_EQ(r.ExitCode, 0) << flags << ": " << r.Err;
         EXPECT_EQ(ReadBytes(disk).size(), size) << flags;
     }
@@ -99,9 +98,9 @@ TEST(FormatCommand, NoFilesystemLeavesTheFormatFillAndNoVerifyReadsNothing) {
     TempDir dir;
     const std::string disk = dir.Path("a.img");
     WriteBytes(disk, std::vector<uint8_t>(1474560, 0x00));
-    const RunResult r = RunKovaWith(
-        {"KOVA_DRIVE_A=file:" + disk, "KOVA_MEDIA_LOG=" + dir.Path("log")},
-        {"format", "-q", "a:", "--format", "720K", "--no-filesystem", "--no-verify"});
+    const RunResult r =
+        RunKovaWith({"KOVA_DRIVE_A=file:" + disk, "KOVA_MEDIA_LOG=" + dir.Path("log")},
+                    {"format", "-q", "a:", "--format", "720K", "--no-filesystem", "--no-verify"});
     ASSERT_EQ(r.ExitCode, 0) << r.Err;
     EXPECT_TRUE(ReadBytes(disk) == std::vector<uint8_t>(737280, 0xF6));
     EXPECT_EQ(CountLogLines(dir.Path("log"), "format"), 160);
@@ -146,29 +145,64 @@ TEST_P(FormatRefused, NothingIsWritten) {
 INSTANTIATE_TEST_SUITE_P(
     BadInput, FormatRefused,
     testing::Values(
-        RefusedCase{"UnknownName", "", "", {"--format", "1.7M"}, 1, "no diskette format is called '1.7M'"},
-        RefusedCase{"TooDenseForTheDrive", "", "", {"--format", "2.88M"}, 6,
+        RefusedCase{
+            "UnknownName", "", "", {"--format", "1.7M"}, 1, "no diskette format is called '1.7M'"},
+        RefusedCase{"TooDenseForTheDrive",
+                    "",
+                    "",
+                    {"--format", "2.88M"},
+                    6,
                     "a 1.44M drive cannot format 2.88M"},
-        RefusedCase{"HighDensityOnA720KDrive", ",type=2", "", {"--format", "1.44M"}, 6,
+        RefusedCase{"HighDensityOnA720KDrive",
+                    ",type=2",
+                    "",
+                    {"--format", "1.44M"},
+                    6,
                     "a 720K drive cannot format 1.44M"},
-        RefusedCase{"EightyCylindersOnA360KDrive", ",type=0", "", {"--format", "720K"}, 6,
+        RefusedCase{"EightyCylindersOnA360KDrive",
+                    ",type=0",
+                    "",
+                    {"--format", "720K"},
+                    6,
                     "has 40 cylinders"},
-        RefusedCase{"NoStandardSizeOnAVirtualDiskette", "", "", {"--geometry", "80x2x21"}, 6,
+        RefusedCase{"NoStandardSizeOnAVirtualDiskette",
+                    "",
+                    "",
+                    {"--geometry", "80x2x21"},
+                    6,
                     "a virtual diskette holds a standard format"},
         RefusedCase{"BadGeometry", "", "", {"--geometry", "80x2"}, 1, "--geometry wants CxHxS"},
-        RefusedCase{"FormatAndGeometry", "", "", {"--format", "720K", "--geometry", "80x2x9"}, 1,
+        RefusedCase{"FormatAndGeometry",
+                    "",
+                    "",
+                    {"--format", "720K", "--geometry", "80x2x9"},
+                    1,
                     "not both"},
-        RefusedCase{"LabelWithAForbiddenCharacter", "", "", {"--label", "A*B"}, 1,
+        RefusedCase{"LabelWithAForbiddenCharacter",
+                    "",
+                    "",
+                    {"--label", "A*B"},
+                    1,
                     "DOS does not allow '*'"},
         RefusedCase{"LabelTooLong", "", "", {"--label", "ABCDEFGHIJKL"}, 1, "longer than 11"},
-        RefusedCase{"LabelWithAControlCharacter", "", "", {"--label", "A\tB"}, 1, "control character"},
+        RefusedCase{
+            "LabelWithAControlCharacter", "", "", {"--label", "A\tB"}, 1, "control character"},
         RefusedCase{"BadSerial", "", "", {"--serial", "12345"}, 1, "--serial wants 8 hexadecimal"},
-        RefusedCase{"LabelWithoutFilesystem", "", "", {"--no-filesystem", "--label", "X"}, 1,
+        RefusedCase{"LabelWithoutFilesystem",
+                    "",
+                    "",
+                    {"--no-filesystem", "--label", "X"},
+                    1,
                     "--no-filesystem leaves out"},
         RefusedCase{"WriteProtected", ",ro", "", {"--format", "720K"}, 6, "write-protected"},
-        RefusedCase{"EmptyDrive", ",empty", "", {"--format", "720K"}, 6, "no diskette in the drive"},
+        RefusedCase{
+            "EmptyDrive", ",empty", "", {"--format", "720K"}, 6, "no diskette in the drive"},
         // A USB drive that does not list the format answers its first format so.
-        RefusedCase{"DriveCannotFormat", "", "format code=50\n", {"--format", "720K"}, 6,
+        RefusedCase{"DriveCannotFormat",
+                    "",
+                    "format code=50\n",
+                    {"--format", "720K"},
+                    6,
                     "not supported by this drive"}),
     [](const testing::TestParamInfo<RefusedCase>& info) { return std::string(info.param.Name); });
 
