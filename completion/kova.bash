@@ -27,7 +27,7 @@ _kova() {
   local cur=${words[cword]}
   local prev=""
   ((cword > 0)) && prev=${words[cword - 1]}
-  local commands="build info extract write read drives help"
+  local commands="build info extract write read format drives help"
   COMPREPLY=()
 
   if ((cword == 1)); then
@@ -53,6 +53,9 @@ _kova() {
     read)
       with_value="--output -o --geometry --map"
       flags="--quiet -q --help -h" ;;
+    format)
+      with_value="--format --geometry --label --serial"
+      flags="--no-filesystem --no-verify --quiet -q --help -h" ;;
     drives)
       with_value=""
       flags="--json --help -h" ;;
@@ -65,8 +68,14 @@ _kova() {
   # The value of the option before the cursor.
   if [[ " $with_value " == *" $prev "* ]]; then
     case $prev in
-      --format) COMPREPLY=($(compgen -W "raw imd" -- "$cur")) ;;
-      --password | --geometry) ;;
+      --format)
+        if [[ $command == format ]]; then
+          COMPREPLY=($(compgen -W "160K 180K 320K 360K 640K 720K 1.2M 1232K 1.44M 2.88M" -- "$cur"))
+        else
+          COMPREPLY=($(compgen -W "raw imd" -- "$cur"))
+        fi ;;
+      --password | --geometry | --serial) ;;
+      --label) [[ $command == format ]] || COMPREPLY=($(compgen -f -- "$cur")) ;;
       *) COMPREPLY=($(compgen -f -- "$cur")) ;;
     esac
     return
@@ -89,7 +98,7 @@ _kova() {
   local drive=0
   case $command in
     write) ((operand == 1)) && drive=1 ;;
-    read) ((operand == 0)) && drive=1 ;;
+    read | format) ((operand == 0)) && drive=1 ;;
     drives) return ;;
   esac
   if ((drive)) && [[ $cur != */* ]]; then

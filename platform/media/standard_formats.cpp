@@ -40,6 +40,20 @@ const StandardFormat* FormatByGeometry(const Geometry& geometry) {
     return nullptr;
 }
 
+std::string_view FormatName(const StandardFormat& format) {
+    // The names the formats are known by, in the table's order.
+    static constexpr std::array<std::string_view, kFormats.size()> kNames = {
+        "160K", "180K", "320K", "360K", "640K", "720K", "1.2M", "1232K", "1.44M", "2.88M"};
+    return kNames[static_cast<std::size_t>(&format - kFormats.data())];
+}
+
+const StandardFormat* FormatByName(std::string_view name) {
+    for (const auto& f : kFormats) {
+        if (FormatName(f) == name) return &f;
+    }
+    return nullptr;
+}
+
 DriveParams ParamsFor(const Geometry& geometry, DeviceType type) {
     DriveParams params;
     if (const StandardFormat* f = FormatByGeometry(geometry)) {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string_view>
 
 namespace media {
 
@@ -20,6 +21,9 @@ std::span<const StandardFormat> StandardFormats();
 // The format whose raw image has exactly this many bytes.
 const StandardFormat* FormatBySize(std::uint64_t bytes);
 const StandardFormat* FormatByGeometry(const Geometry& geometry);
+// The name the tool gives a format ("1.44M", "720K", "1232K"), and the format of a name.
+std::string_view FormatName(const StandardFormat& format);
+const StandardFormat* FormatByName(std::string_view name);
 
 // Parameters that a drive of this device type reports for a medium of this geometry: the
 // standard BPB when the geometry is a standard one, else a BPB carrying the geometry alone.

@@ -48,7 +48,7 @@ check() {  # expected offers, then what offers takes
 mkdir -p "$work/disks"
 touch "$work/disks/one.img" "$work/disks/two.imd"
 
-check "[--help][--version][build][drives][extract][help][info][read][write]" -- kova ""
+check "[--help][--version][build][drives][extract][format][help][info][read][write]" -- kova ""
 check "[extract]" -- kova ex
 check "[write]" -- kova help wr
 check "[--label]" -- kova build -o out.exe --l
@@ -61,6 +61,9 @@ check "[a:][b:]" -- kova write disks/one.img ""
 check "[a:][b:]" -- kova write --geometry 80x2x18 disks/one.img ""
 check "[a:][b:][d:]" KOVA_DRIVE_D=file:d.img -- kova read ""
 check "[disks/one.img][disks/two.imd]" -- kova write disks/
+check "[1.2M][1.44M]" -- kova format a: --format 1.
+check "[--format][--geometry][--help][--label][--no-filesystem][--no-verify][--quiet][--serial]" -- kova format --
+check "[a:][b:]" -- kova format --label DISK ""
 check "" -- kova drives ""
 # Bash replaces only the text after the colon: the letter is complete.
 check "[]" -- kova read a :
@@ -83,6 +86,7 @@ if command -v fish >/dev/null; then
   fish_check "[--json]" "kova info --j"
   fish_check "[--format]" "kova write --f"
   fish_check "[a:][b:]" "kova read "
+  fish_check "[1.2M][1.44M]" "kova format a: --format 1."
 else
   echo "fish is not installed (package fish): its completion was not tried"
 fi
