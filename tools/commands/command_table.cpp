@@ -6,7 +6,7 @@ namespace tools {
 namespace {
 
 // A new command is one row here (and its NAME_command.cpp).
-const std::array<Command, 6> Table{{
+const std::array<Command, 7> Table{{
     {"build", RunBuild, BuildHelp, "build -o OUT DISK.img [options]",
      "make a self-restoring file from a diskette image\n"
      "(raw, or an ImageDisk, TeleDisk, CopyQM... archive)"},
@@ -15,9 +15,13 @@ const std::array<Command, 6> Table{{
      "(or a diskette image: format, geometry, bad sectors)"},
     {"extract", RunExtract, ExtractHelp, "extract FILE OUT.img [--password PW]",
      "write the diskette image a file carries"},
+    {"convert", RunConvert, ConvertHelp, "convert IN OUT [--format F]",
+     "write a diskette image in another format\n"
+     "(raw, ImageDisk, CPCEMU DSK, TeleDisk, LDBS...)"},
     {"write", RunWrite, WriteHelp, "write SOURCE DRIVE [options]",
      "write an image onto a diskette, verified"},
-    {"read", RunRead, ReadHelp, "read DRIVE -o IMAGE [options]", "read a diskette into a raw image"},
+    {"read", RunRead, ReadHelp, "read DRIVE -o IMAGE [options]",
+     "read a diskette into a raw image"},
     {"drives", RunDrives, DrivesHelp, "drives [--json]",
      "list the drive letters and their diskettes"},
 }};
