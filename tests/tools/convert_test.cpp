@@ -22,9 +22,9 @@ struct WrittenFormat {
 };
 
 const WrittenFormat Formats[] = {
-    {"raw", "raw"},       {"imd", "imd"},       {"dsk", "dsk", 1440},       {"edsk", "edsk"},
-    {"teledisk", "tele"}, {"copyqm", "copyqm"}, {"ldbs", "ldbs"},           {"cfi", "cfi"},
-    {"apridisk", "apridisk"},                   {"qrst", "qrst", 1440},
+    {"raw", "raw"},           {"imd", "imd"},         {"dsk", "dsk", 1440}, {"edsk", "edsk"},
+    {"teledisk", "tele"},     {"copyqm", "copyqm"},   {"ldbs", "ldbs"},     {"cfi", "cfi"},
+    {"apridisk", "apridisk"}, {"qrst", "qrst", 1440},
 };
 
 void PrintTo(const WrittenFormat& f, std::ostream* out) { *out << f.Name; }
@@ -89,12 +89,13 @@ TEST_P(ConvertFormat, ReadsBackWithDsktransAndConvertsBackByteForByte) {
     EXPECT_TRUE(Names(dir.Path("tmp")).empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Diskettes, ConvertFormat,
-    testing::Combine(testing::Values(360, 720, 1440, 2880), testing::ValuesIn(Formats)),
-    [](const testing::TestParamInfo<std::tuple<int, WrittenFormat>>& p) {
-        return std::to_string(std::get<0>(p.param)) + "K_" + std::get<1>(p.param).Name;
-    });
+INSTANTIATE_TEST_SUITE_P(Diskettes, ConvertFormat,
+                         testing::Combine(testing::Values(360, 720, 1440, 2880),
+                                          testing::ValuesIn(Formats)),
+                         [](const testing::TestParamInfo<std::tuple<int, WrittenFormat>>& p) {
+                             return std::to_string(std::get<0>(p.param)) + "K_" +
+                                    std::get<1>(p.param).Name;
+                         });
 
 // A self-restoring file converts as the image it carries, a protected one
 // with its password; standard input and output work as for the other
@@ -105,17 +106,16 @@ TEST(ConvertSources, SelfRestoringFilesAndStandardStreams) {
     const std::string why = MakeFatImage(raw, 720, Formatter::MkfsFat,
                                          {{"DATA.BIN", SampleBytes(200000, 7)}}, dir.Path(""));
     if (!why.empty()) GTEST_SKIP() << why;
-    ASSERT_EQ(
-        RunKova({"build", "-q", "-o", dir.Path("a.exe"), raw, "--password", "kova"}).ExitCode, 0);
+    ASSERT_EQ(RunKova({"build", "-q", "-o", dir.Path("a.exe"), raw, "--password", "kova"}).ExitCode,
+              0);
 
     const RunResult unasked = RunKova({"convert", dir.Path("a.exe"), dir.Path("x.td0")});
     EXPECT_EQ(unasked.ExitCode, 4) << unasked.Err;
     EXPECT_FALSE(Exists(dir.Path("x.td0")));
 
-    ASSERT_EQ(
-        RunKova({"convert", "-q", dir.Path("a.exe"), dir.Path("x.td0"), "--password", "kova"})
-            .ExitCode,
-        0);
+    ASSERT_EQ(RunKova({"convert", "-q", dir.Path("a.exe"), dir.Path("x.td0"), "--password", "kova"})
+                  .ExitCode,
+              0);
     RunOptions streams;
     streams.InputPath = dir.Path("x.td0");
     const int out = ::open(dir.Path("piped.img").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);

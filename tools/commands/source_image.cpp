@@ -49,8 +49,9 @@ SourceImage FromSelfRestoringFile(const std::string& path, std::vector<uint8_t> 
 SourceImage ReadSourceImage(const std::string& path, const ParsedOptions& options,
                             const std::string& command) {
     RefuseStandardInputTwice(options, path, command);
-    std::vector<uint8_t> bytes = ReadWholeFile(
-        path, LargestSelfRestoringFileBytes, "any self-restoring file or diskette image kova knows");
+    std::vector<uint8_t> bytes =
+        ReadWholeFile(path, LargestSelfRestoringFileBytes,
+                      "any self-restoring file or diskette image kova knows");
     if (image::FindSlot(bytes.data(), bytes.size()) >= 0)
         return FromSelfRestoringFile(path, std::move(bytes), options, command);
 

@@ -20,8 +20,7 @@ namespace tools {
 namespace {
 
 [[noreturn]] void Fail(const ImageFormat& format, const std::string& why) {
-    throw ToolError(ExitOutput,
-                    "cannot make the " + std::string(format.Title) + " file: " + why);
+    throw ToolError(ExitOutput, "cannot make the " + std::string(format.Title) + " file: " + why);
 }
 
 // The smallest APRIDISK file: its header and one deleted record, which
@@ -66,9 +65,8 @@ void WriteTracks(LibdskDrive& drive, const std::vector<uint8_t>& disk, const Dis
 
 }  // namespace
 
-std::vector<uint8_t> MakeArchiveFile(const std::vector<uint8_t>& disk,
-                                     const DiskGeometry& geometry, const ImageFormat& format,
-                                     const std::vector<BadSector>& bad) {
+std::vector<uint8_t> MakeArchiveFile(const std::vector<uint8_t>& disk, const DiskGeometry& geometry,
+                                     const ImageFormat& format, const std::vector<BadSector>& bad) {
     if (disk.size() != geometry.Bytes()) Fail(format, "the image does not match its geometry");
     SilenceLibdsk();
     // libdsk writes by name: a memory file, so that no copy of the diskette

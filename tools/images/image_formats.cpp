@@ -82,21 +82,19 @@ std::string ImageFormatNames() {
     return names;
 }
 
-std::optional<std::string> WhyFormatCannotHold(const ImageFormat& format,
-                                               const DiskGeometry& g) {
+std::optional<std::string> WhyFormatCannotHold(const ImageFormat& format, const DiskGeometry& g) {
     const std::string title(format.Title);
     if (format.MostSectorsPerTrack && g.SectorsPerTrack > format.MostSectorsPerTrack)
         return WithArticle(title) + " track holds at most " +
                std::to_string(format.MostSectorsPerTrack) + " sectors, this diskette has " +
                std::to_string(g.SectorsPerTrack) + " (edsk holds them)";
     if (format.FixedFormatsOnly) {
-        const bool known = std::any_of(std::begin(QrstFormats), std::end(QrstFormats),
-                                       [&](const DiskGeometry& q) {
-                                           return q.Cylinders == g.Cylinders &&
-                                                  q.Heads == g.Heads &&
-                                                  q.SectorsPerTrack == g.SectorsPerTrack &&
-                                                  q.BytesPerSector == g.BytesPerSector;
-                                       });
+        const bool known =
+            std::any_of(std::begin(QrstFormats), std::end(QrstFormats), [&](const DiskGeometry& q) {
+                return q.Cylinders == g.Cylinders && q.Heads == g.Heads &&
+                       q.SectorsPerTrack == g.SectorsPerTrack &&
+                       q.BytesPerSector == g.BytesPerSector;
+            });
         if (!known)
             return WithArticle(title) +
                    " file holds only 160K, 180K, 320K, 360K, 720K, 1.2M and 1.44M diskettes, "

@@ -17,11 +17,11 @@
 namespace tools {
 
 struct ImageFormat {
-    std::string_view Name;                    // "imd"
-    std::string_view Title;                   // "ImageDisk", as kova info names it
+    std::string_view Name;                     // "imd"
+    std::string_view Title;                    // "ImageDisk", as kova info names it
     std::array<std::string_view, 3> Suffixes;  // "imd"; empty ones unused
-    std::string_view Driver;                  // libdsk's; "" for the raw image
-    bool MarksBadSectors = false;             // keeps data errors and missing sectors
+    std::string_view Driver;                   // libdsk's; "" for the raw image
+    bool MarksBadSectors = false;              // keeps data errors and missing sectors
     // The most sectors a track may have (the CPCEMU DSK track header holds
     // 29 sector IDs); 0 for no limit beyond a diskette's.
     unsigned MostSectorsPerTrack = 0;

@@ -18,8 +18,8 @@ constexpr uint8_t CylinderMapFlag = 0x80, HeadMapFlag = 0x40;
 constexpr uint8_t SizeTableCode = 0xFF;
 
 [[noreturn]] void Unexpected(const char* why) {
-    throw ToolError(ExitOutput, std::string("cannot mark the bad sectors in the ImageDisk file: ") +
-                                    why);
+    throw ToolError(ExitOutput,
+                    std::string("cannot mark the bad sectors in the ImageDisk file: ") + why);
 }
 
 using Address = std::tuple<unsigned, unsigned, unsigned>;  // cylinder, head, sector

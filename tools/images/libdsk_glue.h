@@ -6,8 +6,8 @@
 #include <string>
 
 // libdsk.h uses size_t without including its header.
-#include <cstddef>
 #include <libdsk.h>
+#include <cstddef>
 
 #include "tools/images/geometry.h"
 
