@@ -56,7 +56,7 @@ _kova() {
       with_value="--password --password-file --format"
       flags="--quiet -q --help -h" ;;
     convert)
-      with_value="--password --password-file --format"
+      with_value="--password --password-file --format --geometry"
       flags="--quiet -q --allow-bad-sectors --formats --help -h" ;;
     write)
       with_value="--password --password-file --geometry"

@@ -25,7 +25,7 @@ complete -c kova -n "__fish_seen_subcommand_from build" -l message -r -F -d 'the
 complete -c kova -n "__fish_seen_subcommand_from build" -l references -r -F -d 'the technical references'
 complete -c kova -n "__fish_seen_subcommand_from build" -l messages -r -F -d 'the restorers\' texts'
 complete -c kova -n "__fish_seen_subcommand_from build" -l stub -r -F -d 'the stub to copy'
-complete -c kova -n "__fish_seen_subcommand_from build write read" -l geometry -x -d 'CxHxS[xB]'
+complete -c kova -n "__fish_seen_subcommand_from build convert write read" -l geometry -x -d 'CxHxS[xB]'
 complete -c kova -n "__fish_seen_subcommand_from build convert write" -l allow-bad-sectors -d 'fill bad sectors'
 complete -c kova -n "__fish_seen_subcommand_from build info extract convert write" -l password -x -d 'the password'
 complete -c kova -n "__fish_seen_subcommand_from build info extract convert write" -l password-file -r -F -d 'the password in a file'

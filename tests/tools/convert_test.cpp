@@ -99,7 +99,7 @@ INSTANTIATE_TEST_SUITE_P(Diskettes, ConvertFormat,
 
 // A self-restoring file converts as the image it carries, a protected one
 // with its password; standard input and output work as for the other
-// commands.
+// commands; a raw image of no standard size needs its --geometry.
 TEST(ConvertSources, SelfRestoringFilesAndStandardStreams) {
     TempDir dir;
     const std::string raw = dir.Path("disk.img");
@@ -125,6 +125,19 @@ TEST(ConvertSources, SelfRestoringFilesAndStandardStreams) {
     ::close(out);
     ASSERT_EQ(piped.ExitCode, 0) << piped.Err;
     EXPECT_TRUE(ReadBytes(dir.Path("piped.img")) == ReadBytes(raw));
+
+    // A raw image of no standard size, with its geometry given.
+    const std::vector<uint8_t> odd = SampleBytes(3 * 2 * 11 * 512, 3);
+    WriteBytes(dir.Path("odd.img"), odd);
+    const RunResult unknown = RunKova({"convert", dir.Path("odd.img"), dir.Path("odd.imd")});
+    EXPECT_EQ(unknown.ExitCode, 2);
+    EXPECT_NE(unknown.Err.find("--geometry"), std::string::npos) << unknown.Err;
+    ASSERT_EQ(
+        RunKova({"convert", "-q", dir.Path("odd.img"), dir.Path("odd.imd"), "--geometry", "3x2x11"})
+            .ExitCode,
+        0);
+    ASSERT_EQ(RunKova({"convert", "-q", dir.Path("odd.imd"), dir.Path("back.img")}).ExitCode, 0);
+    EXPECT_TRUE(ReadBytes(dir.Path("back.img")) == odd);
 }
 
 // Command lines that name no format, or one no table knows: one line, exit
@@ -142,6 +155,7 @@ TEST(ConvertRefusals, UnknownOrMissingFormats) {
         {{raw, dir.Path("x.hfe")}, "the name " + dir.Path("x.hfe") + " says no format"},
         {{raw, dir.Path("x.img"), "--format", "hfe"}, "--format hfe: expected one of raw, imd,"},
         {{raw}, "give IN and OUT"},
+        {{raw, dir.Path("x.img"), "--geometry", "80x2"}, "--geometry wants CxHxS or CxHxSxB"},
     };
     for (const Case& c : cases) {
         std::vector<std::string> args{"convert"};

@@ -16,7 +16,7 @@
 namespace tools {
 
 const char* const ConvertHelp =
-    "Usage: kova convert IN OUT [--format F] [--allow-bad-sectors]\n"
+    "Usage: kova convert IN OUT [--format F] [--allow-bad-sectors] [--geometry CxHxS[xB]]\n"
     "                    [--password PW | --password-file F] [-q]\n"
     "Writes the diskette image IN holds to OUT in another format. IN is a\n"
     "self-restoring file (its image, checked against its checksum) or any diskette\n"
@@ -32,6 +32,7 @@ const char* const ConvertHelp =
     "  --format F             the format of OUT, by name or suffix: raw, imd, dsk,\n"
     "                         edsk, teledisk, copyqm, ldbs, cfi, apridisk, qrst\n"
     "  --formats              list the formats with their suffixes, and stop\n"
+    "  --geometry CxHxS[xB]   the geometry of a raw IN, instead of its boot sector\n"
     "  --allow-bad-sectors    write the sectors IN marks as unreadable or missing\n"
     "                         filled with \"BAD SECTOR\" where OUT cannot mark them\n"
     "  --password PW          the password of a protected self-restoring file\n"
@@ -110,7 +111,7 @@ void Report(const ConvertRequest& request, const SourceImage& source) {
 
 int RunConvert(const std::vector<std::string>& args) {
     OptionRules rules;
-    rules.WithValue = {"password", "password-file", "format"};
+    rules.WithValue = {"password", "password-file", "format", "geometry"};
     rules.Flags = {"quiet", "help", "allow-bad-sectors", "formats"};
     rules.Short = {{'q', "quiet"}, {'h', "help"}};
     const ParsedOptions options = ParseOptions(ConvertName, args, rules);

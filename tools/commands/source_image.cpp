@@ -57,6 +57,12 @@ SourceImage ReadSourceImage(const std::string& path, const ParsedOptions& option
 
     DiskImageOptions imageOptions;
     imageOptions.AllowBadSectors = true;
+    if (const auto text = options.Value("geometry")) {
+        imageOptions.Geometry = ParseGeometry(*text);
+        if (!imageOptions.Geometry)
+            throw ToolError(ExitUsage,
+                            command + ": --geometry wants CxHxS or CxHxSxB, not '" + *text + "'");
+    }
     DiskImage image = DiskImageFromBytes(std::move(bytes), path, imageOptions);
     SourceImage source;
     source.Format = image.Format;

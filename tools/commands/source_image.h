@@ -23,8 +23,8 @@ struct SourceImage {
 
 // Reads `path` ("-": standard input) for `command` ("kova convert"), with the
 // --password / --password-file of `options` for a protected self-restoring
-// file. Bad sectors are never refused here: the caller decides. Throws
-// ToolError as kova write does for its SOURCE.
+// file and its --geometry for a raw image. Bad sectors are never refused here: the caller decides.
+// Throws ToolError as kova write does for its SOURCE.
 SourceImage ReadSourceImage(const std::string& path, const ParsedOptions& options,
                             const std::string& command);
 

@@ -79,6 +79,7 @@ std::vector<uint8_t> MakeArchiveFile(const std::vector<uint8_t>& disk, const Dis
     if (const dsk_err_t error = drive.Close()) Fail(format, LibdskText(error));
     std::vector<uint8_t> bytes;
     if (!file.ReadAll(bytes, LargestImageBytes * 2)) Fail(format, "it cannot be read back");
+    // ImageDisk is the one format of the table that marks them.
     if (format.MarksBadSectors && !bad.empty()) return MarkImageDiskSectors(bytes, bad);
     return bytes;
 }
