@@ -48,14 +48,19 @@ check() {  # expected offers, then what offers takes
 mkdir -p "$work/disks"
 touch "$work/disks/one.img" "$work/disks/two.imd"
 
-check "[--help][--version][build][drives][extract][format][help][info][read][write]" -- kova ""
+check "[--help][--version][build][convert][drives][extract][format][help][info][read][write]" -- kova ""
 check "[extract]" -- kova ex
 check "[write]" -- kova help wr
 check "[--label]" -- kova build -o out.exe --l
 check "[--help][--json][--messages][--password-file][--password]" -- kova info disks/one.img --
 check "[--allow-bad-sectors][--format][--geometry][--help][--no-verify][--password-file][--password][--quiet]" \
   -- kova write --
-check "[imd][raw]" -- kova extract disks/one.img --format ""
+# The format names come from the installed kova, on the PATH as it would be.
+formats="[apridisk][cfi][copyqm][dsk][edsk][imd][ldbs][qrst][raw][teledisk]"
+on_path="PATH=$work/prefix/bin:/usr/bin:/bin"
+check "$formats" "$on_path" -- kova extract disks/one.img --format ""
+check "[edsk]" "$on_path" -- kova convert disks/one.img out.dsk --format e
+check "[--format][--formats]" -- kova convert --f
 check "[disks/one.img][disks/two.imd]" -- kova build -o out.exe --label disks/
 check "[a:][b:]" -- kova write disks/one.img ""
 check "[a:][b:]" -- kova write --geometry 80x2x18 disks/one.img ""
@@ -70,7 +75,7 @@ check "[]" -- kova read a :
 
 # fish, through its own completion machinery (complete -C), from the installed file.
 fish_offers() {  # command line
-  (cd "$work" && env -i HOME="$work" fish --no-config -c '
+  (cd "$work" && env -i HOME="$work" PATH="$work/prefix/bin:/usr/bin:/bin" fish --no-config -c '
     source $argv[1]
     for offer in (complete -C $argv[2]); echo "["(string split -f1 \t -- $offer)"]"; end' \
     "$work/prefix/share/fish/vendor_completions.d/kova.fish" "$1" | sort | tr -d '\n')
@@ -82,7 +87,7 @@ fish_check() {  # expected offers, command line
 }
 if command -v fish >/dev/null; then
   fish_check "[extract]" "kova ex"
-  fish_check "[imd][raw]" "kova extract disks/one.img --format "
+  fish_check "$formats" "kova convert disks/one.img x --format "
   fish_check "[--json]" "kova info --j"
   fish_check "[--format]" "kova write --f"
   fish_check "[a:][b:]" "kova read "

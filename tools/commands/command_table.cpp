@@ -13,6 +13,9 @@ const Command Table[] = {
      "(or a diskette image: format, geometry, bad sectors)"},
     {"extract", RunExtract, ExtractHelp, "extract FILE OUT.img [--password PW]",
      "write the diskette image a file carries"},
+    {"convert", RunConvert, ConvertHelp, "convert IN OUT [--format F]",
+     "write a diskette image in another format\n"
+     "(raw, ImageDisk, CPCEMU DSK, TeleDisk, LDBS...)"},
     {"write", RunWrite, WriteHelp, "write SOURCE DRIVE [options]",
      "write an image onto a diskette, verified"},
     {"read", RunRead, ReadHelp, "read DRIVE -o IMAGE [options]",
