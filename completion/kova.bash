@@ -51,8 +51,8 @@ _kova() {
       with_value="--password --password-file --geometry"
       flags="--format --no-verify --quiet -q --allow-bad-sectors --help -h" ;;
     read)
-      with_value="--output -o --geometry --map"
-      flags="--quiet -q --help -h" ;;
+      with_value="--output -o --geometry --map --retries --cylinders --heads"
+      flags="--keep-going --quiet -q --help -h" ;;
     drives)
       with_value=""
       flags="--json --help -h" ;;
@@ -66,7 +66,8 @@ _kova() {
   if [[ " $with_value " == *" $prev "* ]]; then
     case $prev in
       --format) COMPREPLY=($(compgen -W "raw imd" -- "$cur")) ;;
-      --password | --geometry) ;;
+      --password | --geometry | --retries | --cylinders) ;;
+      --heads) COMPREPLY=($(compgen -W "0 1" -- "$cur")) ;;
       *) COMPREPLY=($(compgen -f -- "$cur")) ;;
     esac
     return

@@ -58,6 +58,9 @@ check "[--allow-bad-sectors][--format][--geometry][--help][--no-verify][--passwo
 check "[imd][raw]" -- kova extract disks/one.img --format ""
 check "[disks/one.img][disks/two.imd]" -- kova build -o out.exe --label disks/
 check "[a:][b:]" -- kova write disks/one.img ""
+check "[--cylinders][--geometry][--heads][--help][--keep-going][--map][--output][--quiet][--retries]" \
+  -- kova read a: --
+check "[0][1]" -- kova read a: --heads ""
 check "[a:][b:]" -- kova write --geometry 80x2x18 disks/one.img ""
 check "[a:][b:][d:]" KOVA_DRIVE_D=file:d.img -- kova read ""
 check "[disks/one.img][disks/two.imd]" -- kova write disks/
@@ -83,6 +86,7 @@ if command -v fish >/dev/null; then
   fish_check "[--json]" "kova info --j"
   fish_check "[--format]" "kova write --f"
   fish_check "[a:][b:]" "kova read "
+  fish_check "[--keep-going]" "kova read a: --k"
 else
   echo "fish is not installed (package fish): its completion was not tried"
 fi
