@@ -1,13 +1,24 @@
 // kova read --map: a rescue read in GNU ddrescue's mapfile format, stopped and
 // resumed; the maps and images it refuses; the stop on a wrong format; the
 // retries and the cylinders and heads a run covers.
-#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 
+#include <gtest/gtest.h>
+
+#include "tests/support/wait_until.h"
 #include "tests/tools/drive_process.h"
 #include "tests/tools/kova_process.h"
 #include "tools/drives/rescue_map.h"
+
+extern char** environ;
 
 namespace kovatest {
 namespace {
@@ -116,6 +127,80 @@ TEST_F(Rescue, WholeTracksThatYieldNothingStopTheRead) {
     EXPECT_EQ(goingOn.ExitCode, 7) << goingOn.Err;
     EXPECT_NE(goingOn.Err.find("2880 unreadable sectors"), std::string::npos) << goingOn.Err;
     EXPECT_EQ(ReadBytes(dir_.Path("out.img")).size(), k144);
+}
+
+// Ctrl-C in the middle of a rescue, at a point the test holds kova at: its
+// media log is a pipe of one page that the test has filled but for room for
+// about half the tracks' lines, so kova waits in a write of the log until
+// the test reads the pipe, and the signal comes while it waits.
+TEST_F(Rescue, InterruptedRescueKeepsWhatWasReadAndGoesOn) {
+    const std::string log = dir_.Path("media.fifo");
+    ASSERT_EQ(mkfifo(log.c_str(), 0600), 0);
+    const int reader = open(log.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    const int capacity = fcntl(reader, F_SETPIPE_SZ, 4096);
+    if (capacity != 4096) GTEST_SKIP() << "a pipe of one 4096-byte page cannot be had";
+    const int filler = open(log.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(filler, 0);
+    const std::string room(capacity - 1200, '#');  // a full read logs some 2,500 bytes
+    ASSERT_EQ(write(filler, room.data(), room.size()), static_cast<ssize_t>(room.size()));
+    close(filler);
+
+    const std::string drive = "KOVA_DRIVE_A=file:" + dir_.Path("a.img");
+    const std::string logEntry = "KOVA_MEDIA_LOG=" + log;
+    std::vector<char*> env;
+    for (char** e = environ; *e; ++e) env.push_back(*e);
+    env.push_back(const_cast<char*>(drive.c_str()));
+    env.push_back(const_cast<char*>(logEntry.c_str()));
+    env.push_back(nullptr);
+    const std::vector<std::string> args = {
+        KOVA_BINARY, "read", "-q", "a:", "-o", dir_.Path("out.img"), "--map", dir_.Path("out.map")};
+    std::vector<char*> argv;
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 2, dir_.Path("err.txt").c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    pid_t kova = 0;
+    ASSERT_EQ(posix_spawn(&kova, KOVA_BINARY, &actions, nullptr, argv.data(), env.data()), 0);
+    posix_spawn_file_actions_destroy(&actions);
+
+    // Full but for less than one line: kova waits in its write.
+    const bool waiting = WaitUntil(std::chrono::seconds(20), [&] {
+        int queued = 0;
+        return ioctl(reader, FIONREAD, &queued) == 0 && queued > capacity - 16;
+    });
+    if (waiting) kill(kova, SIGINT);
+    else kill(kova, SIGKILL);
+    char buffer[4096];
+    int status = 0;
+    while (waitpid(kova, &status, WNOHANG) == 0)
+        if (read(reader, buffer, sizeof buffer) <= 0) usleep(1000);
+    close(reader);
+    ASSERT_TRUE(waiting) << "kova never waited on its log";
+    ASSERT_TRUE(WIFEXITED(status));
+    const std::string err = ReadText(dir_.Path("err.txt"));
+    EXPECT_EQ(WEXITSTATUS(status), 130) << err;
+    EXPECT_NE(err.find("keep what was read (run again with the same map to go on)"),
+              std::string::npos)
+        << err;
+
+    // What the map calls read is in the image; the rest is still to be read.
+    std::string error;
+    const auto map = tools::ParseMapfile(ReadText(dir_.Path("out.map")), error);
+    ASSERT_TRUE(map) << error;
+    ASSERT_EQ(map->Blocks.size(), 2u);
+    EXPECT_EQ(map->Blocks[0].Status, tools::SectorState::Finished);
+    EXPECT_EQ(map->Blocks[1].Status, tools::SectorState::Untried);
+    EXPECT_EQ(map->Blocks[0].Size % kTrack, 0u);
+    const std::vector<uint8_t> image = ReadBytes(dir_.Path("out.img"));
+    ASSERT_EQ(image.size(), k144);
+    EXPECT_TRUE(std::equal(image.begin(), image.begin() + map->Blocks[0].Size, disk_.begin()));
+
+    const RunResult resumed = ReadWithMap("");
+    EXPECT_EQ(resumed.ExitCode, 0) << resumed.Err;
+    EXPECT_TRUE(ReadBytes(dir_.Path("out.img")) == disk_);
 }
 
 struct RetryRow {
