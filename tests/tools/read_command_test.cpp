@@ -89,6 +89,8 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"RecoveredSectorIsNotBad", "", "read c=6 h=1 code=30 times=5\n", 0, "0 unreadable",
                  true, kWholeDiskette},
         ReadCase{"EmptyDrive", ",empty", "", 6, "no diskette in the drive", false, ""},
+        ReadCase{"NoTrackRead", "", "read c=0 h=0 code=21\n", 6,
+                 "stopped at cylinder 0 head 0: no diskette in the drive", false, ""},
         ReadCase{"DisketteTakenOutHalfWay", "", "read c=40 code=21\n", 6,
                  "stopped at cylinder 40 head 0: no diskette in the drive", false,
                  "0x00000000  0x000B4000  +\n"

@@ -180,11 +180,14 @@ void ReadTracks(media::Drive& drive, const media::Geometry& g, const ReadSetting
                 outcome.StoppedAt = here;
                 return;
             }
+            const auto states = image.Sectors.begin() + first;
+            const std::vector<SectorState> before(states, states + g.sectorsPerTrack);
             const bool fresh = AllOf(image, first, g.sectorsPerTrack, SectorState::Untried);
             const uint32_t readBefore = outcome.SectorsRead;
             const media::Code code = reader.Read(here.Cylinder, here.Head);
-            // What the track gave is kept even when the run ends inside it.
-            if (hooks.TrackDone) hooks.TrackDone(here.Cylinder, here.Head, image);
+            // What the track gave is kept, even when the run ends inside it.
+            if (hooks.TrackDone && !std::equal(before.begin(), before.end(), states))
+                hooks.TrackDone(here.Cylinder, here.Head, image);
             if (code != 0) {
                 outcome.Stop = code;
                 outcome.StoppedAt = {here.Cylinder, here.Head, 0, code};

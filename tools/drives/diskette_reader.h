@@ -62,8 +62,9 @@ struct ReadHooks {
     // Once the format is known and before any track is read: sizes the image
     // for it (all untried, or as a map left it). Throws to stop the run.
     std::function<void(const media::Geometry&, RescueImage&)> Prepare;
-    // After each track this run read (or began, when interrupted inside it).
-    // Throws to stop the run.
+    // After each track whose sectors this run found out more about (read or
+    // unreadable), also one the run ended or was interrupted inside. Throws
+    // to stop the run.
     std::function<void(uint16_t cylinder, uint16_t head, const RescueImage&)> TrackDone;
     std::function<void(const ReadProgress&)> Progress;
 };
