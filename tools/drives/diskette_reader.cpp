@@ -260,7 +260,12 @@ ReadOutcome ReadDiskette(media::Drive& drive, const ReadSettings& settings, Resc
         return outcome;
     }
     try {
-        hooks.Prepare(g, image);
+        if (hooks.Prepare) {
+            hooks.Prepare(g, image);
+        } else {
+            image.Bytes.assign(g.TotalBytes(), 0);
+            image.Sectors.assign(g.TotalBytes() / g.bytesPerSector, SectorState::Untried);
+        }
         ReadTracks(drive, g, settings, image, hooks, cancel, outcome);
     } catch (...) {
         finish();

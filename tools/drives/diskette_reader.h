@@ -60,7 +60,8 @@ struct ReadProgress {
 
 struct ReadHooks {
     // Once the format is known and before any track is read: sizes the image
-    // for it (all untried, or as a map left it). Throws to stop the run.
+    // for it (all untried, or as a map left it); without it the image is all
+    // untried. Throws to stop the run.
     std::function<void(const media::Geometry&, RescueImage&)> Prepare;
     // After each track whose sectors this run found out more about (read or
     // unreadable), also one the run ended or was interrupted inside. Throws
