@@ -62,8 +62,8 @@ _kova() {
       with_value="--password --password-file --geometry"
       flags="--format --no-verify --quiet -q --allow-bad-sectors --help -h" ;;
     read)
-      with_value="--output -o --geometry --map"
-      flags="--quiet -q --help -h" ;;
+      with_value="--output -o --geometry --map --retries --cylinders --heads"
+      flags="--keep-going --quiet -q --help -h" ;;
     format)
       with_value="--format --geometry --label --serial"
       flags="--no-filesystem --no-verify --quiet -q --help -h" ;;
@@ -85,7 +85,8 @@ _kova() {
         else
           COMPREPLY=($(compgen -W "$(_kova_formats "${words[0]}")" -- "$cur"))
         fi ;;
-      --password | --geometry | --serial) ;;
+      --password | --geometry | --serial | --retries | --cylinders) ;;
+      --heads) COMPREPLY=($(compgen -W "0 1" -- "$cur")) ;;
       --label) [[ $command == format ]] || COMPREPLY=($(compgen -f -- "$cur")) ;;
       *) COMPREPLY=($(compgen -f -- "$cur")) ;;
     esac

@@ -63,6 +63,9 @@ check "[edsk]" "$on_path" -- kova convert disks/one.img out.dsk --format e
 check "[--format][--formats]" -- kova convert --f
 check "[disks/one.img][disks/two.imd]" -- kova build -o out.exe --label disks/
 check "[a:][b:]" -- kova write disks/one.img ""
+check "[--cylinders][--geometry][--heads][--help][--keep-going][--map][--output][--quiet][--retries]" \
+  -- kova read a: --
+check "[0][1]" -- kova read a: --heads ""
 check "[a:][b:]" -- kova write --geometry 80x2x18 disks/one.img ""
 check "[a:][b:][d:]" KOVA_DRIVE_D=file:d.img -- kova read ""
 check "[disks/one.img][disks/two.imd]" -- kova write disks/
@@ -92,6 +95,7 @@ if command -v fish >/dev/null; then
   fish_check "[--format]" "kova write --f"
   fish_check "[a:][b:]" "kova read "
   fish_check "[1.2M][1.44M]" "kova format a: --format 1."
+  fish_check "[--keep-going]" "kova read a: --k"
 else
   echo "fish is not installed (package fish): its completion was not tried"
 fi
