@@ -6,7 +6,7 @@ namespace tools {
 namespace {
 
 // A new command is one row here (and its NAME_command.cpp).
-const std::array<Command, 6> Table{{
+const std::array<Command, 8> Table{{
     {"build", RunBuild, BuildHelp, "build -o OUT DISK.img [options]",
      "make a self-restoring file from a diskette image\n"
      "(raw, or an ImageDisk, TeleDisk, CopyQM... archive)"},
@@ -17,9 +17,13 @@ const std::array<Command, 6> Table{{
      "write the diskette image a file carries"},
     {"write", RunWrite, WriteHelp, "write SOURCE DRIVE [options]",
      "write an image onto a diskette, verified"},
-    {"read", RunRead, ReadHelp, "read DRIVE -o IMAGE [options]", "read a diskette into a raw image"},
+    {"read", RunRead, ReadHelp, "read DRIVE -o IMAGE [options]",
+     "read a diskette into a raw image"},
     {"drives", RunDrives, DrivesHelp, "drives [--json]",
      "list the drive letters and their diskettes"},
+    {"ls", RunLs, LsHelp, "ls SOURCE [PATH] [--json]",
+     "list the files inside a diskette (FAT12/FAT16)"},
+    {"cp", RunCp, CpHelp, "cp SOURCE:PATH DEST", "copy a file or directory out of a diskette"},
 }};
 
 // Where the summaries start; a longer synopsis puts its summary on the next line.
