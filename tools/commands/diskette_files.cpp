@@ -24,8 +24,8 @@ DisketteFiles ReadDisketteFiles(const std::string& source, const ParsedOptions& 
 SourcePath SplitSourcePath(const std::string& operand, const std::string& command) {
     const std::size_t colon = operand.rfind(':');
     if (colon == std::string::npos || colon == 0)
-        throw ToolError(ExitUsage, command + ": give SOURCE:PATH, not '" + operand +
-                                       "' (see " + command + " --help)");
+        throw ToolError(ExitUsage, command + ": give SOURCE:PATH, not '" + operand + "' (see " +
+                                       command + " --help)");
     return {operand.substr(0, colon), operand.substr(colon + 1)};
 }
 

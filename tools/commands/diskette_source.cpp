@@ -52,8 +52,9 @@ bool NamesDrive(const std::string& source) {
 }
 
 DisketteSource LoadDisketteFile(const std::string& path, const SourceSettings& settings) {
-    std::vector<uint8_t> bytes = ReadWholeFile(
-        path, LargestSelfRestoringFileBytes, "any self-restoring file or diskette image kova knows");
+    std::vector<uint8_t> bytes =
+        ReadWholeFile(path, LargestSelfRestoringFileBytes,
+                      "any self-restoring file or diskette image kova knows");
     if (image::FindSlot(bytes.data(), bytes.size()) >= 0)
         return FromSelfRestoringFile(std::move(bytes), path, settings);
     DiskImageOptions imageOptions;

@@ -23,7 +23,7 @@ struct SourceSettings {
     // The password options, read only for a self-restoring file (prepared, or
     // nullopt: then it is asked on the terminal). May be empty.
     std::function<std::optional<std::string>()> Password;
-    bool Quiet = false;                    // no progress line while a drive is read
+    bool Quiet = false;  // no progress line while a drive is read
 };
 
 struct DisketteSource {

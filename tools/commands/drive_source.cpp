@@ -33,8 +33,7 @@ DriveImage ReadWholeDrive(const std::string& operand, bool quiet) {
         throw ToolError(ExitDrive, target.Describe + ": " + DriveStopText(*target.Drive, r.Stop));
     if (!r.Unreadable.empty())
         throw ToolError(ExitTracks,
-                        target.Describe + ": " +
-                            Counted(r.Unreadable.size(), "sector", "sectors") +
+                        target.Describe + ": " + Counted(r.Unreadable.size(), "sector", "sectors") +
                             " could not be read (kova read -o IMAGE keeps what can be read)");
     const media::Geometry& g = r.Geometry;
     image.Fields.Cylinders = g.cylinders;

@@ -39,8 +39,8 @@ const char* const LsHelp =
 namespace {
 
 struct Selection {
-    std::vector<int> Directories;        // listed whole, parents first
-    const FatEntry* File = nullptr;      // or this file alone, in Directories[0]
+    std::vector<int> Directories;    // listed whole, parents first
+    const FatEntry* File = nullptr;  // or this file alone, in Directories[0]
 };
 
 // PATH's directory and every one below it; or the one file PATH names.
@@ -88,8 +88,8 @@ std::string DateText(const FatTime& t, bool withSeconds) {
         std::snprintf(text, sizeof text, "%04u-%02u-%02uT%02u:%02u:%02u", t.Year, t.Month, t.Day,
                       t.Hour, t.Minute, t.Second);
     else
-        std::snprintf(text, sizeof text, "%04u-%02u-%02u %02u:%02u", t.Year, t.Month, t.Day,
-                      t.Hour, t.Minute);
+        std::snprintf(text, sizeof text, "%04u-%02u-%02u %02u:%02u", t.Year, t.Month, t.Day, t.Hour,
+                      t.Minute);
     return text;
 }
 
@@ -192,7 +192,8 @@ int RunLs(const std::vector<std::string>& args) {
     }
     const auto& operands = options.Operands();
     if (operands.empty() || operands.size() > 2)
-        throw ToolError(ExitUsage, "kova ls: give SOURCE and at most one PATH (see kova ls --help)");
+        throw ToolError(ExitUsage,
+                        "kova ls: give SOURCE and at most one PATH (see kova ls --help)");
     const DisketteFiles files = ReadDisketteFiles(operands[0], options, "kova ls");
     const Selection selection =
         Select(files.Tree, files.Source.Name, operands.size() == 2 ? operands[1] : "");

@@ -72,7 +72,8 @@ bool UnusableName(const std::string& name) {
 
 uint8_t ShortNameChecksum(const uint8_t* name) {
     uint8_t sum = 0;
-    for (int i = 0; i < 11; ++i) sum = static_cast<uint8_t>(((sum & 1) << 7) + (sum >> 1) + name[i]);
+    for (int i = 0; i < 11; ++i)
+        sum = static_cast<uint8_t>(((sum & 1) << 7) + (sum >> 1) + name[i]);
     return sum;
 }
 
@@ -196,8 +197,8 @@ ReadDirectory ParseEntries(std::span<const uint8_t> bytes, const std::string& wh
         if (UnusableName(entry.ShortName) || (!longText.empty() && UnusableName(longText)))
             Damaged("bad directory entry: " + entryName + " has no usable name");
         if (!directory && entry.Size > 0 && entry.FirstCluster == 0)
-            Damaged("bad directory entry: " + entryName + " holds " +
-                    std::to_string(entry.Size) + " bytes and no cluster");
+            Damaged("bad directory entry: " + entryName + " holds " + std::to_string(entry.Size) +
+                    " bytes and no cluster");
         read.Entries.push_back(std::move(entry));
     }
     return read;

@@ -47,7 +47,7 @@ struct FatEntry {
 };
 
 struct FatDirectory {
-    int Parent = -1;  // -1 for the root
+    int Parent = -1;   // -1 for the root
     std::string Name;  // "" for the root
     int Depth = 0;
     std::vector<FatEntry> Entries;  // without "." and "..", deleted entries and the label
@@ -55,7 +55,7 @@ struct FatDirectory {
 
 struct FatTree {
     FatLayout Layout;
-    std::optional<std::string> Label;      // the root directory's volume label
+    std::optional<std::string> Label;       // the root directory's volume label
     std::vector<FatDirectory> Directories;  // [0] is the root, parents before children
     uint64_t FreeBytes = 0;
     uint32_t Files = 0;  // in all directories, directories not counted
@@ -73,7 +73,7 @@ std::string DirectoryPath(const FatTree& tree, int directory);
 // entries are matched by long or short name, in any case. nullopt when it is
 // not in the diskette.
 struct FatPlace {
-    int Directory = 0;       // the directory itself, or the one holding the file
+    int Directory = 0;               // the directory itself, or the one holding the file
     const FatEntry* File = nullptr;  // the file, when PATH names one
 };
 std::optional<FatPlace> FindFatPath(const FatTree& tree, const std::string& path);

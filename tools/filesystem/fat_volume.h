@@ -27,7 +27,7 @@ struct FatLayout {
     uint64_t RootOffset = 0;
     uint32_t RootEntries = 0;
     uint64_t DataOffset = 0;
-    uint32_t Clusters = 0;       // data clusters, numbered from 2
+    uint32_t Clusters = 0;  // data clusters, numbered from 2
     uint32_t ClusterBytes() const { return BytesPerSector * SectorsPerCluster; }
 };
 
