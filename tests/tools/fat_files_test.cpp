@@ -242,24 +242,38 @@ TEST_F(MtoolsDiskette, BadInputsEndWithOneLineAndNoOutput) {
     const uint32_t docs = FirstCluster(image, "/Docs");
     const std::vector<uint8_t> sound = ReadBytes(image);
     const BadRow rows[] = {
-        {"a path that is not there", nullptr, {"ls", "IMG", "/Docs/NOPE"}, 2,
+        {"a path that is not there",
+         nullptr,
+         {"ls", "IMG", "/Docs/NOPE"},
+         2,
          "is not in the diskette"},
-        {"a file path that is not there", nullptr, {"cp", "IMG:/NOPE.TXT", "OUT"}, 2,
+        {"a file path that is not there",
+         nullptr,
+         {"cp", "IMG:/NOPE.TXT", "OUT"},
+         2,
          "is not in the diskette"},
         {"no colon", nullptr, {"cp", "IMG", "OUT"}, 1, "give SOURCE:PATH"},
         {"a directory to stdout", nullptr, {"cp", "IMG:/Docs", "-"}, 1, "standard output"},
         {"a file's chain loops",
          [](std::vector<uint8_t>& d, uint32_t f, uint32_t) { SetFat12(d, f + 3, f + 1); },
-         {"cp", "IMG:/Docs/Chapter one of the manual.doc", "OUT"}, 2, "loops"},
+         {"cp", "IMG:/Docs/Chapter one of the manual.doc", "OUT"},
+         2,
+         "loops"},
         {"a file's chain points past the end",
          [](std::vector<uint8_t>& d, uint32_t f, uint32_t) { SetFat12(d, f + 2, 0xF00); },
-         {"cp", "IMG:/Docs", "OUT"}, 2, "points past the end"},
+         {"cp", "IMG:/Docs", "OUT"},
+         2,
+         "points past the end"},
         {"a file's chain ends early",
          [](std::vector<uint8_t>& d, uint32_t f, uint32_t) { SetFat12(d, f + 2, 0xFFF); },
-         {"cp", "IMG:/", "OUT"}, 2, "ends after 3 of its 40 clusters"},
+         {"cp", "IMG:/", "OUT"},
+         2,
+         "ends after 3 of its 40 clusters"},
         {"a directory that never ends",
          [](std::vector<uint8_t>& d, uint32_t, uint32_t c) { SetFat12(d, c, c); },
-         {"ls", "IMG"}, 2, "the directory /Docs loops"},
+         {"ls", "IMG"},
+         2,
+         "the directory /Docs loops"},
         {"a directory inside itself",
          [](std::vector<uint8_t>& d, uint32_t, uint32_t c) {
              // The subdirectory of /Docs becomes /Docs again.
@@ -268,17 +282,23 @@ TEST_F(MtoolsDiskette, BadInputsEndWithOneLineAndNoOutput) {
              entry[26] = static_cast<uint8_t>(c);
              entry[27] = static_cast<uint8_t>(c >> 8);
          },
-         {"ls", "IMG"}, 2, "cross-linked"},
+         {"ls", "IMG"},
+         2,
+         "cross-linked"},
         {"a bad directory entry",
          [](std::vector<uint8_t>& d, uint32_t, uint32_t) {
              const auto at = std::search(d.begin() + 19 * 512, d.begin() + 33 * 512,
                                          std::begin("README  TXT"), std::end("README  TXT") - 1);
              at[2] = 0x01;
          },
-         {"cp", "IMG:/", "OUT"}, 2, "bad directory entry"},
+         {"cp", "IMG:/", "OUT"},
+         2,
+         "bad directory entry"},
         {"no filesystem",
          [](std::vector<uint8_t>& d, uint32_t, uint32_t) { std::fill(d.begin(), d.end(), 0); },
-         {"ls", "IMG"}, 2, "no FAT filesystem"},
+         {"ls", "IMG"},
+         2,
+         "no FAT filesystem"},
     };
     for (const BadRow& row : rows) {
         SCOPED_TRACE(row.Name);
