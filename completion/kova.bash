@@ -27,7 +27,7 @@ _kova() {
   local cur=${words[cword]}
   local prev=""
   ((cword > 0)) && prev=${words[cword - 1]}
-  local commands="build info extract write read drives help"
+  local commands="build info extract write read drives ls cp help"
   COMPREPLY=()
 
   if ((cword == 1)); then
@@ -56,6 +56,12 @@ _kova() {
     drives)
       with_value=""
       flags="--json --help -h" ;;
+    ls)
+      with_value="--password --password-file"
+      flags="--json --quiet -q --help -h" ;;
+    cp)
+      with_value="--password --password-file"
+      flags="--quiet -q --help -h" ;;
     help | --help | -h)
       ((cword == 2)) && COMPREPLY=($(compgen -W "${commands% help}" -- "$cur"))
       return ;;
@@ -90,6 +96,7 @@ _kova() {
   case $command in
     write) ((operand == 1)) && drive=1 ;;
     read) ((operand == 0)) && drive=1 ;;
+    ls | cp) ((operand == 0)) && drive=1 ;;
     drives) return ;;
   esac
   if ((drive)) && [[ $cur != */* ]]; then

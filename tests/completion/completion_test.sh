@@ -48,7 +48,7 @@ check() {  # expected offers, then what offers takes
 mkdir -p "$work/disks"
 touch "$work/disks/one.img" "$work/disks/two.imd"
 
-check "[--help][--version][build][drives][extract][help][info][read][write]" -- kova ""
+check "[--help][--version][build][cp][drives][extract][help][info][ls][read][write]" -- kova ""
 check "[extract]" -- kova ex
 check "[write]" -- kova help wr
 check "[--label]" -- kova build -o out.exe --l
