@@ -228,6 +228,51 @@ void SetFat12(std::vector<uint8_t>& disk, uint32_t cluster, uint32_t value) {
     }
 }
 
+TEST_F(MtoolsDiskette, InfoCountsTheFilesAndShowsDamageWithoutFailing) {
+    const RunResult json = RunKova({"info", "--json", image});
+    ASSERT_EQ(json.ExitCode, 0) << json.Err;
+    const nlohmann::json filesystem = nlohmann::json::parse(json.Out).at("filesystem");
+    EXPECT_EQ(filesystem.at("type"), "FAT12");
+    EXPECT_EQ(filesystem.at("label"), "KOVAFILES");
+    EXPECT_EQ(filesystem.at("files"), 5);
+    EXPECT_TRUE(filesystem.at("damage").is_null());
+
+    // A directory that loops is named; the image itself is as sound as before.
+    std::vector<uint8_t> disk = ReadBytes(image);
+    const uint32_t docs = FirstCluster(image, "/Docs");
+    SetFat12(disk, docs, docs);
+    WriteBytes(image, disk);
+    const RunResult text = RunKova({"info", image});
+    EXPECT_EQ(text.ExitCode, 0) << text.Err;
+    EXPECT_NE(text.Out.find("Filesystem:        FAT12, damaged FAT filesystem: the directory "
+                            "/Docs loops"),
+              std::string::npos)
+        << text.Out;
+}
+
+// A FAT16 diskette as mkfs.fat makes one (2.88M, a sector a cluster), with
+// lower-case and mixed-case names, listed and copied as mtools does.
+TEST(FatFiles, Fat16AsMtoolsSeesIt) {
+    if (FindTool("mkfs.fat").empty() || FindTool("mcopy").empty())
+        GTEST_SKIP() << "mtools or dosfstools are not installed";
+    TempDir dir;
+    const std::string image = dir.Path("f16.img");
+    MustRun({"mkfs.fat", "-F", "16", "-s", "1", "-n", "SIXTEEN", "-C", image, "2880"});
+    MustRun({"mmd", "-i", image, "::/sub"});
+    for (const auto& [name, seed] :
+         {std::pair{"lower.txt", 1}, std::pair{"MiXed.Txt", 2}, std::pair{"sub/big.bin", 3}}) {
+        WriteBytes(dir.Path("staged"), SampleBytes(3000 * seed, seed));
+        MustRun({"mcopy", "-i", image, dir.Path("staged"), std::string("::/") + name});
+    }
+    const nlohmann::json listing = LsJson({image});
+    EXPECT_EQ(listing.at("filesystem").at("type"), "FAT16");
+    EXPECT_EQ(KovaEntries(listing), MdirEntries(image));
+    ASSERT_EQ(RunKova({"cp", "-q", image + ":/", dir.Path("ours")}).ExitCode, 0);
+    fs::create_directory(dir.Path("theirs"));
+    MustRun({"mcopy", "-s", "-n", "-i", image, "::/*", dir.Path("theirs")});
+    EXPECT_EQ(TreeOf(dir.Path("ours")), TreeOf(dir.Path("theirs")));
+}
+
 struct BadRow {
     const char* Name;
     // The damage done to the image, or none.
