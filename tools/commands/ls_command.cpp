@@ -1,5 +1,6 @@
 // kova ls SOURCE [PATH]: the files inside the diskette of a self-restoring
 // file, an image, an archive or a drive, read from its FAT filesystem.
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>

@@ -15,7 +15,7 @@ namespace {
 constexpr std::size_t EntryBytes = 32;
 constexpr uint8_t EndMark = 0x00;
 constexpr uint8_t DeletedMark = 0xE5;
-constexpr uint8_t KanjiE5 = 0x05;  // a first byte 0xE5 stored as 0x05
+constexpr uint8_t KanjiE5 = 0x05;  // stands for a name whose first byte is 0xE5
 // Windows NT's flags for a short name shown in lower case.
 constexpr uint8_t LowerBase = 0x08;
 constexpr uint8_t LowerExtension = 0x10;
