@@ -188,13 +188,19 @@ TEST_F(MtoolsDiskette, CpOfADirectoryCopiesTheTreeMcopyCopies) {
     EXPECT_NE(again.Err.find("exists already"), std::string::npos) << again.Err;
 }
 
-TEST_F(MtoolsDiskette, TheSameFilesThroughASelfRestoringFileAndADrive) {
+TEST_F(MtoolsDiskette, TheSameFilesThroughASelfRestoringFileAnArchiveAndADrive) {
     const std::string exe = dir.Path("disk.exe");
     ASSERT_EQ(RunKova({"build", "-q", "-o", exe, image, "--password", "SECRET"}).ExitCode, 0);
     EXPECT_EQ(KovaEntries(LsJson({exe, "--password", "SECRET"})), MdirEntries(image));
     const RunResult wrong = RunKova({"ls", exe, "--password", "WRONG"});
     EXPECT_EQ(wrong.ExitCode, 4);
     EXPECT_TRUE(wrong.Out.empty());
+
+    if (!FindTool("dsktrans").empty()) {
+        const std::string archive = dir.Path("disk.imd");
+        MustRun({"dsktrans", "-itype", "raw", "-otype", "imd", image, archive});
+        EXPECT_EQ(KovaEntries(LsJson({archive})), MdirEntries(image));
+    }
 
     const RunResult fromDrive =
         RunProgram("/usr/bin/env", {"KOVA_DRIVE_B=file:" + image, KOVA_BINARY, "cp", "-q",
