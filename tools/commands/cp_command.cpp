@@ -4,7 +4,7 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -72,8 +72,8 @@ Copied CopyDirectory(const DisketteFiles& files, int top, const std::string& des
     ClusterClaims claims(tree.Layout.Clusters);
     OutputFolder folder(dest);
     // Where each directory goes inside the folder, "" for `top`; parents come first.
-    std::vector<std::unique_ptr<std::string>> placed(tree.Directories.size());
-    placed[top] = std::make_unique<std::string>();
+    std::vector<std::optional<std::string>> placed(tree.Directories.size());
+    placed[top] = "";
     Copied copied;
     for (std::size_t d = top; d < tree.Directories.size(); ++d) {
         if (!placed[d]) continue;
@@ -82,7 +82,7 @@ Copied CopyDirectory(const DisketteFiles& files, int top, const std::string& des
             const std::string inside = relative.empty() ? e.Name : relative + "/" + e.Name;
             if (e.IsDirectory()) {
                 folder.MakeFolder(inside);
-                placed[e.Directory] = std::make_unique<std::string>(inside);
+                placed[e.Directory] = inside;
                 continue;
             }
             const std::string where = DirectoryPath(tree, static_cast<int>(d));
