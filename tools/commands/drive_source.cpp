@@ -1,0 +1,46 @@
+#include "tools/commands/drive_source.h"
+
+#include "platform/media/drive.h"
+#include "tools/drives/diskette_reader.h"
+#include "tools/drives/drive_target.h"
+#include "tools/drives/interrupt_flag.h"
+#include "tools/drives/progress_line.h"
+#include "tools/output/tool_error.h"
+#include "tools/output/wording.h"
+
+namespace tools {
+
+DriveImage ReadWholeDrive(const std::string& operand, bool quiet) {
+    const DriveTarget target = OpenDriveTarget(operand);
+    RequireDisketteDrive(target);
+    DriveImage image;
+    image.Name = target.Describe;
+    ProgressLine line("reading");
+    InterruptFlag interrupt;
+    const ReadOutcome r = ReadDiskette(
+        *target.Drive, {},
+        [&](std::span<const uint8_t> track) {
+            image.Bytes.insert(image.Bytes.end(), track.begin(), track.end());
+        },
+        [&](const ReadProgress& p) {
+            if (!quiet) line.Show(p.TracksDone, p.Tracks, p.Retries, "");
+        },
+        interrupt.Flag());
+    line.Finish();
+    if (r.Interrupted)
+        throw ToolError(ExitInterrupted, "interrupted while reading " + target.Describe);
+    if (r.Stop)
+        throw ToolError(ExitDrive, target.Describe + ": " + DriveStopText(*target.Drive, r.Stop));
+    if (!r.Unreadable.empty())
+        throw ToolError(ExitTracks,
+                        target.Describe + ": " + Counted(r.Unreadable.size(), "sector", "sectors") +
+                            " could not be read (kova read -o IMAGE keeps what can be read)");
+    const media::Geometry& g = r.Geometry;
+    image.Fields.Cylinders = g.cylinders;
+    image.Fields.Heads = g.heads;
+    image.Fields.SectorsPerTrack = g.sectorsPerTrack;
+    image.Fields.BytesPerSector = g.bytesPerSector;
+    return image;
+}
+
+}  // namespace tools
