@@ -17,15 +17,12 @@ DriveImage ReadWholeDrive(const std::string& operand, bool quiet) {
     image.Name = target.Describe;
     ProgressLine line("reading");
     InterruptFlag interrupt;
-    const ReadOutcome r = ReadDiskette(
-        *target.Drive, {},
-        [&](std::span<const uint8_t> track) {
-            image.Bytes.insert(image.Bytes.end(), track.begin(), track.end());
-        },
-        [&](const ReadProgress& p) {
-            if (!quiet) line.Show(p.TracksDone, p.Tracks, p.Retries, "");
-        },
-        interrupt.Flag());
+    RescueImage read;
+    ReadHooks hooks;
+    hooks.Progress = [&](const ReadProgress& p) {
+        if (!quiet) line.Show(p.TracksDone, p.Tracks, p.Retries, "");
+    };
+    const ReadOutcome r = ReadDiskette(*target.Drive, {}, read, hooks, interrupt.Flag());
     line.Finish();
     if (r.Interrupted)
         throw ToolError(ExitInterrupted, "interrupted while reading " + target.Describe);
@@ -35,6 +32,12 @@ DriveImage ReadWholeDrive(const std::string& operand, bool quiet) {
         throw ToolError(ExitTracks,
                         target.Describe + ": " + Counted(r.Unreadable.size(), "sector", "sectors") +
                             " could not be read (kova read -o IMAGE keeps what can be read)");
+    if (r.WrongFormat)
+        throw ToolError(ExitDrive, target.Describe + ": the first " +
+                                       std::to_string(kDeadTracksForWrongFormat) +
+                                       " tracks gave not one readable sector: the diskette is in "
+                                       "another format");
+    image.Bytes = std::move(read.Bytes);
     const media::Geometry& g = r.Geometry;
     image.Fields.Cylinders = g.cylinders;
     image.Fields.Heads = g.heads;
