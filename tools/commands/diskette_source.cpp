@@ -22,6 +22,7 @@ DisketteSource FromSelfRestoringFile(std::vector<uint8_t> bytes, const std::stri
                                      const SourceSettings& settings) {
     DisketteSource source;
     source.Name = path == "-" ? "standard input" : path;
+    source.Format = "self-restoring file";
     ReadRequest read;
     read.Path = path;
     std::optional<MemoryFile> memory;
@@ -45,6 +46,11 @@ DisketteSource FromSelfRestoringFile(std::vector<uint8_t> bytes, const std::stri
 
 }  // namespace
 
+DiskGeometry GeometryOf(const DisketteSource& source) {
+    const image::DeviceParamsFields& f = source.Fields;
+    return {f.Cylinders, f.Heads, f.SectorsPerTrack, f.BytesPerSector};
+}
+
 bool NamesDrive(const std::string& source) {
     const bool letter = (source.size() == 1 || (source.size() == 2 && source[1] == ':')) &&
                         std::isalpha(static_cast<unsigned char>(source[0]));
@@ -63,6 +69,7 @@ DisketteSource LoadDisketteFile(const std::string& path, const SourceSettings& s
     DiskImage image = DiskImageFromBytes(std::move(bytes), path, imageOptions);
     DisketteSource source;
     source.Name = path == "-" ? "standard input" : path;
+    source.Format = image.Format;
     source.Fields = image.Geometry.Fields;
     source.Bytes = std::move(image.Bytes);
     source.FilledSectors = std::move(image.FilledSectors);
@@ -74,6 +81,7 @@ DisketteSource LoadDisketteSource(const std::string& source, const SourceSetting
     DriveImage drive = ReadWholeDrive(source, settings.Quiet);
     DisketteSource read;
     read.Name = drive.Name;
+    read.Format = "raw";
     read.Bytes = std::move(drive.Bytes);
     read.Fields = drive.Fields;
     return read;

@@ -28,6 +28,7 @@ struct SourceSettings {
 
 struct DisketteSource {
     std::string Name;            // as messages name it
+    std::string Format;          // "self-restoring file", "raw", or the archive's format
     std::vector<uint8_t> Bytes;  // the sectors in cylinder, head, sector order
     image::DeviceParamsFields Fields;
     std::optional<uint16_t> StoredChecksum;  // a self-restoring file's
@@ -37,6 +38,9 @@ struct DisketteSource {
 // Whether SOURCE names a drive rather than a file: a letter (a, a:) or a
 // block device.
 bool NamesDrive(const std::string& source);
+
+// The geometry of a source's diskette.
+DiskGeometry GeometryOf(const DisketteSource& source);
 
 // A file SOURCE ("-": standard input). Throws ToolError: ExitInput for a file
 // that cannot be read or used, ExitDamaged for a damaged self-restoring file,
