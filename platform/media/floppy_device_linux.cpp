@@ -26,6 +26,7 @@
 #include "platform/media/params_state.h"
 #include "platform/media/standard_formats.h"
 #include "platform/media/track_location.h"
+#include "posix/unique_fd.h"
 
 #include <fcntl.h>
 #include <linux/fd.h>
@@ -347,11 +348,8 @@ private:
         if (fd_ >= 0 && writable_) {
             ::ioctl(fd_, FDCLRPRM);
         } else {
-            const int fd = ::open(path_.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
-            if (fd >= 0) {
-                ::ioctl(fd, FDCLRPRM);
-                ::close(fd);
-            }
+            const posix::UniqueFd fd(::open(path_.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC));
+            if (fd) ::ioctl(fd.Get(), FDCLRPRM);
         }
         driverSet_ = false;
         applied_.reset();

@@ -118,9 +118,8 @@ protected:
 
     // Sends the signal once `worker` (whose id it gives) is blocked in `call`.
     static void InterruptWhenBlocked(std::atomic<pid_t>& worker, pthread_t handle, long call) {
-        ASSERT_TRUE(kovatest::WaitUntil(10s, [&] {
-            return worker != 0 && BlockedCall(worker) == call;
-        }));
+        ASSERT_TRUE(
+            kovatest::WaitUntil(10s, [&] { return worker != 0 && BlockedCall(worker) == call; }));
         ::pthread_kill(handle, SIGUSR1);
         ASSERT_TRUE(kovatest::WaitUntil(10s, [] { return signalsSeen > 0; }));
     }
