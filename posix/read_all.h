@@ -17,8 +17,7 @@ ssize_t ReadSome(int fd, void* data, std::size_t size);
 // Reads until `size` bytes are in or the file ends.
 IoCount ReadAll(int fd, void* data, std::size_t size);
 
-// Reads `size` bytes at `offset`, leaving the file position alone; false on an error (errno
-// tells which) or when the file ends first.
-bool PreadAll(int fd, void* data, std::size_t size, std::uint64_t offset);
+// The same at `offset`, leaving the file position alone.
+IoCount PreadAll(int fd, void* data, std::size_t size, std::uint64_t offset);
 
 }  // namespace posix

@@ -26,16 +26,18 @@ IoCount ReadAll(int fd, void* data, std::size_t size) {
     return count;
 }
 
-bool PreadAll(int fd, void* data, std::size_t size, std::uint64_t offset) {
+IoCount PreadAll(int fd, void* data, std::size_t size, std::uint64_t offset) {
     auto* bytes = static_cast<char*>(data);
-    std::size_t done = 0;
-    while (done < size) {
-        const ssize_t n = ::pread(fd, bytes + done, size - done, static_cast<off_t>(offset + done));
+    IoCount count;
+    while (count.bytes < size) {
+        const ssize_t n = ::pread(fd, bytes + count.bytes, size - count.bytes,
+                                  static_cast<off_t>(offset + count.bytes));
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        done += static_cast<std::size_t>(n);
+        if (n < 0) count.error = errno;
+        if (n <= 0) break;
+        count.bytes += static_cast<std::size_t>(n);
     }
-    return true;
+    return count;
 }
 
 }  // namespace posix

@@ -153,7 +153,7 @@ void DisketteFile::Found(bool exists, bool regular, std::uint64_t size, const Id
 }
 
 bool DisketteFile::Read(std::span<std::uint8_t> data, std::uint64_t offset) {
-    return fd_ >= 0 && posix::PreadAll(fd_, data.data(), data.size(), offset);
+    return fd_ >= 0 && posix::PreadAll(fd_, data.data(), data.size(), offset).bytes == data.size();
 }
 
 bool DisketteFile::Write(std::span<const std::uint8_t> data, std::uint64_t offset) {

@@ -86,9 +86,11 @@ TEST(WholeIo, ErrorsAreToldWithTheBytesMovedBefore) {
     const std::vector<char> sent = Pattern(5000);
     ASSERT_TRUE(posix::PwriteAll(file.Get(), sent.data(), sent.size(), 100));
     std::vector<char> back(sent.size());
-    EXPECT_TRUE(posix::PreadAll(file.Get(), back.data(), back.size(), 100));
+    EXPECT_EQ(posix::PreadAll(file.Get(), back.data(), back.size(), 100).bytes, sent.size());
     EXPECT_EQ(back, sent);
-    EXPECT_FALSE(posix::PreadAll(file.Get(), back.data(), back.size(), 101));  // ends first
+    const posix::IoCount end = posix::PreadAll(file.Get(), back.data(), back.size(), 101);
+    EXPECT_EQ(end.bytes, sent.size() - 1);  // the file ends first
+    EXPECT_EQ(end.error, 0);
     EXPECT_EQ(::lseek(file.Get(), 0, SEEK_CUR), 0);  // the file position is left alone
 }
 
