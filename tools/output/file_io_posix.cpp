@@ -112,6 +112,14 @@ std::vector<FileIdentity> InputIdentities(const std::vector<std::string>& paths)
     return identities;
 }
 
+std::optional<uint64_t> SizeAtPath(const std::string& path) {
+    struct stat st {};
+    if (stat(path.c_str(), &st) != 0) return std::nullopt;
+    return static_cast<uint64_t>(st.st_size);
+}
+
+bool StandardErrorIsTerminal() { return isatty(STDERR_FILENO) != 0; }
+
 OutputFile::OutputFile(std::string path, OutputRules rules)
     : path_(std::move(path)), executable_(rules.Executable) {
     if (path_ == "-") {
