@@ -13,8 +13,6 @@ public:
     // Takes one set-device-parameters command.
     void Set(SetCommand command, const DriveParams& params);
 
-    // The defaults set in place of the drive's recommended ones, if any.
-    const std::optional<DriveParams>& SetDefaults() const { return defaults_; }
     // The parameters set for the medium, if any: reads, writes and formats go by them.
     const std::optional<DriveParams>& SetMedium() const { return medium_; }
 

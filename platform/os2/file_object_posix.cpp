@@ -116,7 +116,7 @@ USHORT OpenFile(PCSZ name, USHORT openFlags, USHORT openMode, USHORT attribute, 
         mode_t permissions = (attribute & FILE_READONLY) ? 0444 : 0666;
         // A file made read-only still gets a descriptor that may write, as on OS/2.
         fd.Reset(::open(name, flags | O_CREAT | O_EXCL, permissions));
-        created = bool(fd);
+        created = static_cast<bool>(fd);
         if (!fd && errno == EEXIST) fd.Reset(::open(name, flags));
     }
     if (!fd) return FromErrno(errno, ERROR_ACCESS_DENIED);
