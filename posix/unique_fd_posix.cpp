@@ -7,7 +7,12 @@
 namespace posix {
 
 void UniqueFd::Reset(int fd) {
-    if (fd_ >= 0 && fd_ != fd) ::close(fd_);
+    if (fd_ >= 0 && fd_ != fd) {
+        // Closed on the way out of a call that failed, it keeps that call's errno.
+        const int error = errno;
+        ::close(fd_);
+        errno = error;
+    }
     fd_ = fd;
 }
 

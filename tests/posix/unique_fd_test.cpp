@@ -45,4 +45,14 @@ TEST(UniqueFd, ReleaseHandsOverAndCloseTells) {
     EXPECT_EQ(again.Close(), 0);  // nothing held: nothing to close
 }
 
+TEST(UniqueFd, ClosingOnTheWayOutKeepsTheErrnoOfTheCallThatFailed) {
+    const int fd = OpenNull();
+    ASSERT_GE(fd, 0);
+    ::close(fd);  // a number no longer open: closing it again fails with EBADF
+    posix::UniqueFd stale(fd);
+    errno = ENOSPC;
+    stale.Reset();
+    EXPECT_EQ(errno, ENOSPC);
+}
+
 }  // namespace
