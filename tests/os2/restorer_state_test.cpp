@@ -1,10 +1,10 @@
-#include "pm/restorer_state.h"
+#include "pm/state/restorer_state.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "pm/start_gate.h"
+#include "pm/state/start_gate.h"
 
 namespace {
 

@@ -27,10 +27,10 @@
 #include "platform/os2/win/pm_qt.h"
 #include "platform/os2/win/pmwin.h"
 #include "platform/os2/win/window.h"
-#include "pm/progress_display.h"
-#include "pm/restorer_state.h"
-#include "pm/start_gate.h"
 #include "pm/startup.h"
+#include "pm/state/progress_display.h"
+#include "pm/state/restorer_state.h"
+#include "pm/state/start_gate.h"
 
 namespace os2test {
 

@@ -24,7 +24,7 @@
 #include "platform/os2/win/pmwin.h"
 #include "pm/main_dialog.h"
 #include "pm/resources.h"
-#include "pm/restorer_state.h"
+#include "pm/state/restorer_state.h"
 #include "tests/image/damaged_files.h"
 #include "tests/image/record_stream_edit.h"
 #include "tests/os2restore/image_files.h"

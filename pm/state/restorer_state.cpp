@@ -1,8 +1,8 @@
-#include "pm/restorer_state.h"
+#include "pm/state/restorer_state.h"
 
 #include <mutex>
 
-#include "pm/start_gate.h"
+#include "pm/state/start_gate.h"
 
 namespace os2 {
 
