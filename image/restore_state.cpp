@@ -39,8 +39,9 @@ void ResetRestoreState() {
     ImageBytes = 0;
     FlushResult = 0;
     TargetParams = DeviceParams{};
+    UnpackDeviceParams(TargetParams);  // the geometry globals, all 0
     RunningChecksum = ComputedChecksum = 0;
-    ResetSubstitutionTable();
+    ResetPasswordState();
     Problem = ImageProblem::None;
     ResetParser();
     ReleaseHeldImage();

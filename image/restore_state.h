@@ -28,7 +28,8 @@ extern uint32_t PasswordBaseOffset;  // added to the password's byte sum
 inline constexpr char MessagePrefix[] = "KOVA -  ";
 
 // Puts every global of the core back to its start value and frees the tables.
-// ImageOffset and PasswordBaseOffset are kept.
+// Kept: ImageOffset and PasswordBaseOffset (the slot's), the ports the
+// restorer installed (ImageFile, FrontEnd) and ChecksumTable, a constant.
 void ResetRestoreState();
 
 }  // namespace image
