@@ -94,7 +94,7 @@ void ShowDriveCodeLine(uint16_t code) {
 }
 
 void ShowPercent() {
-    const uint32_t cylinders = image::CylinderCount ? image::CylinderCount : 1;
+    const uint32_t cylinders = image::CylinderCount != 0 ? image::CylinderCount.load() : 1u;
     uint32_t p = (uint32_t{image::CurrentCylinder} + 1) * 100u / cylinders;
     if (p > 98) p = 100;
     if (!NoPercentDisplay)

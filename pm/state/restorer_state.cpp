@@ -22,7 +22,7 @@ std::atomic<uint16_t> RestoreRunning = 0;
 std::atomic<uint16_t> CloseRequested = 0;
 std::atomic<int> StopExitCode = 0;
 ULONG StartSemaphoreWord = 0;
-HWND DialogWindow = 0;
+std::atomic<HWND> DialogWindow = 0;
 HPOINTER AppIcon = 0;
 char* TextBuffer = nullptr;
 

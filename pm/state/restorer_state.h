@@ -48,8 +48,8 @@ extern ULONG StartSemaphoreWord;
 inline HSEM StartSemaphore() { return &StartSemaphoreWord; }
 
 // Handles the dialog sets when it starts; every thread reaches the user
-// through DialogWindow (0 until the dialog exists).
-extern HWND DialogWindow;
+// through DialogWindow (0 until the dialog exists), so it is atomic.
+extern std::atomic<HWND> DialogWindow;
 extern HPOINTER AppIcon;
 
 // Scratch area for formatted lines, allocated at start-up.
