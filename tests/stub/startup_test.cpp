@@ -25,6 +25,7 @@
 
 #include "tests/support/files.h"
 #include "tests/support/run_process.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -66,20 +67,20 @@ struct FileRun {
 
 class Startup : public ::testing::Test {
 protected:
+    static std::optional<kovatest::TempDir> Temp;
     static fs::path Dir;
     static std::string Source;
 
     static void SetUpTestSuite() {
-        Dir = fs::temp_directory_path() / ("kova-startup-" + std::to_string(::getpid()));
-        fs::remove_all(Dir);
-        fs::create_directories(Dir);
+        Temp.emplace();
+        Dir = Temp->Path();
         Source.resize(1474560);
         for (std::size_t i = 0; i < Source.size(); ++i)
             Source[i] = static_cast<char>((i * 131 + i / 512) & 0xFF);
         WriteFile(Dir / "source.img", Source);
         RunIn(Dir, {KOVA_TOOL, "build", "-q", "--stub", KOVA_STUB, "-o", "disk.exe", "source.img"});
     }
-    static void TearDownTestSuite() { fs::remove_all(Dir); }
+    static void TearDownTestSuite() { Temp.reset(); }
 
     void SetUp() override {
         ASSERT_TRUE(fs::exists(Dir / "disk.exe")) << "kova build failed";
@@ -110,6 +111,7 @@ protected:
     }
 };
 
+std::optional<kovatest::TempDir> Startup::Temp;
 fs::path Startup::Dir;
 std::string Startup::Source;
 
