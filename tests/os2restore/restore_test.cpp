@@ -916,7 +916,9 @@ TEST_F(RestoreTest, EnterPressesOkWhereverTheFocusIs) {
         const ChildRun run = RunRestorerInChild(setup);
         ASSERT_FALSE(run.TimedOut);
         EXPECT_EQ(run.Notes.at("started")[0], row.DoubleClick ? "0" : "1");
-        EXPECT_EQ(run.ExitCode, 0);
+        std::string logText;
+        for (const auto& item : run.Notes.at("log")) logText += item + "\n";
+        EXPECT_EQ(run.ExitCode, 0) << logText;
         if (row.DoubleClick) EXPECT_FALSE(std::filesystem::exists(diskette_));
         else EXPECT_EQ(ReadBytes(diskette_), image_.Diskette);
     }
