@@ -101,9 +101,10 @@ TEST_F(Cups, WithoutAParallelPortTheDefaultDestinationPrints) {
     if (access("/dev/lp0", F_OK) == 0) GTEST_SKIP() << "/dev/lp0 exists on this machine";
     const auto none = [](const std::string&) -> std::optional<std::string> { return std::nullopt; };
     EXPECT_FALSE(host::PortFor(1, none).cupsQueue) << "no default destination is set yet";
-    ASSERT_EQ(
-        std::system(("lpadmin -h " + server_->Socket() + " -d " + CupsServer::kPdfQueue).c_str()),
-        0);
+    const kovatest::ProcessResult set =
+        kovatest::RunProcess({"lpadmin", "-h", server_->Socket(), "-d", CupsServer::kPdfQueue}, {},
+                             std::nullopt, std::chrono::seconds(30));
+    ASSERT_EQ(set.ExitCode, 0) << set.Err;
     const host::PrinterPort port = host::PortFor(1, none);
     ASSERT_TRUE(port.cupsQueue);
     EXPECT_EQ(*port.cupsQueue, "");
