@@ -35,13 +35,13 @@ allowed() {
     pm) echo "image/restore disk print pm/state platform/os2 platform/os2/win image encoding" ;;
     dos) echo "platform/dos image encoding" ;;
     stub) echo "pm dos platform/os2/win image encoding posix" ;;
-    # tools/: output < images < selfrestoring < drives < commands, each over
-    # the same base, and filesystem (the FAT a blank image gets) beside them
-    # for the commands; files still at the top of tools/ may use all of them.
-    tools/output | tools/filesystem) echo "$base" ;;
-    tools/images) echo "tools/output $base" ;;
-    tools/selfrestoring) echo "tools/output tools/images $base" ;;
-    tools/drives) echo "tools/output tools/images tools/selfrestoring $base" ;;
+    # tools/: output < filesystem < images < selfrestoring < drives < commands,
+    # each over the same base; files still at the top of tools/ may use all.
+    tools/output) echo "$base" ;;
+    tools/filesystem) echo "tools/output $base" ;;
+    tools/images) echo "tools/output tools/filesystem $base" ;;
+    tools/selfrestoring) echo "tools/output tools/filesystem tools/images $base" ;;
+    tools/drives) echo "tools/output tools/filesystem tools/images tools/selfrestoring $base" ;;
     tools/commands) echo "tools/output tools/images tools/selfrestoring tools/drives tools/filesystem $base" ;;
     tools) echo "tools/output tools/images tools/selfrestoring tools/drives tools/filesystem tools/commands $base" ;;
     # Tests, harnesses and benchmarks stand outside the layers.
