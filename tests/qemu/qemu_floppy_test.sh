@@ -209,13 +209,18 @@ change_midway() {  # name, guest options before the image, monitor commands...
   run_change_midway "$@"
   local attempt
   for attempt in 2 3; do
-    # A hung run, or one the host's time limit ended first (a slow machine).
-    grep -a -q '^KOVA-HUNG' $1.log || ! grep -a -q '^KOVA-EXIT' $1.log || break
+    # A hung run, one the host's time limit ended first, or one whose swap
+    # QEMU carried out only after the last track (every track on the first
+    # diskette, none on the second): a slow machine.
+    grep -a -q '^KOVA-HUNG' $1.log || ! grep -a -q '^KOVA-EXIT' $1.log || late_swap $1 || break
     mv $1.log $1.hung.log
     cp pristine.img $1.img
     [ ! -f $1-in.img ] || cp pristine.img $1-in.img
     run_change_midway "$@"
   done
+}
+late_swap() {  # name
+  [ -f $1-in.img ] && [ "$(tracks_like_source $1.img)" = 160 ] && [ "$(tracks_like_source $1-in.img)" = 0 ]
 }
 run_change_midway() {
   local name=$1 options=$2
@@ -385,7 +390,7 @@ for name in swapped ejected usb-swapped usb-ejected; do
       if [ -n "$hang" ]; then
         retried="; made again after a hang in the kernel's floppy driver: $hang"
       else
-        retried="; made again after a run the time limit ended"
+        retried="; made again after a run too slow to test the change (the time limit, or the swap after the last track)"
       fi
     fi
     report media-$name "$rc" PASS "failed cleanly, no success reported ($(head -n1 $name.monitor | cut -d: -f2-))$retried"
