@@ -118,7 +118,7 @@ int RunBuild(const std::vector<std::string>& args) {
                         "kova build: give exactly one diskette image (see kova build --help)");
     const std::string diskPath = options.Operands()[0];
 
-    std::optional<DiskGeometry> geometry;
+    std::optional<media::Geometry> geometry;
     if (const auto text = options.Value("geometry")) {
         geometry = ParseGeometry(*text);
         if (!geometry)

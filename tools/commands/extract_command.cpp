@@ -73,9 +73,7 @@ int RunExtract(const std::vector<std::string>& args) {
         throw ToolError(ExitDamaged, request.Path + text);
     }
     if (format == "imd") {
-        const auto& f = report.Fields;
-        const DiskGeometry geometry{f.Cylinders, f.Heads, f.SectorsPerTrack, f.BytesPerSector};
-        const std::vector<uint8_t> file = MakeImageDiskFile(disk, geometry);
+        const std::vector<uint8_t> file = MakeImageDiskFile(disk, GeometryOf(report.Fields));
         out.Write(file.data(), file.size());
     }
     out.Commit();
@@ -83,7 +81,7 @@ int RunExtract(const std::vector<std::string>& args) {
         std::printf("kova: wrote %s (%u tracks, %llu bytes, checksum 0x%04X)\n", outPath.c_str(),
                     report.Tracks,
                     static_cast<unsigned long long>(report.Tracks) *
-                        (report.Fields.BytesPerSector * report.Fields.SectorsPerTrack),
+                        (report.Fields.Bpb.bytesPerSector * report.Fields.Bpb.sectorsPerTrack),
                     report.ComputedChecksum);
     return ExitOk;
 }

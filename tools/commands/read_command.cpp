@@ -76,8 +76,7 @@ int RunRead(const std::vector<std::string>& args) {
         if (!g)
             throw ToolError(ExitUsage,
                             "kova read: --geometry wants CxHxS or CxHxSxB, not '" + *text + "'");
-        settings.Geometry =
-            media::Geometry{g->BytesPerSector, g->SectorsPerTrack, g->Heads, g->Cylinders};
+        settings.Geometry = *g;
     }
     const bool quiet = options.Flag("quiet");
     const DriveTarget target = OpenDriveTarget(options.Operands()[0]);

@@ -61,7 +61,7 @@ std::string TrackName(const TrackAddress& t) {
 int WriteImageToDrive(const WriteRequest& request) {
     const image::DeviceParamsFields& f = request.Fields;
     const uint64_t expected =
-        uint64_t{f.Cylinders} * f.Heads * f.SectorsPerTrack * f.BytesPerSector;
+        uint64_t{f.Cylinders} * f.Bpb.heads * f.Bpb.sectorsPerTrack * f.Bpb.bytesPerSector;
     if (expected == 0 || expected != request.Image.size())
         throw ToolError(ExitInput, request.SourceName + ": the image holds " +
                                        std::to_string(request.Image.size()) +
@@ -139,7 +139,7 @@ int RunWrite(const std::vector<std::string>& args) {
     request.Settings.FormatAll = options.Flag("format");
     request.Settings.Verify = !options.Flag("no-verify");
     request.Quiet = options.Flag("quiet");
-    std::optional<DiskGeometry> geometry;
+    std::optional<media::Geometry> geometry;
     if (const auto text = options.Value("geometry")) {
         geometry = ParseGeometry(*text);
         if (!geometry)

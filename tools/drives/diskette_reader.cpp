@@ -30,8 +30,7 @@ std::optional<media::Geometry> BootSectorChoice(media::Drive& drive, const media
     std::string why;
     const auto fields = BootSectorGeometry(sector, why);
     if (!fields) return std::nullopt;
-    const media::Geometry described{fields->BytesPerSector, fields->SectorsPerTrack, fields->Heads,
-                                    fields->Cylinders};
+    const media::Geometry described = GeometryOf(*fields);
     if (described == now) return std::nullopt;
     if (drive.SetParams(media::SetCommand::kReplaceMedium, media::ParamsFor(described, type)) ==
         0) {

@@ -19,16 +19,10 @@ uint8_t SizeCode(uint16_t bytesPerSector) {
 
 media::DriveParams TargetParams(const image::DeviceParamsFields& f, media::DeviceType type) {
     media::DriveParams p;
-    p.bpb.bytesPerSector = f.BytesPerSector;
-    p.bpb.sectorsPerCluster = f.SectorsPerCluster;
-    p.bpb.reservedSectors = f.ReservedSectors;
-    p.bpb.fatCount = f.FatCount;
-    p.bpb.rootEntries = f.RootEntries;
-    p.bpb.totalSectors = f.TotalSectors;
-    p.bpb.mediaDescriptor = f.MediaDescriptor;
-    p.bpb.sectorsPerFat = f.SectorsPerFat;
-    p.bpb.sectorsPerTrack = f.SectorsPerTrack;
-    p.bpb.heads = f.Heads;
+    p.bpb = f.Bpb;
+    // A diskette has no hidden sectors and no large sector count.
+    p.bpb.hiddenSectors = 0;
+    p.bpb.largeTotalSectors = 0;
     p.cylinders = f.Cylinders;
     p.deviceType = type;
     p.attributes = 0;

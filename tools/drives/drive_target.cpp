@@ -5,34 +5,6 @@
 #include "tools/output/tool_error.h"
 
 namespace tools {
-namespace {
-
-const char* TypeName(media::DriveEntry::Type type) {
-    using T = media::DriveEntry::Type;
-    switch (type) {
-        case T::kFile:
-            return "file";
-        case T::kDevice:
-            return "device";
-        case T::kFixed:
-            return "fixed";
-        case T::kCdRom:
-            return "cdrom";
-        case T::kTape:
-            return "tape";
-        case T::kOptical:
-            return "optical";
-        case T::kRemote:
-            return "remote";
-        case T::kAlias:
-            return "alias";
-        case T::kNone:
-            return "none";
-    }
-    return "none";
-}
-
-}  // namespace
 
 media::DriveTable LoadDrives() {
     std::string error;
@@ -43,7 +15,7 @@ media::DriveTable LoadDrives() {
 }
 
 std::string EntryText(const media::DriveEntry& entry) {
-    std::string text = TypeName(entry.type);
+    std::string text(media::DriveEntryKindName(entry.type));
     if (entry.type == media::DriveEntry::Type::kFile ||
         entry.type == media::DriveEntry::Type::kDevice)
         text += ":" + entry.target;

@@ -30,7 +30,7 @@ struct BadSector {
 struct ArchiveImage {
     std::string Format;            // "ImageDisk", "TeleDisk (advanced compression)", ...
     bool MarksDataErrors = false;  // whether the format can say a sector was unreadable
-    DiskGeometry Geometry;         // the layout the archive records
+    media::Geometry Geometry;      // the layout the archive records
     std::vector<uint8_t> Bytes;    // every sector in cylinder, head, sector order; bad ones zero
     std::vector<BadSector> BadSectors;
 };
@@ -79,7 +79,7 @@ std::vector<uint8_t> UnjailedArchiveAnswer(const std::vector<uint8_t>& bytes, Ar
 
 // An ImageDisk file holding `disk`, laid out as `geometry`.
 std::vector<uint8_t> MakeImageDiskFile(const std::vector<uint8_t>& disk,
-                                       const DiskGeometry& geometry);
+                                       const media::Geometry& geometry);
 
 // "C3 H0 S5", as the refusals and notes list sectors.
 std::string SectorName(const SectorAddress& where);
