@@ -10,6 +10,7 @@
 
 #include "tests/tools/drive_process.h"
 #include "tests/tools/kova_process.h"
+#include "tools/commands/commands.h"
 
 namespace kovatest {
 namespace {
@@ -113,7 +114,13 @@ const TextRow TextRows[] = {
      [](const TempDir& d) {
          return std::pair{Env{}, Args{"extract", "--format", "TD0", Built(d), d.Path("back.img")}};
      },
-     1, "kova extract: --format TD0: expected raw or imd"},
+     1, "kova: --format TD0: expected raw or imd"},
+    {"AMissingOutputIsSaidOnce",
+     [](const TempDir& d) {
+         WriteBytes(d.Path("disk.img"), SampleBytes(k720, 4));
+         return std::pair{Env{}, Args{"build", d.Path("disk.img")}};
+     },
+     1, "kova: -o OUT is required (see kova build --help)\n"},
     {"AnEmptyFileIsNoImageForInfo",
      [](const TempDir& d) {
          WriteBytes(d.Path("empty"), {});
@@ -158,6 +165,18 @@ INSTANTIATE_TEST_SUITE_P(Rows, ToolTexts, testing::ValuesIn(TextRows),
                          [](const testing::TestParamInfo<TextRow>& info) {
                              return std::string(info.param.Name);
                          });
+
+// Every command says a wrong option with one "kova: " before it, and names
+// itself only where it points to its help.
+TEST(ToolTexts, EachCommandPrefixesItsErrorsOnce) {
+    for (const tools::Command& command : tools::Commands()) {
+        SCOPED_TRACE(command.name);
+        const RunResult r = RunKova({command.name, "--no-such-option"});
+        EXPECT_EQ(r.ExitCode, 1);
+        EXPECT_EQ(r.Err, std::string("kova: unknown option --no-such-option (see kova ") +
+                             command.name + " --help)\n");
+    }
+}
 
 // An installed kova (PREFIX/bin/kova) finds its stub in PREFIX/lib/kova, as its help says.
 TEST(StubPath, AnInstalledKovaFindsItsStubUnderLib) {

@@ -111,24 +111,22 @@ int RunBuild(const std::vector<std::string>& args) {
         return ExitOk;
     }
     const auto output = options.Value("output");
-    if (!output)
-        throw ToolError(ExitUsage, "kova build: -o OUT is required (see kova build --help)");
+    if (!output) throw ToolError(ExitUsage, "-o OUT is required (see kova build --help)");
     if (options.Operands().size() != 1)
-        throw ToolError(ExitUsage,
-                        "kova build: give exactly one diskette image (see kova build --help)");
+        throw ToolError(ExitUsage, "give exactly one diskette image (see kova build --help)");
     const std::string diskPath = options.Operands()[0];
 
     std::optional<media::Geometry> geometry;
     if (const auto text = options.Value("geometry")) {
         geometry = ParseGeometry(*text);
         if (!geometry)
-            throw ToolError(ExitUsage, "kova build: --geometry " + *text +
+            throw ToolError(ExitUsage, "--geometry " + *text +
                                            ": expected CxHxS or CxHxSxB, for example 80x2x18 "
                                            "(1-255 cylinders, 1-2 heads, 1-63 sectors, "
                                            "128-4096 bytes per sector)");
     }
-    RefuseStandardInputTwice(options, diskPath, "kova build");
-    const std::optional<std::string> password = PasswordFromOptions(options, "kova build");
+    RefuseStandardInputTwice(options, diskPath);
+    const std::optional<std::string> password = PasswordFromOptions(options);
 
     // Inputs first, so that every refusal comes before any work.
     std::vector<std::string> inputs = {diskPath};

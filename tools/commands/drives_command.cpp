@@ -147,7 +147,7 @@ int RunDrives(const std::vector<std::string>& args) {
         return ExitOk;
     }
     if (!options.Operands().empty())
-        throw ToolError(ExitUsage, "kova drives: takes no operands (see kova drives --help)");
+        throw ToolError(ExitUsage, "takes no operands (see kova drives --help)");
     const std::vector<DriveRow> rows = ListDrives();
     if (options.Flag("json")) {
         PrintJson(rows);

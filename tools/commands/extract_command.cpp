@@ -42,19 +42,19 @@ int RunExtract(const std::vector<std::string>& args) {
         return ExitOk;
     }
     if (options.Operands().size() != 2)
-        throw ToolError(ExitUsage, "kova extract: give FILE and OUT.img (see kova extract --help)");
+        throw ToolError(ExitUsage, "give FILE and OUT.img (see kova extract --help)");
     const std::string& outPath = options.Operands()[1];
     // Format names in any case: IMD, Raw.
     std::string format = options.Value("format").value_or("raw");
     for (char& c : format) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     if (format != "raw" && format != "imd")
-        throw ToolError(ExitUsage, "kova extract: --format " + *options.Value("format") +
+        throw ToolError(ExitUsage, "--format " + *options.Value("format") +
                                        ": expected raw or imd (see kova extract --help)");
 
     ReadRequest request;
     request.Path = options.Operands()[0];
-    RefuseStandardInputTwice(options, request.Path, "kova extract");
-    request.Password = PasswordFromOptions(options, "kova extract");
+    RefuseStandardInputTwice(options, request.Path);
+    request.Password = PasswordFromOptions(options);
     request.AskPassword = [&request] { return AskPasswordFor(request.Path); };
     OutputFile out(outPath, {.Inputs = InputIdentities({request.Path})});
     std::vector<uint8_t> disk;  // for an ImageDisk file, made once all tracks are checked

@@ -318,16 +318,16 @@ int RunInfo(const std::vector<std::string>& args) {
         return ExitOk;
     }
     if (options.Operands().size() != 1)
-        throw ToolError(ExitUsage, "kova info: give exactly one FILE (see kova info --help)");
+        throw ToolError(ExitUsage, "give exactly one FILE (see kova info --help)");
     const bool asJson = options.Flag("json");
     if (asJson && options.Flag("messages"))
-        throw ToolError(ExitUsage, "kova info: give --messages or --json, not both");
+        throw ToolError(ExitUsage, "give --messages or --json, not both");
 
     ReadRequest request;
     request.Path = options.Operands()[0];
     request.RestorerParts = true;
-    RefuseStandardInputTwice(options, request.Path, "kova info");
-    request.Password = PasswordFromOptions(options, "kova info");
+    RefuseStandardInputTwice(options, request.Path);
+    request.Password = PasswordFromOptions(options);
     // Standard input is read once, into memory, and then told apart as a file is.
     std::optional<MemoryFile> held;
     if (request.Path == "-") {

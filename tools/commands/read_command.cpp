@@ -69,13 +69,12 @@ int RunRead(const std::vector<std::string>& args) {
     }
     const auto outPath = options.Value("output");
     if (options.Operands().size() != 1 || !outPath)
-        throw ToolError(ExitUsage, "kova read: give DRIVE and -o IMAGE (see kova read --help)");
+        throw ToolError(ExitUsage, "give DRIVE and -o IMAGE (see kova read --help)");
     ReadSettings settings;
     if (const auto text = options.Value("geometry")) {
         const auto g = ParseGeometry(*text);
         if (!g)
-            throw ToolError(ExitUsage,
-                            "kova read: --geometry wants CxHxS or CxHxSxB, not '" + *text + "'");
+            throw ToolError(ExitUsage, "--geometry wants CxHxS or CxHxSxB, not '" + *text + "'");
         settings.Geometry = *g;
     }
     const bool quiet = options.Flag("quiet");

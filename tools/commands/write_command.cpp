@@ -131,7 +131,7 @@ int RunWrite(const std::vector<std::string>& args) {
         return ExitOk;
     }
     if (options.Operands().size() != 2)
-        throw ToolError(ExitUsage, "kova write: give SOURCE and DRIVE (see kova write --help)");
+        throw ToolError(ExitUsage, "give SOURCE and DRIVE (see kova write --help)");
 
     WriteRequest request;
     request.SourceName = options.Operands()[0];
@@ -143,8 +143,7 @@ int RunWrite(const std::vector<std::string>& args) {
     if (const auto text = options.Value("geometry")) {
         geometry = ParseGeometry(*text);
         if (!geometry)
-            throw ToolError(ExitUsage,
-                            "kova write: --geometry wants CxHxS or CxHxSxB, not '" + *text + "'");
+            throw ToolError(ExitUsage, "--geometry wants CxHxS or CxHxSxB, not '" + *text + "'");
     }
 
     std::vector<uint8_t> bytes =
@@ -161,7 +160,7 @@ int RunWrite(const std::vector<std::string>& args) {
             read.Path = memory->Path();
         }
         bytes.clear();
-        read.Password = PasswordFromOptions(options, "kova write");
+        read.Password = PasswordFromOptions(options);
         read.AskPassword = [&request] { return AskPasswordFor(request.SourceName); };
         read.Sink = [&](const uint8_t* track, std::size_t size) {
             request.Image.insert(request.Image.end(), track, track + size);
