@@ -56,46 +56,40 @@ std::string TrackName(const TrackAddress& t) {
     return "cylinder " + std::to_string(t.Cylinder) + " head " + std::to_string(t.Head);
 }
 
-}  // namespace
-
-int WriteImageToDrive(const WriteRequest& request) {
-    const image::DeviceParamsFields& f = request.Fields;
-    const uint64_t expected =
-        uint64_t{f.Cylinders} * f.Bpb.heads * f.Bpb.sectorsPerTrack * f.Bpb.bytesPerSector;
+void RequireImageOfItsGeometry(const WriteRequest& request) {
+    const uint64_t expected = GeometryOf(request.Fields).TotalBytes();
     if (expected == 0 || expected != request.Image.size())
         throw ToolError(ExitInput, request.SourceName + ": the image holds " +
                                        std::to_string(request.Image.size()) +
                                        " bytes, its geometry " + std::to_string(expected));
-    const DriveTarget target = OpenDriveTarget(request.Drive);
-    RequireDisketteDrive(target);
+}
 
-    ProgressLine line("writing");
-    InterruptFlag interrupt;
-    const WriteProgressFn progress = [&](const WriteProgress& p) {
-        if (!request.Quiet)
-            line.Show(p.TracksDone, p.Tracks, p.Retries, p.Formatting ? "formatting" : "");
-    };
-    const WriteOutcome outcome = WriteDiskette(*target.Drive, request.Image, f, request.Settings,
-                                               progress, interrupt.Flag());
-    line.Finish();
+// What stopped the write: the drive before the first track, or a track.
+int ReportStop(const DriveTarget& target, const WriteOutcome& outcome) {
+    const bool beforeFirstTrack =
+        outcome.Progress.TracksDone == 0 && outcome.StoppedAt.Cylinder == 0 &&
+        outcome.StoppedAt.Head == 0 && outcome.Stop != media::code::kSectorNotFound &&
+        outcome.Stop != media::code::kReadFault && outcome.Stop != media::code::kGeneralFailure;
+    if (beforeFirstTrack)
+        std::fprintf(stderr, "kova: %s: %s\n", target.Describe.c_str(),
+                     DriveStopText(*target.Drive, outcome.Stop).c_str());
+    else
+        std::fprintf(stderr, "kova: %s: stopped at %s: %s\n", target.Describe.c_str(),
+                     TrackName(outcome.StoppedAt).c_str(),
+                     DriveStopText(*target.Drive, outcome.Stop).c_str());
+    return ExitDrive;
+}
 
+// The outcome on standard error (and the summary on standard output); the
+// exit code it ends with.
+int ReportWrite(const WriteRequest& request, const DriveTarget& target,
+                const WriteOutcome& outcome) {
     if (outcome.Interrupted) {
         std::fprintf(stderr, "kova: interrupted before %s: the diskette in %s is incomplete\n",
                      TrackName(outcome.StoppedAt).c_str(), target.Describe.c_str());
         return ExitInterrupted;
     }
-    if (outcome.Stop) {
-        if (outcome.Progress.TracksDone == 0 && outcome.StoppedAt.Cylinder == 0 &&
-            outcome.StoppedAt.Head == 0 && outcome.Stop != media::code::kSectorNotFound &&
-            outcome.Stop != media::code::kReadFault && outcome.Stop != media::code::kGeneralFailure)
-            std::fprintf(stderr, "kova: %s: %s\n", target.Describe.c_str(),
-                         DriveStopText(*target.Drive, outcome.Stop).c_str());
-        else
-            std::fprintf(stderr, "kova: %s: stopped at %s: %s\n", target.Describe.c_str(),
-                         TrackName(outcome.StoppedAt).c_str(),
-                         DriveStopText(*target.Drive, outcome.Stop).c_str());
-        return ExitDrive;
-    }
+    if (outcome.Stop) return ReportStop(target, outcome);
     for (const TrackAddress& t : outcome.GivenUp)
         std::fprintf(stderr, "kova: %s: %s given up after three passes: %s\n",
                      target.Describe.c_str(), TrackName(t).c_str(), DriveCodeText(t.Code).c_str());
@@ -120,6 +114,89 @@ int WriteImageToDrive(const WriteRequest& request) {
     return ExitOk;
 }
 
+WriteRequest WriteRequestFrom(const ParsedOptions& options) {
+    if (options.Operands().size() != 2)
+        throw ToolError(ExitUsage, "give SOURCE and DRIVE (see kova write --help)");
+    WriteRequest request;
+    request.SourceName = options.Operands()[0];
+    request.Drive = options.Operands()[1];
+    request.Settings.FormatAll = options.Flag("format");
+    request.Settings.Verify = !options.Flag("no-verify");
+    request.Quiet = options.Flag("quiet");
+    return request;
+}
+
+std::optional<media::Geometry> GeometryOption(const ParsedOptions& options) {
+    const auto text = options.Value("geometry");
+    if (!text) return std::nullopt;
+    const std::optional<media::Geometry> geometry = ParseGeometry(*text);
+    if (!geometry)
+        throw ToolError(ExitUsage, "--geometry wants CxHxS or CxHxSxB, not '" + *text + "'");
+    return geometry;
+}
+
+// The image of a self-restoring file, checked against its checksum. The
+// reader reads a file by its name: standard input, read already, is handed
+// to it in a memory file.
+void TakeSelfRestoringImage(std::vector<uint8_t> bytes, const ParsedOptions& options,
+                            WriteRequest& request) {
+    ReadRequest read;
+    read.Path = request.SourceName;
+    std::optional<MemoryFile> memory;
+    if (request.SourceName == "-") {
+        memory.emplace("kova-source", bytes.data(), bytes.size());
+        read.Path = memory->Path();
+    }
+    bytes.clear();
+    read.Password = PasswordFromOptions(options);
+    read.AskPassword = [&request] { return AskPasswordFor(request.SourceName); };
+    read.Sink = [&](const uint8_t* track, std::size_t size) {
+        request.Image.insert(request.Image.end(), track, track + size);
+    };
+    const ImageReport report = ReadSelfRestoringFile(read);
+    if (report.ComputedChecksum != report.StoredChecksum)
+        throw ToolError(ExitDamaged, request.SourceName + ": damaged: checksum differs");
+    request.Fields = report.Fields;
+    request.StoredChecksum = report.StoredChecksum;
+}
+
+// A diskette image (raw or an archive), with the sectors filled for an
+// archive's bad ones said on standard error.
+void TakeDiskImage(std::vector<uint8_t> bytes, const std::optional<media::Geometry>& geometry,
+                   const ParsedOptions& options, WriteRequest& request) {
+    DiskImageOptions imageOptions;
+    imageOptions.Geometry = geometry;
+    imageOptions.AllowBadSectors = options.Flag("allow-bad-sectors");
+    DiskImage image = DiskImageFromBytes(std::move(bytes), request.SourceName, imageOptions);
+    if (!image.FilledSectors.empty())
+        std::fprintf(stderr,
+                     "kova: warning: %zu sector%s written filled with \"BAD SECTOR\" (the "
+                     "archive holds no good data for them): %s\n",
+                     image.FilledSectors.size(), image.FilledSectors.size() == 1 ? "" : "s",
+                     BadSectorList(image.FilledSectors).c_str());
+    request.Fields = image.Geometry.Fields;
+    request.Image = std::move(image.Bytes);
+}
+
+}  // namespace
+
+int WriteImageToDrive(const WriteRequest& request) {
+    RequireImageOfItsGeometry(request);
+    const DriveTarget target = OpenDriveTarget(request.Drive);
+    RequireDisketteDrive(target);
+
+    ProgressLine line("writing");
+    InterruptFlag interrupt;
+    const WriteProgressFn progress = [&](const WriteProgress& p) {
+        if (!request.Quiet)
+            line.Show(p.TracksDone, p.Tracks, p.Retries, p.Formatting ? "formatting" : "");
+    };
+    const WriteOutcome outcome = WriteDiskette(*target.Drive, request.Image, request.Fields,
+                                               request.Settings, progress, interrupt.Flag());
+    line.Finish();
+    return ReportWrite(request, target, outcome);
+}
+
 int RunWrite(const std::vector<std::string>& args) {
     OptionRules rules;
     rules.WithValue = {"password", "password-file", "geometry"};
@@ -130,61 +207,14 @@ int RunWrite(const std::vector<std::string>& args) {
         std::fputs(WriteHelp, stdout);
         return ExitOk;
     }
-    if (options.Operands().size() != 2)
-        throw ToolError(ExitUsage, "give SOURCE and DRIVE (see kova write --help)");
-
-    WriteRequest request;
-    request.SourceName = options.Operands()[0];
-    request.Drive = options.Operands()[1];
-    request.Settings.FormatAll = options.Flag("format");
-    request.Settings.Verify = !options.Flag("no-verify");
-    request.Quiet = options.Flag("quiet");
-    std::optional<media::Geometry> geometry;
-    if (const auto text = options.Value("geometry")) {
-        geometry = ParseGeometry(*text);
-        if (!geometry)
-            throw ToolError(ExitUsage, "--geometry wants CxHxS or CxHxSxB, not '" + *text + "'");
-    }
-
+    WriteRequest request = WriteRequestFrom(options);
+    const std::optional<media::Geometry> geometry = GeometryOption(options);
     std::vector<uint8_t> bytes =
         ReadWholeFile(request.SourceName, LargestSelfRestoringFileBytes,
                       "any self-restoring file or diskette image kova knows");
-    if (image::FindSlot(bytes.data(), bytes.size()) >= 0) {
-        // A self-restoring file: its image, checked against its checksum. The reader reads
-        // a file by its name: standard input, read already, is handed to it in a memory file.
-        ReadRequest read;
-        read.Path = request.SourceName;
-        std::optional<MemoryFile> memory;
-        if (request.SourceName == "-") {
-            memory.emplace("kova-source", bytes.data(), bytes.size());
-            read.Path = memory->Path();
-        }
-        bytes.clear();
-        read.Password = PasswordFromOptions(options);
-        read.AskPassword = [&request] { return AskPasswordFor(request.SourceName); };
-        read.Sink = [&](const uint8_t* track, std::size_t size) {
-            request.Image.insert(request.Image.end(), track, track + size);
-        };
-        const ImageReport report = ReadSelfRestoringFile(read);
-        memory.reset();
-        if (report.ComputedChecksum != report.StoredChecksum)
-            throw ToolError(ExitDamaged, request.SourceName + ": damaged: checksum differs");
-        request.Fields = report.Fields;
-        request.StoredChecksum = report.StoredChecksum;
-    } else {
-        DiskImageOptions imageOptions;
-        imageOptions.Geometry = geometry;
-        imageOptions.AllowBadSectors = options.Flag("allow-bad-sectors");
-        DiskImage image = DiskImageFromBytes(std::move(bytes), request.SourceName, imageOptions);
-        if (!image.FilledSectors.empty())
-            std::fprintf(stderr,
-                         "kova: warning: %zu sector%s written filled with \"BAD SECTOR\" (the "
-                         "archive holds no good data for them): %s\n",
-                         image.FilledSectors.size(), image.FilledSectors.size() == 1 ? "" : "s",
-                         BadSectorList(image.FilledSectors).c_str());
-        request.Fields = image.Geometry.Fields;
-        request.Image = std::move(image.Bytes);
-    }
+    if (image::FindSlot(bytes.data(), bytes.size()) >= 0)
+        TakeSelfRestoringImage(std::move(bytes), options, request);
+    else TakeDiskImage(std::move(bytes), geometry, options, request);
     return WriteImageToDrive(request);
 }
 
