@@ -18,7 +18,7 @@ bool EndsTheRun(media::Code code) {
 }
 
 void Fill(std::span<uint8_t> sector) {
-    for (std::size_t i = 0; i < sector.size(); ++i) sector[i] = kUnreadableFill[i % 16];
+    for (std::size_t i = 0; i < sector.size(); ++i) sector[i] = UnreadableFill[i % 16];
 }
 
 // The geometry the boot sector describes, when it holds one that differs from

@@ -16,7 +16,7 @@
 namespace tools {
 
 // The 16 bytes repeated over every sector that could not be read.
-inline constexpr char kUnreadableFill[] = "-- UNREADABLE --";
+inline constexpr char UnreadableFill[] = "-- UNREADABLE --";
 
 struct ReadSettings {
     std::optional<media::Geometry> Geometry;  // --geometry: read the diskette as this

@@ -9,7 +9,7 @@
 namespace tools {
 namespace {
 
-constexpr int kFormatAttempts = 3;
+constexpr int FormatAttempts = 3;
 
 uint8_t SizeCode(uint16_t bytesPerSector) {
     uint8_t code = 0;
@@ -55,7 +55,7 @@ public:
             ids.push_back({static_cast<uint8_t>(cylinder_), static_cast<uint8_t>(head_),
                            static_cast<uint8_t>(s), SizeCode(target_.bpb.bytesPerSector)});
         media::Code code = 0;
-        for (int attempt = 0; attempt < kFormatAttempts; ++attempt) {
+        for (int attempt = 0; attempt < FormatAttempts; ++attempt) {
             code = drive_.FormatTrack(cylinder_, head_, ids);
             if (code == 0 || code == media::code::kWriteProtect || code == media::code::kNotReady)
                 break;

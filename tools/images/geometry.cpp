@@ -90,9 +90,9 @@ std::optional<image::DeviceParamsFields> BootSectorGeometry(std::span<const uint
         return std::nullopt;
     }
     // The parameter block follows the jump and the 8-byte OEM name.
-    constexpr std::size_t kBpbOffset = 11;
+    constexpr std::size_t BpbOffset = 11;
     image::DeviceParamsFields f;
-    f.Bpb = encoding::ReadBpb(disk.data() + kBpbOffset);
+    f.Bpb = encoding::ReadBpb(disk.data() + BpbOffset);
     f.Bpb.hiddenSectors = 0;
     f.Bpb.largeTotalSectors = 0;
     if (!PlausibleDiskette(f.Bpb)) {
