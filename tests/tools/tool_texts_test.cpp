@@ -62,6 +62,12 @@ const TextRow TextRows[] = {
          return std::pair{Env{}, Args{"write", d.Path("disk.img"), "q:"}};
      },
      6, "kova: Q: no such drive\nkova: a file can stand in for a diskette drive: KOVA_DRIVE_Q="},
+    {"NoSuchDevicePathTakesOneColon",
+     [](const TempDir& d) {
+         WriteBytes(d.Path("disk.img"), SampleBytes(k720, 1));
+         return std::pair{Env{}, Args{"write", d.Path("disk.img"), d.Path("no-such-device")}};
+     },
+     6, "/no-such-device: no such drive\n"},
     {"DrivesWithoutADisketteDrivePointToAVirtualDiskette",
      [](const TempDir&) {
          return std::pair{Env{"KOVA_DRIVE_A=none", "KOVA_DRIVE_B=none"}, Args{"drives"}};

@@ -57,10 +57,8 @@ DriveTarget OpenDriveTarget(const std::string& operand) {
 void RequireDisketteDrive(const DriveTarget& target) {
     const media::DriveKind kind = target.Drive->Kind();
     if (kind == media::DriveKind::kNone) {
-        // "A: no such drive"; a device path takes a colon after it.
-        const bool letter = target.Name.size() == 2 && target.Name[1] == ':';
-        ToolError error(ExitDrive, target.Name + (letter ? " " : ": ") + "no such drive");
-        if (letter) error.WithHint(VirtualDriveHint(target.Name[0]));
+        ToolError error(ExitDrive, target.Subject() + " no such drive");
+        if (target.IsLetter()) error.WithHint(VirtualDriveHint(target.Name[0]));
         throw error;
     }
     if (kind != media::DriveKind::kDiskette)
