@@ -1,5 +1,6 @@
 // Geometry of images without a boot sector (from the size), from a boot
-// sector that disagrees with the size, and from --geometry.
+// sector that disagrees with the size, and from --geometry; images kova read
+// takes from every format a virtual diskette holds build and write back.
 #include <gtest/gtest.h>
 
 #include "tests/tools/drive_process.h"
