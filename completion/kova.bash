@@ -12,6 +12,14 @@ _kova_drive_letters() {
   printf '%s\n' $letters | sort -u
 }
 
+# The names of the image formats, from kova itself: the first word of each
+# line of `kova convert --formats`.
+_kova_formats() {
+  local kova=$1 name rest
+  [[ $kova == "~"* ]] && kova=$HOME${kova:1}
+  "$kova" convert --formats 2>/dev/null | while read -r name rest; do printf '%s\n' "$name"; done
+}
+
 _kova() {
   # COMP_WORDS splits "a:" into "a" and ":"; a lone ":" joins the word before it.
   local words=() i
@@ -27,7 +35,7 @@ _kova() {
   local cur=${words[cword]}
   local prev=""
   ((cword > 0)) && prev=${words[cword - 1]}
-  local commands="build info extract write read drives help"
+  local commands="build info extract convert write read format drives help"
   COMPREPLY=()
 
   if ((cword == 1)); then
@@ -47,12 +55,18 @@ _kova() {
     extract)
       with_value="--password --password-file --format"
       flags="--quiet -q --help -h" ;;
+    convert)
+      with_value="--password --password-file --format --geometry"
+      flags="--quiet -q --allow-bad-sectors --formats --help -h" ;;
     write)
       with_value="--password --password-file --geometry"
       flags="--format --no-verify --quiet -q --allow-bad-sectors --help -h" ;;
     read)
-      with_value="--output -o --geometry --map"
-      flags="--quiet -q --help -h" ;;
+      with_value="--output -o --geometry --map --retries --cylinders --heads"
+      flags="--keep-going --quiet -q --help -h" ;;
+    format)
+      with_value="--format --geometry --label --serial"
+      flags="--no-filesystem --no-verify --quiet -q --help -h" ;;
     drives)
       with_value=""
       flags="--json --help -h" ;;
@@ -65,8 +79,15 @@ _kova() {
   # The value of the option before the cursor.
   if [[ " $with_value " == *" $prev "* ]]; then
     case $prev in
-      --format) COMPREPLY=($(compgen -W "raw imd" -- "$cur")) ;;
-      --password | --geometry) ;;
+      --format)
+        if [[ $command == format ]]; then
+          COMPREPLY=($(compgen -W "160K 180K 320K 360K 640K 720K 1.2M 1232K 1.44M 2.88M" -- "$cur"))
+        else
+          COMPREPLY=($(compgen -W "$(_kova_formats "${words[0]}")" -- "$cur"))
+        fi ;;
+      --password | --geometry | --serial | --retries | --cylinders) ;;
+      --heads) COMPREPLY=($(compgen -W "0 1" -- "$cur")) ;;
+      --label) [[ $command == format ]] || COMPREPLY=($(compgen -f -- "$cur")) ;;
       *) COMPREPLY=($(compgen -f -- "$cur")) ;;
     esac
     return
@@ -89,7 +110,7 @@ _kova() {
   local drive=0
   case $command in
     write) ((operand == 1)) && drive=1 ;;
-    read) ((operand == 0)) && drive=1 ;;
+    read | format) ((operand == 0)) && drive=1 ;;
     drives) return ;;
   esac
   if ((drive)) && [[ $cur != */* ]]; then

@@ -55,6 +55,8 @@ const StandardFormat* FormatByGeometry(const Geometry& geometry) {
     return nullptr;
 }
 
+std::string_view FormatName(const StandardFormat& format) { return format.name; }
+
 const StandardFormat* FormatByName(std::string_view name) {
     for (const auto& f : kFormats) {
         if (SameNameInAnyCase(f.name, name)) return &f;

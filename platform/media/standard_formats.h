@@ -25,6 +25,8 @@ std::span<const StandardFormat> StandardFormats();
 // The format whose raw image has exactly this many bytes.
 const StandardFormat* FormatBySize(std::uint64_t bytes);
 const StandardFormat* FormatByGeometry(const Geometry& geometry);
+// The name the tool gives a format ("1.44M", "720K", "1232K").
+std::string_view FormatName(const StandardFormat& format);
 // The format of this name ("1.44M", "720k"), in any case; nullptr for none.
 const StandardFormat* FormatByName(std::string_view name);
 // The format's name with the diskettes it is made on: "1.44M 3.5-inch".

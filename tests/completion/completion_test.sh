@@ -48,26 +48,37 @@ check() {  # expected offers, then what offers takes
 mkdir -p "$work/disks"
 touch "$work/disks/one.img" "$work/disks/two.imd"
 
-check "[--help][--version][build][drives][extract][help][info][read][write]" -- kova ""
+check "[--help][--version][build][convert][drives][extract][format][help][info][read][write]" -- kova ""
 check "[extract]" -- kova ex
 check "[write]" -- kova help wr
 check "[--label]" -- kova build -o out.exe --l
 check "[--help][--json][--messages][--password-file][--password]" -- kova info disks/one.img --
 check "[--allow-bad-sectors][--format][--geometry][--help][--no-verify][--password-file][--password][--quiet]" \
   -- kova write --
-check "[imd][raw]" -- kova extract disks/one.img --format ""
+# The format names come from the installed kova, on the PATH as it would be.
+formats="[apridisk][cfi][copyqm][dsk][edsk][imd][ldbs][qrst][raw][teledisk]"
+on_path="PATH=$work/prefix/bin:/usr/bin:/bin"
+check "$formats" "$on_path" -- kova extract disks/one.img --format ""
+check "[edsk]" "$on_path" -- kova convert disks/one.img out.dsk --format e
+check "[--format][--formats]" -- kova convert --f
 check "[disks/one.img][disks/two.imd]" -- kova build -o out.exe --label disks/
 check "[a:][b:]" -- kova write disks/one.img ""
+check "[--cylinders][--geometry][--heads][--help][--keep-going][--map][--output][--quiet][--retries]" \
+  -- kova read a: --
+check "[0][1]" -- kova read a: --heads ""
 check "[a:][b:]" -- kova write --geometry 80x2x18 disks/one.img ""
 check "[a:][b:][d:]" KOVA_DRIVE_D=file:d.img -- kova read ""
 check "[disks/one.img][disks/two.imd]" -- kova write disks/
+check "[1.2M][1.44M]" -- kova format a: --format 1.
+check "[--format][--geometry][--help][--label][--no-filesystem][--no-verify][--quiet][--serial]" -- kova format --
+check "[a:][b:]" -- kova format --label DISK ""
 check "" -- kova drives ""
 # Bash replaces only the text after the colon: the letter is complete.
 check "[]" -- kova read a :
 
 # fish, through its own completion machinery (complete -C), from the installed file.
 fish_offers() {  # command line
-  (cd "$work" && env -i HOME="$work" fish --no-config -c '
+  (cd "$work" && env -i HOME="$work" PATH="$work/prefix/bin:/usr/bin:/bin" fish --no-config -c '
     source $argv[1]
     for offer in (complete -C $argv[2]); echo "["(string split -f1 \t -- $offer)"]"; end' \
     "$work/prefix/share/fish/vendor_completions.d/kova.fish" "$1" | sort | tr -d '\n')
@@ -79,10 +90,12 @@ fish_check() {  # expected offers, command line
 }
 if command -v fish >/dev/null; then
   fish_check "[extract]" "kova ex"
-  fish_check "[imd][raw]" "kova extract disks/one.img --format "
+  fish_check "$formats" "kova convert disks/one.img x --format "
   fish_check "[--json]" "kova info --j"
   fish_check "[--format]" "kova write --f"
   fish_check "[a:][b:]" "kova read "
+  fish_check "[1.2M][1.44M]" "kova format a: --format 1."
+  fish_check "[--keep-going]" "kova read a: --k"
 else
   echo "fish is not installed (package fish): its completion was not tried"
 fi

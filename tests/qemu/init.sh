@@ -96,10 +96,16 @@ case $run in
     cd /tmp
     echo "KOVA-START"
     [ "$drive" = defaults ] || export KOVA_DRIVE_A="$drive"
-    KOVA_MEDIA_LOG=/tmp/media.log /kova/kova $restore_args </dev/null
+    # A fixed moment, so that kova format makes the diskette the host makes for it.
+    SOURCE_DATE_EPOCH=1700000000 KOVA_MEDIA_LOG=/tmp/media.log /kova/kova $restore_args </dev/null
     rc=$?
     echo
     echo "KOVA-EXIT $rc"
+    # kova.then=kova-read: the diskette is then read back whole with kova read.
+    if [ "$(arg then)" = kova-read ]; then
+      /kova/kova read -q a: -o /tmp/read.img </dev/null
+      echo "KOVA-READ-EXIT $?"
+    fi
     [ -f /tmp/read.img ] && echo "KOVA-SHA256 $(sha256sum /tmp/read.img | cut -d' ' -f1)"
     echo "KOVA-MEDIA-LOG-BEGIN"
     cat /tmp/media.log 2>/dev/null

@@ -144,12 +144,15 @@ cp formatted.img defaults-usb.img
 cp formatted.img kova-write-fd0.img
 cp formatted.img kova-write-usb.img
 cp formatted.img host-kova-write.img
+cp formatted.img kova-format-fd0.img
+cp formatted.img kova-format-usb.img
 cp source.img kova-read-fd0.img
 cp source.img kova-read-usb.img
 cp source.img host-kova-read.img
 chmod a-w host-protected.img  # a virtual diskette without write permission is write-protected
 mkfs.fat -C -n DOUBLE dd720.img 720 >/dev/null
 cp dd720.img handed-back-in.img
+cp dd720.img kova-format-720k.img
 protected_sum=$(sha256sum <protected.img)
 usb_protected_sum=$(sha256sum <usb-protected.img)
 
@@ -271,6 +274,16 @@ start guest --serial kova-read-fd0.log --run kova --floppy kova-read-fd0.img --a
 start guest --serial kova-write-usb.log --run kova --usb kova-write-usb.img --drive device:/dev/sda --args write,-q,/kova/source.img,a:
 start guest --serial kova-read-usb.log --run kova --usb kova-read-usb.img --drive device:/dev/sda --args read,-q,a:,-o,/tmp/read.img
 
+# kova format onto the legacy drive (1.44M and 720K media) and the USB drive, then kova read:
+# the diskette and the image read are the diskette kova format makes on the host.
+format_args=-q,a:,--label,KOVA-FMT,--serial,1234-ABCD
+start guest --serial kova-format-fd0.log --run kova --floppy kova-format-fd0.img --then kova-read \
+  --args format,$format_args,--format,1.44M
+start guest --serial kova-format-720k.log --run kova --floppy kova-format-720k.img --then kova-read \
+  --args format,$format_args,--format,720K
+start guest --serial kova-format-usb.log --run kova --usb kova-format-usb.img --drive device:/dev/sda \
+  --then kova-read --args format,$format_args,--format,1.44M
+
 # The same restores on virtual diskettes on the host, for the media logs and the time.
 host_restore() {  # name, drive, restorer arguments...
   local name=$1 drive=$2
@@ -291,6 +304,11 @@ host_kova_write=$?
 KOVA_DRIVE_A=file:$work/host-kova-read.img KOVA_MEDIA_LOG=$work/host-kova-read.media.log \
   "$kova" read -q a: -o host-kova-read.out.img >host-kova-read.out 2>&1
 host_kova_read=$?
+for format in 1.44M 720K; do
+  SOURCE_DATE_EPOCH=1700000000 KOVA_DRIVE_A=file:$work/host-format-$format.img \
+    "$kova" format ${format_args//,/ } --format $format >host-format-$format.out 2>&1 ||
+    cat host-format-$format.out
+done
 wait
 
 # ------------------------------------------------------------------- judgement
@@ -466,6 +484,21 @@ for node in fd0 usb; do
       head -n 20 $name.media.diff
     fi
   done
+done
+
+# kova format: the diskette and what kova read reads of it are the host's freshly made one.
+for case in fd0:1.44M 720k:720K usb:1.44M; do
+  name=kova-format-${case%%:*} format=${case#*:} log=kova-format-${case%%:*}.log
+  rc=$(guest_value $log KOVA-EXIT)
+  read_rc=$(guest_value $log KOVA-READ-EXIT)
+  expected=host-format-$format.img
+  read_sum=$(grep -a -o '^KOVA-SHA256 [0-9a-f]*' $log | cut -d' ' -f2)
+  if [ "$rc" = 0 ] && [ "$read_rc" = 0 ] && [ -s $expected ] && cmp -s $name.img $expected &&
+    [ "$read_sum" = "$(sha256sum $expected | cut -d' ' -f1)" ]; then
+    report $name "$rc" PASS "formatted as $format, diskette and kova read identical to the host's"
+  else
+    report $name "$rc/${read_rc:-}" FAIL "expected exit 0 and the $format diskette of the host ($(cmp $name.img $expected 2>&1 | head -n1))$(finished $log)" $log
+  fi
 done
 
 read -r guest_start guest_end <<<"$(grep -a -o '^KOVA-TIME [0-9. ]*' formatted.log | cut -d' ' -f2-)"

@@ -12,7 +12,8 @@
 # drive without a diskette) make the guest load the USB drivers and wait for
 # /dev/sda; --throttle limits the USB disk's transfer rate. --drive is what the
 # guest sets as KOVA_DRIVE_A (device:/dev/fd0 when not given; "defaults" sets
-# no KOVA_DRIVE_*). --then read-whole: after the restore the guest waits for
+# no KOVA_DRIVE_*). --then kova-read: after the kova command the guest reads the
+# diskette back with kova read. --then read-whole: after the restore the guest waits for
 # the diskette to be swapped (through the monitor) and reads the new one whole.
 # The guest console goes to LOG. With --monitor the QEMU monitor listens on
 # the unix socket SOCKET (see monitor.sh). Exits with QEMU's code, or 124

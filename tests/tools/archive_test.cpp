@@ -329,15 +329,17 @@ TEST(ArchiveOutput, ExtractWritesAnImageDiskFileThatBuildsTheSameDiskette) {
         "");
 
     const RunResult wrong =
-        RunKova({"extract", dir.Path("a.exe"), dir.Path("x.img"), "--format", "td0"});
+        RunKova({"extract", dir.Path("a.exe"), dir.Path("x.img"), "--format", "hfe"});
     EXPECT_EQ(wrong.ExitCode, 1);
-    EXPECT_NE(wrong.Err.find("expected raw or imd"), std::string::npos) << wrong.Err;
+    EXPECT_NE(wrong.Err.find("expected one of raw, imd, dsk,"), std::string::npos) << wrong.Err;
     EXPECT_FALSE(Exists(dir.Path("x.img")));
 }
 
-// Every format kova extract --format writes reads back whole with libdsk's
-// own dsktrans: ImageDisk files use only the modes the format defines, the
-// 2.88 MB one included.
+// kova extract --format writes through the table kova convert does (whose
+// tests go through every format): a raw image, ImageDisk, whose files use
+// only the modes the format defines, the 2.88 MB one included, and APRIDISK,
+// which libdsk writes only into a file begun for it; dsktrans reads each back
+// whole.
 class ExtractFormat : public testing::TestWithParam<std::tuple<int, const char*>> {};
 
 TEST_P(ExtractFormat, ReadsBackWithDsktrans) {
@@ -364,7 +366,7 @@ TEST_P(ExtractFormat, ReadsBackWithDsktrans) {
 
 INSTANTIATE_TEST_SUITE_P(Diskettes, ExtractFormat,
                          testing::Combine(testing::Values(360, 720, 1440, 2880),
-                                          testing::Values("raw", "imd")),
+                                          testing::Values("raw", "imd", "apridisk")),
                          [](const testing::TestParamInfo<std::tuple<int, const char*>>& p) {
                              return std::to_string(std::get<0>(p.param)) + "K_" +
                                     std::get<1>(p.param);
@@ -408,6 +410,44 @@ TEST_F(BadSectors, AreRefusedOrFilledByWriteToo) {
               std::string::npos)
         << filled.Err;
     EXPECT_EQ(FirstDifferentSector(Filled(), ReadBytes(diskette), layout_), "");
+}
+
+// kova convert carries the marks into ImageDisk, which records them (and
+// back out of it: the same three sectors); a format that cannot mark them
+// refuses them with nothing written, or takes them filled when allowed.
+TEST_F(BadSectors, AreCarriedIntoImageDiskAndRefusedOrFilledElsewhere) {
+    const RunResult carried = RunKova({"convert", dir_.Path("bad.imd"), dir_.Path("copy.imd")});
+    ASSERT_EQ(carried.ExitCode, 0) << carried.Err;
+    EXPECT_NE(carried.Out.find("3 sectors marked bad"), std::string::npos) << carried.Out;
+    const RunResult info = RunKova({"info", dir_.Path("copy.imd")});
+    EXPECT_NE(info.Out.find(std::string("3 marked unreadable or missing: ") + MarkedSectors),
+              std::string::npos)
+        << info.Out;
+    ASSERT_EQ(RunKova({"convert", "-q", dir_.Path("copy.imd"), dir_.Path("filled.img"),
+                       "--allow-bad-sectors"})
+                  .ExitCode,
+              0);
+    EXPECT_EQ(FirstDifferentSector(Filled(), ReadBytes(dir_.Path("filled.img")), layout_), "");
+
+    for (const char* out : {"copy.img", "copy.ldbs", "copy.td0"}) {
+        const RunResult refused = RunKova({"convert", dir_.Path("copy.imd"), dir_.Path(out)});
+        EXPECT_EQ(refused.ExitCode, 2) << out;
+        EXPECT_NE(refused.Err.find(std::string("3 sectors: ") + MarkedSectors), std::string::npos)
+            << refused.Err;
+        EXPECT_NE(refused.Err.find("cannot mark them, --allow-bad-sectors fills them"),
+                  std::string::npos)
+            << refused.Err;
+        EXPECT_EQ(refused.Err.find('\n'), refused.Err.size() - 1) << refused.Err;
+        EXPECT_FALSE(Exists(dir_.Path(out))) << out;
+    }
+    const RunResult filled = RunKova(
+        {"convert", "-q", dir_.Path("bad.imd"), dir_.Path("filled.ldbs"), "--allow-bad-sectors"});
+    ASSERT_EQ(filled.ExitCode, 0) << filled.Err;
+    EXPECT_NE(filled.Err.find("3 sectors written filled with \"BAD SECTOR\""), std::string::npos)
+        << filled.Err;
+    ASSERT_EQ(RunKova({"convert", "-q", dir_.Path("filled.ldbs"), dir_.Path("back.img")}).ExitCode,
+              0);
+    EXPECT_EQ(FirstDifferentSector(Filled(), ReadBytes(dir_.Path("back.img")), layout_), "");
 }
 
 // Raw stays raw: an image whose first sector happens to begin with an archive

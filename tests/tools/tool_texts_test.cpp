@@ -118,9 +118,11 @@ const TextRow TextRows[] = {
      0, "kova: wrote "},
     {"AnUnknownFormatNameIsShownAsGiven",
      [](const TempDir& d) {
-         return std::pair{Env{}, Args{"extract", "--format", "TD0", Built(d), d.Path("back.img")}};
+         return std::pair{Env{}, Args{"extract", "--format", "HFE", Built(d), d.Path("back.img")}};
      },
-     1, "kova: --format TD0: expected raw or imd"},
+     1,
+     "kova: --format HFE: expected one of raw, imd, dsk, edsk, teledisk, copyqm, "
+     "ldbs, cfi, apridisk, qrst (see kova extract --help)"},
     {"AMissingOutputIsSaidOnce",
      [](const TempDir& d) {
          WriteBytes(d.Path("disk.img"), SampleBytes(k720, 4));

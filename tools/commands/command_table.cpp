@@ -1,12 +1,10 @@
-#include <array>
-
 #include "tools/commands/commands.h"
 
 namespace tools {
 namespace {
 
 // A new command is one row here (and its NAME_command.cpp).
-const std::array<Command, 6> Table{{
+const Command Table[] = {
     {"build", RunBuild, BuildHelp, "build -o OUT DISK.img [options]",
      "make a self-restoring file from a diskette image\n"
      "(raw, or an ImageDisk, TeleDisk, CopyQM... archive)"},
@@ -15,12 +13,18 @@ const std::array<Command, 6> Table{{
      "(or a diskette image: format, geometry, bad sectors)"},
     {"extract", RunExtract, ExtractHelp, "extract FILE OUT.img [--password PW]",
      "write the diskette image a file carries"},
+    {"convert", RunConvert, ConvertHelp, "convert IN OUT [--format F]",
+     "write a diskette image in another format\n"
+     "(raw, ImageDisk, CPCEMU DSK, TeleDisk, LDBS...)"},
     {"write", RunWrite, WriteHelp, "write SOURCE DRIVE [options]",
      "write an image onto a diskette, verified"},
-    {"read", RunRead, ReadHelp, "read DRIVE -o IMAGE [options]", "read a diskette into a raw image"},
+    {"read", RunRead, ReadHelp, "read DRIVE -o IMAGE [options]",
+     "read a diskette into a raw image"},
+    {"format", RunFormat, FormatHelp, "format DRIVE [options]",
+     "format a diskette, with an empty FAT12 filesystem"},
     {"drives", RunDrives, DrivesHelp, "drives [--json]",
      "list the drive letters and their diskettes"},
-}};
+};
 
 // Where the summaries start; a longer synopsis puts its summary on the next line.
 constexpr std::size_t SummaryColumn = 36;

@@ -26,15 +26,19 @@ std::string UsageText();
 int RunBuild(const std::vector<std::string>& args);
 int RunInfo(const std::vector<std::string>& args);
 int RunExtract(const std::vector<std::string>& args);
+int RunConvert(const std::vector<std::string>& args);
 int RunWrite(const std::vector<std::string>& args);
 int RunRead(const std::vector<std::string>& args);
 int RunDrives(const std::vector<std::string>& args);
+int RunFormat(const std::vector<std::string>& args);
 
 extern const char* const BuildHelp;
 extern const char* const InfoHelp;
 extern const char* const ExtractHelp;
+extern const char* const ConvertHelp;
 extern const char* const WriteHelp;
 extern const char* const ReadHelp;
 extern const char* const DrivesHelp;
+extern const char* const FormatHelp;
 
 }  // namespace tools

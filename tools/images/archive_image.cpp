@@ -12,12 +12,10 @@
 #include <set>
 #include <string_view>
 
-// libdsk.h uses size_t without including its header.
-#include <libdsk.h>
-
 #include "posix/write_all.h"
 #include "tools/images/archive_answer.h"
 #include "tools/images/jail.h"
+#include "tools/images/libdsk_glue.h"
 #include "tools/output/file_io.h"
 #include "tools/output/memory_file.h"
 #include "tools/output/tool_error.h"
@@ -50,27 +48,6 @@ constexpr ArchiveFormat MarkedFormats[] = {
     {"imd", "ImageDisk", true, 0, {"IMD "}},
 };
 constexpr ArchiveFormat HeaderlessFormat = {"cfi", "CFI", false, 0, {}};
-
-// libdsk reports progress ("Checking compression...") on the terminal unless
-// told where else to put it.
-void Quiet(const char*) {}
-void QuietEnd() {}
-
-class Drive {
-public:
-    ~Drive() {
-        if (handle_) dsk_close(&handle_);
-    }
-    DSK_PDRIVER* Address() { return &handle_; }
-    DSK_PDRIVER Get() const { return handle_; }
-    // Closes explicitly, for drivers that write their file on close.
-    dsk_err_t Close() { return handle_ ? dsk_close(&handle_) : DSK_ERR_OK; }
-
-private:
-    DSK_PDRIVER handle_ = nullptr;
-};
-
-std::string LibdskText(dsk_err_t error) { return dsk_strerror(error); }
 
 std::string TrackName(unsigned cylinder, unsigned head) {
     return "cylinder " + std::to_string(cylinder) + " head " + std::to_string(head);
@@ -168,25 +145,6 @@ media::Geometry CommonGeometry(const std::vector<TrackIds>& tracks, const std::s
     return g;
 }
 
-DSK_GEOMETRY LibdskGeometry(const media::Geometry& g) {
-    DSK_GEOMETRY d{};
-    d.dg_sidedness = SIDES_ALT;
-    d.dg_cylinders = g.cylinders;
-    d.dg_heads = g.heads;
-    d.dg_sectors = g.sectorsPerTrack;
-    d.dg_secbase = 1;
-    d.dg_secsize = g.bytesPerSector;
-    const unsigned trackBytes = unsigned{g.sectorsPerTrack} * g.bytesPerSector;
-    // 250 kbit/s for the double-density formats up to 10 sectors of 512
-    // bytes, 500 beyond: ImageDisk has modes for 250, 300 and 500 kbit/s only,
-    // and keeps a 2.88 MB diskette as 500 kbit/s MFM, as dsktrans writes it.
-    d.dg_datarate = trackBytes <= 5120 ? RATE_SD : RATE_HD;
-    d.dg_rwgap = trackBytes <= 5120 ? 0x2A : 0x1B;
-    d.dg_fmtgap = trackBytes <= 5120 ? 0x50 : 0x6C;
-    d.dg_fm = RECMODE_MFM;
-    return d;
-}
-
 ArchiveImage ReadOpenArchive(DSK_PDRIVER drive, const ArchiveFormat& format,
                              const std::string& path) {
     ArchiveImage archive;
@@ -265,11 +223,11 @@ std::vector<ArchiveFormat> CandidateFormats(const std::vector<uint8_t>& bytes) {
 // messages), offered to each of `formats` in turn.
 ArchiveAnswer ParseArchive(const std::string& file, const std::string& path,
                            const std::vector<ArchiveFormat>& formats) {
-    dsk_reportfunc_set(Quiet, QuietEnd);
+    SilenceLibdsk();
     ArchiveAnswer answer;
     try {
         for (const ArchiveFormat& format : formats) {
-            Drive drive;
+            LibdskDrive drive;
             const dsk_err_t error = dsk_open(drive.Address(), file.c_str(), format.Driver, nullptr);
             if (error == DSK_ERR_OK) {
                 answer.What = ArchiveAnswer::Read;
@@ -390,37 +348,6 @@ std::vector<uint8_t> UnjailedArchiveAnswer(const std::vector<uint8_t>& bytes, Ar
     const MemoryFile input("kova-archive", bytes.data(), bytes.size());
     return EncodeArchiveAnswer(
         ParseArchive(input.Path(), std::string(1, ArchiveNameMark), formats));
-}
-
-std::vector<uint8_t> MakeImageDiskFile(const std::vector<uint8_t>& disk,
-                                       const media::Geometry& geometry) {
-    dsk_reportfunc_set(Quiet, QuietEnd);
-    // libdsk writes by name: a memory file, so that no copy of the diskette
-    // lands in a temporary folder.
-    const MemoryFile file("kova-imagedisk");
-    DSK_GEOMETRY g = LibdskGeometry(geometry);
-    const auto fail = [&](dsk_err_t error) -> ToolError {
-        return ToolError(ExitOutput, "cannot make the ImageDisk file: " + LibdskText(error));
-    };
-    Drive drive;
-    if (const dsk_err_t error = dsk_creat(drive.Address(), file.Path().c_str(), "imd", nullptr))
-        throw fail(error);
-    dsk_set_comment(drive.Get(), "Written by kova extract");
-    const uint8_t* sector = disk.data();
-    for (unsigned c = 0; c < geometry.cylinders; ++c) {
-        for (unsigned h = 0; h < geometry.heads; ++h) {
-            if (const dsk_err_t error = dsk_apform(drive.Get(), &g, c, h, 0xF6)) throw fail(error);
-            for (unsigned s = 1; s <= geometry.sectorsPerTrack;
-                 ++s, sector += geometry.bytesPerSector)
-                if (const dsk_err_t error = dsk_pwrite(drive.Get(), &g, sector, c, h, s))
-                    throw fail(error);
-        }
-    }
-    if (const dsk_err_t error = drive.Close()) throw fail(error);
-    std::vector<uint8_t> bytes;
-    if (!file.ReadAll(bytes, LargestImageBytes * 2))
-        throw ToolError(ExitOutput, "cannot make the ImageDisk file: it cannot be read back");
-    return bytes;
 }
 
 }  // namespace tools

@@ -1,6 +1,5 @@
 // Diskette archive files (ImageDisk, TeleDisk, CopyQM, APRIDISK, CFI, LDBS and
-// the other sector-level formats libdsk reads), recognised by their content,
-// and ImageDisk files written from a raw image.
+// the other sector-level formats libdsk reads), recognised by their content.
 #pragma once
 
 #include <cstdint>
@@ -76,10 +75,6 @@ std::optional<ArchiveImage> ReadArchiveInJail(const std::vector<uint8_t>& bytes,
 // with no jail: for the fuzzing of libdsk's readers only, never for a file
 // kova is given.
 std::vector<uint8_t> UnjailedArchiveAnswer(const std::vector<uint8_t>& bytes, ArchiveKinds kinds);
-
-// An ImageDisk file holding `disk`, laid out as `geometry`.
-std::vector<uint8_t> MakeImageDiskFile(const std::vector<uint8_t>& disk,
-                                       const media::Geometry& geometry);
 
 // "C3 H0 S5", as the refusals and notes list sectors.
 std::string SectorName(const SectorAddress& where);
