@@ -129,6 +129,12 @@ const TextRow TextRows[] = {
          return std::pair{Env{}, Args{"build", d.Path("disk.img")}};
      },
      1, "kova: -o OUT is required (see kova build --help)\n"},
+    {"AQrstFileTakesOnlyTheFormatsItsHeaderNames",
+     [](const TempDir& d) {
+         WriteBytes(d.Path("disk.img"), std::vector<uint8_t>(655360, 0));
+         return std::pair{Env{}, Args{"convert", d.Path("disk.img"), d.Path("disk.qrst")}};
+     },
+     2, "holds only 160K, 180K, 320K, 360K, 720K, 1.2M and 1.44M diskettes, not 80x2x8x512\n"},
     {"AnEmptyFileIsNoImageForInfo",
      [](const TempDir& d) {
          WriteBytes(d.Path("empty"), {});

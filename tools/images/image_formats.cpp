@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "platform/media/standard_formats.h"
 #include "tools/output/wording.h"
 
 namespace tools {
@@ -29,13 +30,9 @@ constexpr ImageFormat Formats[] = {
     {"qrst", "Quick Release Sector Transfer", {"qrst"}, "qrst", false, 0, true},
 };
 
-// The diskettes a QRST header can name: 160K, 180K, 320K, 360K, 720K, 1.2M
-// and 1.44M.
-constexpr media::Geometry QrstFormats[] = {
-    // bytes a sector, sectors a track, heads, cylinders
-    {512, 8, 1, 40}, {512, 9, 1, 40},  {512, 8, 2, 40},  {512, 9, 2, 40},
-    {512, 9, 2, 80}, {512, 15, 2, 80}, {512, 18, 2, 80},
-};
+// The standard formats a QRST header can name.
+constexpr std::string_view QrstFormats[] = {"160K", "180K", "320K", "360K",
+                                            "720K", "1.2M", "1.44M"};
 
 bool SameText(std::string_view a, std::string_view b) {
     return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
@@ -86,12 +83,9 @@ std::optional<std::string> WhyFormatCannotHold(const ImageFormat& format,
                std::to_string(format.MostSectorsPerTrack) + " sectors, this diskette has " +
                std::to_string(g.sectorsPerTrack) + " (edsk holds them)";
     if (format.FixedFormatsOnly) {
-        const bool known = std::any_of(
-            std::begin(QrstFormats), std::end(QrstFormats), [&](const media::Geometry& q) {
-                return q.cylinders == g.cylinders && q.heads == g.heads &&
-                       q.sectorsPerTrack == g.sectorsPerTrack &&
-                       q.bytesPerSector == g.bytesPerSector;
-            });
+        const media::StandardFormat* standard = media::FormatByGeometry(g);
+        const bool known = standard && std::find(std::begin(QrstFormats), std::end(QrstFormats),
+                                                 standard->name) != std::end(QrstFormats);
         if (!known)
             return WithArticle(title) +
                    " file holds only 160K, 180K, 320K, 360K, 720K, 1.2M and 1.44M diskettes, "
