@@ -35,7 +35,7 @@ _kova() {
   local cur=${words[cword]}
   local prev=""
   ((cword > 0)) && prev=${words[cword - 1]}
-  local commands="build info extract convert write read format drives help"
+  local commands="build info extract convert write read format drives ls cp help"
   COMPREPLY=()
 
   if ((cword == 1)); then
@@ -70,6 +70,12 @@ _kova() {
     drives)
       with_value=""
       flags="--json --help -h" ;;
+    ls)
+      with_value="--password --password-file"
+      flags="--json --quiet -q --help -h" ;;
+    cp)
+      with_value="--password --password-file"
+      flags="--quiet -q --help -h" ;;
     help | --help | -h)
       ((cword == 2)) && COMPREPLY=($(compgen -W "${commands% help}" -- "$cur"))
       return ;;
@@ -111,6 +117,7 @@ _kova() {
   case $command in
     write) ((operand == 1)) && drive=1 ;;
     read | format) ((operand == 0)) && drive=1 ;;
+    ls | cp) ((operand == 0)) && drive=1 ;;
     drives) return ;;
   esac
   if ((drive)) && [[ $cur != */* ]]; then

@@ -48,7 +48,7 @@ check() {  # expected offers, then what offers takes
 mkdir -p "$work/disks"
 touch "$work/disks/one.img" "$work/disks/two.imd"
 
-check "[--help][--version][build][convert][drives][extract][format][help][info][read][write]" -- kova ""
+check "[--help][--version][build][convert][cp][drives][extract][format][help][info][ls][read][write]" -- kova ""
 check "[extract]" -- kova ex
 check "[write]" -- kova help wr
 check "[--label]" -- kova build -o out.exe --l

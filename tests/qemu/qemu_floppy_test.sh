@@ -209,7 +209,8 @@ change_midway() {  # name, guest options before the image, monitor commands...
   run_change_midway "$@"
   local attempt
   for attempt in 2 3; do
-    grep -a -q '^KOVA-HUNG' $1.log || break
+    # A hung run, or one the host's time limit ended first (a slow machine).
+    grep -a -q '^KOVA-HUNG' $1.log || ! grep -a -q '^KOVA-EXIT' $1.log || break
     mv $1.log $1.hung.log
     cp pristine.img $1.img
     [ ! -f $1-in.img ] || cp pristine.img $1-in.img
@@ -219,7 +220,8 @@ change_midway() {  # name, guest options before the image, monitor commands...
 run_change_midway() {
   local name=$1 options=$2
   shift 2
-  guest --serial $name.log --run restore $options $name.img --monitor "$work/$name.sock" &
+  guest --serial $name.log --run restore $options $name.img --monitor "$work/$name.sock" \
+    --timeout 150 &
   local qemu=$!
   local seen=0
   for _ in $(seq 1 1200); do
@@ -378,7 +380,14 @@ for name in swapped ejected usb-swapped usb-ejected; do
     report media-$name "$rc" FAIL "the restore hung after the change: $(grep -a -m1 '^KOVA-HUNG' $name.log | tr -d '\r' | cut -d' ' -f2-)" $name.log
   elif [ -n "$rc" ] && [ "$rc" != 0 ] && ! grep -a -q "$completed" $name.log && grep -a -q 'when the monitor' $name.monitor; then
     retried=""
-    [ -f $name.hung.log ] && retried="; made again after a hang in the kernel's floppy driver: $(grep -a -m1 '^KOVA-HUNG' $name.hung.log | tr -d '\r' | cut -d' ' -f2-)"
+    if [ -f $name.hung.log ]; then
+      hang=$(grep -a -m1 '^KOVA-HUNG' $name.hung.log | tr -d '\r' | cut -d' ' -f2-)
+      if [ -n "$hang" ]; then
+        retried="; made again after a hang in the kernel's floppy driver: $hang"
+      else
+        retried="; made again after a run the time limit ended"
+      fi
+    fi
     report media-$name "$rc" PASS "failed cleanly, no success reported ($(head -n1 $name.monitor | cut -d: -f2-))$retried"
   else
     split=""

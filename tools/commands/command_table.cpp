@@ -24,6 +24,9 @@ const Command Table[] = {
      "format a diskette, with an empty FAT12 filesystem"},
     {"drives", RunDrives, DrivesHelp, "drives [--json]",
      "list the drive letters and their diskettes"},
+    {"ls", RunLs, LsHelp, "ls SOURCE [PATH] [--json]",
+     "list the files inside a diskette (FAT12/FAT16)"},
+    {"cp", RunCp, CpHelp, "cp SOURCE:PATH DEST", "copy a file or directory out of a diskette"},
 };
 
 // Where the summaries start; a longer synopsis puts its summary on the next line.

@@ -31,6 +31,8 @@ int RunWrite(const std::vector<std::string>& args);
 int RunRead(const std::vector<std::string>& args);
 int RunDrives(const std::vector<std::string>& args);
 int RunFormat(const std::vector<std::string>& args);
+int RunLs(const std::vector<std::string>& args);
+int RunCp(const std::vector<std::string>& args);
 
 extern const char* const BuildHelp;
 extern const char* const InfoHelp;
@@ -40,5 +42,7 @@ extern const char* const WriteHelp;
 extern const char* const ReadHelp;
 extern const char* const DrivesHelp;
 extern const char* const FormatHelp;
+extern const char* const LsHelp;
+extern const char* const CpHelp;
 
 }  // namespace tools

@@ -4,10 +4,12 @@
 
 #include "tools/commands/command_line.h"
 #include "tools/commands/commands.h"
+#include "tools/commands/diskette_source.h"
 #include "tools/commands/image_output.h"
-#include "tools/commands/source_image.h"
+#include "tools/commands/password_option.h"
 #include "tools/images/archive_writer.h"
 #include "tools/images/disk_image.h"
+#include "tools/images/geometry.h"
 #include "tools/images/image_formats.h"
 #include "tools/output/file_io.h"
 #include "tools/output/tool_error.h"
@@ -65,46 +67,61 @@ ConvertRequest RequestFrom(const ParsedOptions& options) {
 
 // Refuses what OUT's format cannot hold: the geometry, or bad sectors it
 // cannot mark unless they may go filled (with the warning kova write gives).
-void CheckFormatHolds(const ConvertRequest& request, const SourceImage& source) {
+void CheckFormatHolds(const ConvertRequest& request, const DisketteSource& source) {
     const ImageFormat& format = *request.Format;
-    if (const auto why = WhyFormatCannotHold(format, source.Geometry))
+    if (const auto why = WhyFormatCannotHold(format, GeometryOf(source)))
         throw ToolError(ExitInput, request.In + " cannot go into " + request.Out + ": " + *why);
-    if (source.BadSectors.empty() || format.MarksBadSectors) return;
-    const std::string count = Counted(source.BadSectors.size(), "sector", "sectors");
+    if (source.FilledSectors.empty() || format.MarksBadSectors) return;
+    const std::string count = Counted(source.FilledSectors.size(), "sector", "sectors");
     if (!request.AllowBadSectors)
         throw ToolError(ExitInput, request.In + ": the " + source.Format +
                                        " archive holds no good data for " + count + ": " +
-                                       BadSectorList(source.BadSectors, 32) + "; " +
+                                       BadSectorList(source.FilledSectors, 32) + "; " +
                                        WithArticle(std::string(format.Title)) +
                                        " file cannot mark them, --allow-bad-sectors fills them "
                                        "with \"BAD SECTOR\"");
     std::fprintf(stderr,
                  "kova: warning: %s written filled with \"BAD SECTOR\" (the archive holds no good "
                  "data for them): %s\n",
-                 count.c_str(), BadSectorList(source.BadSectors).c_str());
+                 count.c_str(), BadSectorList(source.FilledSectors).c_str());
 }
 
-void WriteOutput(const ConvertRequest& request, const SourceImage& source) {
+void WriteOutput(const ConvertRequest& request, const DisketteSource& source) {
     OutputFile out(request.Out, {.Inputs = InputIdentities({request.In})});
     if (request.Format->IsRaw()) {
         out.Write(source.Bytes.data(), source.Bytes.size());
     } else {
-        const std::vector<uint8_t> file =
-            MakeArchiveFile(source.Bytes, source.Geometry, *request.Format, source.BadSectors);
+        const std::vector<uint8_t> file = MakeArchiveFile(source.Bytes, GeometryOf(source),
+                                                          *request.Format, source.FilledSectors);
         out.Write(file.data(), file.size());
     }
     out.Commit();
 }
 
-void Report(const ConvertRequest& request, const SourceImage& source) {
+void Report(const ConvertRequest& request, const DisketteSource& source) {
     if (request.Quiet || request.Out == "-") return;
-    const media::Geometry& g = source.Geometry;
+    const media::Geometry g = GeometryOf(source);
     std::string marked;
-    if (!source.BadSectors.empty() && request.Format->MarksBadSectors)
-        marked = ", " + Counted(source.BadSectors.size(), "sector", "sectors") + " marked bad";
+    if (!source.FilledSectors.empty() && request.Format->MarksBadSectors)
+        marked = ", " + Counted(source.FilledSectors.size(), "sector", "sectors") + " marked bad";
     std::printf("kova: wrote %s (%s, %u cylinders, %u heads, %u sectors of %u bytes%s)\n",
                 request.Out.c_str(), std::string(request.Format->Title).c_str(), g.cylinders,
                 g.heads, g.sectorsPerTrack, g.bytesPerSector, marked.c_str());
+}
+
+// Any file kova reads; the bad sectors of an archive are filled here and the
+// output format decides (CheckFormatHolds) whether it may carry them.
+DisketteSource ReadConvertSource(const std::string& in, const ParsedOptions& options) {
+    RefuseStandardInputTwice(options, in);
+    SourceSettings settings;
+    settings.AllowBadSectors = true;
+    if (const auto text = options.Value("geometry")) {
+        settings.Geometry = ParseGeometry(*text);
+        if (!settings.Geometry)
+            throw ToolError(ExitUsage, "--geometry wants CxHxS or CxHxSxB, not '" + *text + "'");
+    }
+    settings.Password = [&options] { return PasswordFromOptions(options); };
+    return LoadDisketteFile(in, settings);
 }
 
 }  // namespace
@@ -124,7 +141,7 @@ int RunConvert(const std::vector<std::string>& args) {
         return ExitOk;
     }
     const ConvertRequest request = RequestFrom(options);
-    const SourceImage source = ReadSourceImage(request.In, options);
+    const DisketteSource source = ReadConvertSource(request.In, options);
     CheckFormatHolds(request, source);
     WriteOutput(request, source);
     Report(request, source);

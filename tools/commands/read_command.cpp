@@ -202,7 +202,7 @@ public:
                          "kova: %s: the first %u tracks gave not one readable sector: the "
                          "diskette is not in the format %s (give --geometry, or --keep-going "
                          "to read on); %s\n",
-                         target_.Describe.c_str(), kDeadTracksForWrongFormat,
+                         target_.Describe.c_str(), DeadTracksForWrongFormat,
                          FormatText(r.Geometry).c_str(), WhatIsLeft().c_str());
             return ExitDrive;
         }

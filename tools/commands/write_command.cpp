@@ -12,6 +12,7 @@
 #include "platform/media/drive.h"
 #include "tools/commands/command_line.h"
 #include "tools/commands/commands.h"
+#include "tools/commands/diskette_source.h"
 #include "tools/commands/password_option.h"
 #include "tools/drives/drive_target.h"
 #include "tools/drives/interrupt_flag.h"
@@ -135,49 +136,6 @@ std::optional<media::Geometry> GeometryOption(const ParsedOptions& options) {
     return geometry;
 }
 
-// The image of a self-restoring file, checked against its checksum. The
-// reader reads a file by its name: standard input, read already, is handed
-// to it in a memory file.
-void TakeSelfRestoringImage(std::vector<uint8_t> bytes, const ParsedOptions& options,
-                            WriteRequest& request) {
-    ReadRequest read;
-    read.Path = request.SourceName;
-    std::optional<MemoryFile> memory;
-    if (request.SourceName == "-") {
-        memory.emplace("kova-source", bytes.data(), bytes.size());
-        read.Path = memory->Path();
-    }
-    bytes.clear();
-    read.Password = PasswordFromOptions(options);
-    read.AskPassword = [&request] { return AskPasswordFor(request.SourceName); };
-    read.Sink = [&](const uint8_t* track, std::size_t size) {
-        request.Image.insert(request.Image.end(), track, track + size);
-    };
-    const ImageReport report = ReadSelfRestoringFile(read);
-    if (report.ComputedChecksum != report.StoredChecksum)
-        throw ToolError(ExitDamaged, request.SourceName + ": damaged: checksum differs");
-    request.Fields = report.Fields;
-    request.StoredChecksum = report.StoredChecksum;
-}
-
-// A diskette image (raw or an archive), with the sectors filled for an
-// archive's bad ones said on standard error.
-void TakeDiskImage(std::vector<uint8_t> bytes, const std::optional<media::Geometry>& geometry,
-                   const ParsedOptions& options, WriteRequest& request) {
-    DiskImageOptions imageOptions;
-    imageOptions.Geometry = geometry;
-    imageOptions.AllowBadSectors = options.Flag("allow-bad-sectors");
-    DiskImage image = DiskImageFromBytes(std::move(bytes), request.SourceName, imageOptions);
-    if (!image.FilledSectors.empty())
-        std::fprintf(stderr,
-                     "kova: warning: %zu sector%s written filled with \"BAD SECTOR\" (the "
-                     "archive holds no good data for them): %s\n",
-                     image.FilledSectors.size(), image.FilledSectors.size() == 1 ? "" : "s",
-                     BadSectorList(image.FilledSectors).c_str());
-    request.Fields = image.Geometry.Fields;
-    request.Image = std::move(image.Bytes);
-}
-
 }  // namespace
 
 int WriteImageToDrive(const WriteRequest& request) {
@@ -208,13 +166,21 @@ int RunWrite(const std::vector<std::string>& args) {
         return ExitOk;
     }
     WriteRequest request = WriteRequestFrom(options);
-    const std::optional<media::Geometry> geometry = GeometryOption(options);
-    std::vector<uint8_t> bytes =
-        ReadWholeFile(request.SourceName, LargestSelfRestoringFileBytes,
-                      "any self-restoring file or diskette image kova knows");
-    if (image::FindSlot(bytes.data(), bytes.size()) >= 0)
-        TakeSelfRestoringImage(std::move(bytes), options, request);
-    else TakeDiskImage(std::move(bytes), geometry, options, request);
+
+    SourceSettings settings;
+    settings.Geometry = GeometryOption(options);
+    settings.AllowBadSectors = options.Flag("allow-bad-sectors");
+    settings.Password = [&options] { return PasswordFromOptions(options); };
+    DisketteSource source = LoadDisketteFile(request.SourceName, settings);
+    if (!source.FilledSectors.empty())
+        std::fprintf(stderr,
+                     "kova: warning: %zu sector%s written filled with \"BAD SECTOR\" (the "
+                     "archive holds no good data for them): %s\n",
+                     source.FilledSectors.size(), source.FilledSectors.size() == 1 ? "" : "s",
+                     BadSectorList(source.FilledSectors).c_str());
+    request.Fields = source.Fields;
+    request.StoredChecksum = source.StoredChecksum;
+    request.Image = std::move(source.Bytes);
     return WriteImageToDrive(request);
 }
 

@@ -197,7 +197,7 @@ void ReadTracks(media::Drive& drive, const media::Geometry& g, const ReadSetting
             if (hooks.Progress) hooks.Progress(outcome.Progress);
             if (fresh && outcome.SectorsRead == readBefore) ++deadTracks;
             if (!settings.KeepGoing && outcome.SectorsRead == 0 &&
-                deadTracks >= kDeadTracksForWrongFormat) {
+                deadTracks >= DeadTracksForWrongFormat) {
                 outcome.WrongFormat = true;
                 outcome.StoppedAt = here;
                 return;

@@ -8,11 +8,13 @@
 #include <optional>
 
 #include "image/device_params.h"
+#include "tools/filesystem/fat_summary.h"
 #include "tools/images/archive_image.h"
 #include "tools/images/disk_image.h"
 #include "tools/images/geometry.h"
 #include "tools/output/file_io.h"
 #include "tools/output/json_writer.h"
+#include "tools/output/terminal_text.h"
 #include "tools/output/tool_error.h"
 #include "tools/output/wording.h"
 
@@ -49,6 +51,7 @@ void PrintJson(const std::string& path, std::optional<uint64_t> fileSize, const 
         for (const char* member : {"format", "archive", "diskette", "marksDataErrors"})
             json.Key(member).Null();
         json.Key("badSectors").BeginArray().EndArray();
+        json.Key("filesystem").Null();
         json.Key("problems").BeginArray().String(problem).EndArray();
         json.EndObject();
         std::fputs(json.Text().c_str(), stdout);
@@ -78,6 +81,8 @@ void PrintJson(const std::string& path, std::optional<uint64_t> fileSize, const 
         json.EndObject();
     }
     json.EndArray();
+    json.Key("filesystem");
+    WriteFatSummary(json, SummarizeFat(image.Bytes));
     json.Key("problems").BeginArray().EndArray();
     json.EndObject();
     std::fputs(json.Text().c_str(), stdout);
@@ -173,6 +178,8 @@ int ShowDiskImageInfo(std::vector<uint8_t> bytes, const std::string& path, bool 
             "Bad sectors:       none missing (the format keeps no mark of unreadable "
             "sectors)\n");
     }
+    if (const auto filesystem = SummarizeFat(image.Bytes))
+        std::printf("Filesystem:        %s\n", TerminalSafe(FatSummaryText(*filesystem)).c_str());
     return ExitOk;
 }
 
