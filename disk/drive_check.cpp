@@ -12,7 +12,7 @@
 #include "platform/os2/device_control.h"
 #include "platform/os2/doscalls.h"
 #include "platform/os2/win/pmwin.h"
-#include "pm/message_log.h"
+#include "pm/state/message_log.h"
 
 namespace os2 {
 namespace {

@@ -1,7 +1,7 @@
 // The diskette writer's drive state, shared by the drive check, the track
 // writer and the restore worker; all of it belongs to the worker thread.
 // DriveName and CancelRequested, which the dialog sets, are in
-// pm/restorer_state.h.
+// pm/state/restorer_state.h.
 #pragma once
 
 #include <cstddef>

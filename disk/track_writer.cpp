@@ -16,12 +16,11 @@
 #include "image/restore_state.h"
 #include "image/result_codes.h"
 #include "image/track_passes.h"
-#include "platform/media/drive.h"
 #include "platform/os2/device_control.h"
 #include "platform/os2/doscalls.h"
 #include "platform/os2/win/pmwin.h"
-#include "pm/message_log.h"
-#include "pm/restorer_state.h"
+#include "pm/state/message_log.h"
+#include "pm/state/restorer_state.h"
 
 namespace os2 {
 
@@ -213,10 +212,9 @@ USHORT FormatTrack(USHORT bytesPerSector, USHORT sectorsPerTrack, USHORT head, U
 }
 
 void LogDriveCodeLine(USHORT code) {
-    if (code != media::code::kNotSupported) return;
+    if (code != ERROR_NOT_SUPPORTED) return;
     char line[80];
-    std::snprintf(line, sizeof line, "KOVA: %c: %s", DriveName[0] & ~0x20,
-                  media::kNotSupportedText);
+    std::snprintf(line, sizeof line, "KOVA: %c: %s", DriveName[0] & ~0x20, DriveNotSupportedText);
     AppendLogLine(line);
     std::fprintf(stderr, "%s\n", line);
 }

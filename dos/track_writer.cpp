@@ -17,7 +17,7 @@
 #include "image/result_codes.h"
 #include "image/track_passes.h"
 #include "platform/dos/interrupts.h"
-#include "platform/media/drive.h"
+#include "platform/dos/services.h"
 
 namespace dos {
 
@@ -90,12 +90,12 @@ uint16_t Prepare() {
 void ShowFormattingNotice() { PrintPrefixed(image::MsgFormattingNotice); }
 
 void ShowDriveCodeLine(uint16_t code) {
-    if (code != media::code::kNotSupported) return;
-    RtPrintf(StdErr, "KOVA: %c: %s\n", DriveName[0] & ~0x20, media::kNotSupportedText);
+    if (code != error::NotSupported) return;
+    RtPrintf(StdErr, "KOVA: %c: %s\n", DriveName[0] & ~0x20, DriveNotSupportedText);
 }
 
 void ShowPercent() {
-    const uint32_t cylinders = image::CylinderCount ? image::CylinderCount : 1;
+    const uint32_t cylinders = image::CylinderCount != 0 ? image::CylinderCount.load() : 1u;
     uint32_t p = (uint32_t{image::CurrentCylinder} + 1) * 100u / cylinders;
     if (p > 98) p = 100;
     if (!NoPercentDisplay)

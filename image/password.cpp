@@ -27,6 +27,13 @@ void ResetSubstitutionTable() {
     std::memcpy(SubstitutionTable, kIdentityTable.data(), kIdentityTable.size());
 }
 
+void ResetPasswordState() {
+    ResetSubstitutionTable();
+    std::memset(UsedMarks, 0, sizeof UsedMarks);
+    std::memset(PasswordText, 0, sizeof PasswordText);
+    std::memset(DecodedCheck, 0, sizeof DecodedCheck);
+}
+
 bool SubstitutionTableIsIdentity() {
     return std::memcmp(SubstitutionTable, kIdentityTable.data(), kIdentityTable.size()) == 0;
 }

@@ -33,6 +33,8 @@ uint32_t DerivationStart(const char* password, uint32_t baseOffset);
 // Makes SubstitutionTable the identity, the table of an image without a password.
 void ResetSubstitutionTable();
 bool SubstitutionTableIsIdentity();
+// The identity table, no marks and both texts empty: no password typed yet.
+void ResetPasswordState();
 
 // Fills SubstitutionTable: the identity when PasswordRequired is 0, otherwise
 // the derivation over ImageFile's bytes, with ImageFile's position put back.

@@ -209,6 +209,7 @@ void ResetParser() {
     MessageTable = nullptr;
     ParseState = ExpectingType;
     TrackFill = 0;
+    TracksInPlace = false;
     RecordLength = TextCount = StoredTextBytes = 0;
     MessageTableSeen = LabelRecordSeen = false;
 }

@@ -18,9 +18,9 @@ uint16_t FormatMode = 0;
 uint16_t WriteComplete = 0;
 uint16_t DriveParamsChanged = 0;
 uint16_t PasswordRequired = 0;
-uint16_t CurrentCylinder = 0;
+std::atomic<uint16_t> CurrentCylinder = 0;
 uint16_t CurrentHead = 0;
-uint16_t CylinderCount = 0;
+std::atomic<uint16_t> CylinderCount = 0;
 uint16_t TrackBytes = 0;
 uint8_t* TrackBuffer = nullptr;
 uint32_t ImageOffset = 0;
@@ -39,8 +39,9 @@ void ResetRestoreState() {
     ImageBytes = 0;
     FlushResult = 0;
     TargetParams = DeviceParams{};
+    UnpackDeviceParams(TargetParams);  // the geometry globals, all 0
     RunningChecksum = ComputedChecksum = 0;
-    ResetSubstitutionTable();
+    ResetPasswordState();
     Problem = ImageProblem::None;
     ResetParser();
     ReleaseHeldImage();

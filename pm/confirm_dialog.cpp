@@ -5,7 +5,7 @@
 #include "image/message_table.h"
 #include "pm/dialog_place.h"
 #include "pm/resources.h"
-#include "pm/restorer_state.h"
+#include "pm/state/restorer_state.h"
 
 namespace os2 {
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "pm/restorer_state.h"
+#include "pm/state/restorer_state.h"
 
 namespace os2 {
 

@@ -7,8 +7,8 @@
 
 #include "encoding/cp850.h"
 #include "pm/dialog_place.h"
-#include "pm/message_log.h"
-#include "pm/restorer_state.h"
+#include "pm/state/message_log.h"
+#include "pm/state/restorer_state.h"
 #include "pm/system_menu.h"
 
 namespace os2 {

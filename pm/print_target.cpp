@@ -8,7 +8,7 @@
 #include "pm/confirm_dialog.h"
 #include "pm/file_name_dialog.h"
 #include "pm/resources.h"
-#include "pm/restorer_state.h"
+#include "pm/state/restorer_state.h"
 #include "print/print_request.h"
 
 namespace os2 {

@@ -2,7 +2,7 @@
 
 #include "pm/dialog_place.h"
 #include "pm/resources.h"
-#include "pm/restorer_state.h"
+#include "pm/state/restorer_state.h"
 
 namespace os2 {
 

@@ -10,7 +10,7 @@
 #include "pm/main_dialog.h"
 #include "pm/print_target.h"
 #include "pm/resources.h"
-#include "pm/restorer_state.h"
+#include "pm/state/restorer_state.h"
 #include "print/print_request.h"
 
 namespace os2 {

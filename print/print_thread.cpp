@@ -10,9 +10,9 @@
 #include "platform/os2/doscalls.h"
 #include "platform/os2/print_job.h"
 #include "platform/os2/win/pmwin.h"
-#include "pm/message_log.h"
-#include "pm/restorer_state.h"
-#include "pm/start_gate.h"
+#include "pm/state/message_log.h"
+#include "pm/state/restorer_state.h"
+#include "pm/state/start_gate.h"
 #include "print/print_request.h"
 
 namespace os2 {
@@ -44,12 +44,23 @@ void ReportCannotOpen(const char* target) {
     AppendLogLine(line);
 }
 
+// The command-line file is appended to, and other requests may append to it
+// at the same time.
+constexpr USHORT AppendMode = OPEN_FLAGS_NOINHERIT | OPEN_SHARE_DENYNONE | OPEN_ACCESS_READWRITE;
+// A chosen file is replaced and a port held alone while one text goes out.
+constexpr USHORT ReplaceMode =
+    OPEN_FLAGS_NOINHERIT | OPEN_SHARE_DENYREADWRITE | OPEN_ACCESS_READWRITE;
+static_assert(AppendMode == 0x00C2 && ReplaceMode == 0x0092);
+
 void WriteAll(HFILE handle, const char* bytes, std::size_t length) {
     // The text goes out in one write; only a text beyond 64 KB needs more.
     do {
         const USHORT piece = static_cast<USHORT>(length > 0xFFFF ? 0xFFFF : length);
         USHORT written = 0;
-        DosWrite(handle, bytes, piece, &written);
+        // A write that fails or stops short is not reported: the open is the
+        // one check a print makes (a printer that goes away mid-text leaves
+        // what it printed), and the handle is closed all the same.
+        (void)DosWrite(handle, bytes, piece, &written);
         bytes += piece;
         length -= piece;
     } while (length > 0);
@@ -83,14 +94,14 @@ void PrintThread(void* argument) {
     USHORT opened;
     if (PrintFile && !(PrinterPort >= '1' && PrinterPort <= '3')) {
         opened = DosOpen(request->Target, &handle, &action, 0, FILE_ARCHIVED,
-                         FILE_CREATE | FILE_OPEN, 0x00C2, 0);
+                         FILE_CREATE | FILE_OPEN, AppendMode, 0);
         if (opened == NO_ERROR) {
             ULONG end = 0;
             DosChgFilePtr(handle, 0, FILE_END, &end);
         }
     } else {
         opened = DosOpen(request->Target, &handle, &action, 0, FILE_ARCHIVED,
-                         FILE_CREATE | FILE_TRUNCATE, 0x0092, 0);
+                         FILE_CREATE | FILE_TRUNCATE, ReplaceMode, 0);
     }
     if (opened != NO_ERROR) {
         printing.unlock();

@@ -1,16 +1,31 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds kova and runs every test. With --sanitize:
 # a separate build under AddressSanitizer and UndefinedBehaviorSanitizer, in
-# build-asan/.
+# build-asan/. With --tsan: a separate build under ThreadSanitizer, in
+# build-tsan/, of the threaded parts that run without the window system (the
+# control program's threads and semaphores, the OS/2 diskette writer, the host
+# services' tone threads) and their tests (label tsan).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup.sh" --tests
-if [ "${1:-}" = "--sanitize" ]; then
-  export KOVA_BUILD=${KOVA_BUILD:-$root/build-asan}
-  "$root/scripts/build.sh" -DKOVA_SANITIZE=ON
-else
-  "$root/scripts/build.sh"
-fi
-build=${KOVA_BUILD:-$root/build}
 export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
+case "${1:-}" in
+  --sanitize)
+    export KOVA_BUILD=${KOVA_BUILD:-$root/build-asan}
+    "$root/scripts/build.sh" -DKOVA_SANITIZE=ON
+    ;;
+  --tsan)
+    build=${KOVA_BUILD:-$root/build-tsan}
+    cmake -S "$root" -B "$build" -G Ninja -DKOVA_TSAN=ON >/dev/null
+    cmake --build "$build" --target kova_os2_tests kova_disk_tests kova_host_tests
+    # Any report is a failure.
+    export TSAN_OPTIONS="halt_on_error=1 exitcode=66 second_deadlock_stack=1 ${TSAN_OPTIONS:-}"
+    ctest --test-dir "$build" --output-on-failure -j "$(nproc)" -L tsan
+    exit
+    ;;
+  *)
+    "$root/scripts/build.sh"
+    ;;
+esac
+build=${KOVA_BUILD:-$root/build}
 ctest --test-dir "$build" --output-on-failure -j "$(nproc)"

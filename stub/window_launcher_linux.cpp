@@ -19,6 +19,8 @@
 
 #include "encoding/byte_order.h"
 #include "image/window_program.h"
+#include "posix/unique_fd.h"
+#include "posix/write_all.h"
 #include "stub/runtime_folder.h"
 #include "stub/window_launcher.h"
 #include "stub/window_problem.h"
@@ -39,31 +41,21 @@ constexpr auto kStartTimeout = std::chrono::seconds(kStartSeconds);
 constexpr char kLoader[] = "/lib64/ld-linux-x86-64.so.2";
 constexpr std::size_t kMaxErrors = 16384;
 
-bool WriteAll(int fd, const void* data, std::size_t size) {
-    auto p = static_cast<const unsigned char*>(data);
-    while (size > 0) {
-        const ssize_t n = ::write(fd, p, size);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        p += n;
-        size -= static_cast<std::size_t>(n);
-    }
-    return true;
-}
+using posix::UniqueFd;
+using posix::WriteAll;
 
-// A memory file holding the unpacked program; -1 with the reason in `why`.
-int UnpackWindowProgram(std::string& why) {
-    int fd = ::memfd_create("kova-window", MFD_CLOEXEC | kMemfdExec);
-    if (fd < 0 && errno == EINVAL) fd = ::memfd_create("kova-window", MFD_CLOEXEC);
-    if (fd < 0) {
+// A memory file holding the unpacked program; none with the reason in `why`.
+UniqueFd UnpackWindowProgram(std::string& why) {
+    UniqueFd fd(::memfd_create("kova-window", MFD_CLOEXEC | kMemfdExec));
+    if (!fd && errno == EINVAL) fd.Reset(::memfd_create("kova-window", MFD_CLOEXEC));
+    if (!fd) {
         why = std::string("no memory file: ") + std::strerror(errno);
-        return -1;
+        return fd;
     }
     z_stream z{};
     if (inflateInit(&z) != Z_OK) {
         why = "not enough memory to unpack it";
-        ::close(fd);
-        return -1;
+        return {};
     }
     z.next_in = const_cast<Bytef*>(kova_window_program + image::WindowProgramHeaderSize);
     z.avail_in = encoding::GetU32(kova_window_program + image::WindowProgramPackedField);
@@ -74,7 +66,7 @@ int UnpackWindowProgram(std::string& why) {
         z.next_out = buffer;
         z.avail_out = sizeof buffer;
         result = inflate(&z, Z_NO_FLUSH);
-        written = WriteAll(fd, buffer, sizeof buffer - z.avail_out);
+        written = WriteAll(fd.Get(), buffer, sizeof buffer - z.avail_out);
     }
     const uLong size = z.total_out;
     inflateEnd(&z);
@@ -86,8 +78,7 @@ int UnpackWindowProgram(std::string& why) {
     } else {
         return fd;
     }
-    ::close(fd);
-    return -1;
+    return {};
 }
 
 volatile sig_atomic_t programPid = 0;
@@ -142,6 +133,15 @@ int WaitFor(pid_t pid) {
     return status;
 }
 
+// A pipe whose two ends close by themselves; false with errno when there is none.
+bool OpenPipe(UniqueFd (&ends)[2], int flags) {
+    int fds[2];
+    if (::pipe2(fds, flags) != 0) return false;
+    ends[0].Reset(fds[0]);
+    ends[1].Reset(fds[1]);
+    return true;
+}
+
 // Reads what is there; false at the end of the pipe.
 bool ReadSome(int fd, std::string& into) {
     char buffer[4096];
@@ -163,32 +163,26 @@ WindowRun RunWindowRestorer(char** argv, uint32_t imageOffset, uint32_t baseOffs
     start.ImageOffset = imageOffset;
     start.PasswordBaseOffset = baseOffset;
     start.ProgramFile = programFile;
-    const int program = UnpackWindowProgram(run.WhyNot);
-    if (program < 0) return run;
-    int report[2], errors[2];
-    if (::pipe2(report, O_CLOEXEC) != 0) {
+    UniqueFd program = UnpackWindowProgram(run.WhyNot);
+    if (!program) return run;
+    UniqueFd report[2], errors[2];
+    if (!OpenPipe(report, O_CLOEXEC) || !OpenPipe(errors, O_CLOEXEC | O_NONBLOCK)) {
         run.WhyNot = std::string("no pipe: ") + std::strerror(errno);
-        ::close(program);
         return run;
     }
-    if (::pipe2(errors, O_CLOEXEC | O_NONBLOCK) != 0) {
-        run.WhyNot = std::string("no pipe: ") + std::strerror(errno);
-        for (const int fd : {program, report[0], report[1]}) ::close(fd);
-        return run;
-    }
-    const int savedStderr = ::fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
+    UniqueFd savedStderr(::fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3));
     // Removed when this function returns, after the program has ended.
     const RuntimeFolder runtimeFolder;
     PassSignalsOn();
     const pid_t pid = ::fork();
     if (pid == 0)
-        ExecWindowProgram(program, argv, report[1], errors[1], savedStderr, start,
-                          runtimeFolder.Path());
-    for (const int fd : {program, report[1], errors[1], savedStderr}) ::close(fd);
+        ExecWindowProgram(program.Get(), argv, report[1].Get(), errors[1].Get(), savedStderr.Get(),
+                          start, runtimeFolder.Path());
+    const int forkError = errno;
+    // The program holds its own copies now.
+    for (UniqueFd* fd : {&program, &report[1], &errors[1], &savedStderr}) fd->Reset();
     if (pid < 0) {
-        run.WhyNot = std::string("cannot start a process: ") + std::strerror(errno);
-        ::close(report[0]);
-        ::close(errors[0]);
+        run.WhyNot = std::string("cannot start a process: ") + std::strerror(forkError);
         return run;
     }
     programPid = pid;
@@ -205,19 +199,19 @@ WindowRun RunWindowRestorer(char** argv, uint32_t imageOffset, uint32_t baseOffs
             timedOut = true;
             break;
         }
-        pollfd fds[2] = {{report[0], POLLIN, 0}, {errors[0], POLLIN, 0}};
+        pollfd fds[2] = {{report[0].Get(), POLLIN, 0}, {errors[0].Get(), POLLIN, 0}};
         const int ready = ::poll(fds, errorsOpen ? 2 : 1, static_cast<int>(left.count()));
         if (ready < 0 && errno != EINTR) break;
         if (ready <= 0) continue;
-        if (errorsOpen && fds[1].revents) errorsOpen = ReadSome(errors[0], early);
+        if (errorsOpen && fds[1].revents) errorsOpen = ReadSome(errors[0].Get(), early);
         if (fds[0].revents) {
-            reportOpen = ReadSome(report[0], said);
+            reportOpen = ReadSome(report[0].Get(), said);
             run.Started = said.find(StartedReport) != std::string::npos;
         }
     }
-    if (errorsOpen) ReadSome(errors[0], early);
-    ::close(report[0]);
-    ::close(errors[0]);
+    if (errorsOpen) ReadSome(errors[0].Get(), early);
+    report[0].Reset();
+    errors[0].Reset();
 
     if (run.Started) {
         // What the program said before it took its standard error back.

@@ -16,6 +16,7 @@
 #include "image/restore_state.h"
 #include "pm/main_dialog.h"
 #include "pm/startup.h"
+#include "posix/write_all.h"
 #include "stub/choose_restorer.h"
 #include "stub/window_start.h"
 #include "stub/window_stop_signals.h"
@@ -28,13 +29,7 @@ QtMessageHandler qtHandler = nullptr;
 // :93"): it says why more plainly than the fatal message that follows.
 QString firstPlatformProblem;
 
-void Report(std::string_view text) {
-    while (!text.empty()) {
-        const ssize_t n = ::write(reportFd, text.data(), text.size());
-        if (n <= 0) return;
-        text.remove_prefix(static_cast<std::size_t>(n));
-    }
-}
+void Report(std::string_view text) { posix::WriteAll(reportFd, text.data(), text.size()); }
 
 void StartupMessages(QtMsgType type, const QMessageLogContext& context, const QString& message) {
     if (type != QtFatalMsg) {

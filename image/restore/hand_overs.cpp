@@ -15,10 +15,10 @@
 #include "image/result_codes.h"
 #include "platform/os2/doscalls.h"
 #include "platform/os2/win/pmwin.h"
-#include "pm/message_log.h"
-#include "pm/progress_display.h"
-#include "pm/restorer_state.h"
-#include "pm/start_gate.h"
+#include "pm/state/message_log.h"
+#include "pm/state/progress_display.h"
+#include "pm/state/restorer_state.h"
+#include "pm/state/start_gate.h"
 #include "print/print_request.h"
 
 namespace os2 {

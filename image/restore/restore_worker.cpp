@@ -19,9 +19,9 @@
 #include "image/restore_state.h"
 #include "image/result_codes.h"
 #include "platform/os2/win/pmwin.h"
-#include "pm/message_log.h"
-#include "pm/progress_display.h"
-#include "pm/restorer_state.h"
+#include "pm/state/message_log.h"
+#include "pm/state/progress_display.h"
+#include "pm/state/restorer_state.h"
 
 namespace os2 {
 

@@ -12,6 +12,9 @@
 
 #include "platform/dos/console.h"
 #include "platform/dos/services.h"
+#include "posix/read_all.h"
+#include "posix/unique_fd.h"
+#include "posix/write_all.h"
 
 namespace dos {
 namespace {
@@ -70,8 +73,8 @@ uint16_t OpenPrinter(Machine& m, int port, uint16_t& handle) {
 uint16_t OpenHost(Machine& m, const char* name, int flags, bool readable, bool writable,
                   mode_t mode, uint16_t& handle) {
     if (*name == '\0') return error::FileNotFound;
-    const int fd = ::open(name, flags | O_CLOEXEC, mode);
-    if (fd < 0) {
+    posix::UniqueFd fd(::open(name, flags | O_CLOEXEC, mode));
+    if (!fd) {
         const int e = errno;
         // DOS tells a missing directory from a missing file.
         if (e == ENOENT) {
@@ -84,20 +87,14 @@ uint16_t OpenHost(Machine& m, const char* name, int flags, bool readable, bool w
         return CodeOfErrno(e, false);
     }
     struct stat st {};
-    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
-        ::close(fd);
-        return error::AccessDenied;
-    }
+    if (::fstat(fd.Get(), &st) == 0 && S_ISDIR(st.st_mode)) return error::AccessDenied;
     OpenFile file;
     file.Type = OpenFile::Kind::HostFile;
-    file.Descriptor = fd;
+    file.Host = std::move(fd);
     file.Readable = readable;
     file.Writable = writable;
     const int h = m.AddFile(std::move(file));
-    if (h < 0) {
-        ::close(fd);
-        return error::TooManyOpenFiles;
-    }
+    if (h < 0) return error::TooManyOpenFiles;
     handle = static_cast<uint16_t>(h);
     return 0;
 }
@@ -130,9 +127,9 @@ uint16_t DosOpenFile(Machine& m, const char* name, uint8_t mode, uint16_t& handl
 uint16_t DosCloseFile(Machine& m, uint16_t handle) {
     OpenFile* file = m.File(handle);
     if (!file) return error::InvalidHandle;
-    // An output never committed is dropped with its temporary file.
+    // An output never committed is dropped with its temporary file; a file's descriptor goes
+    // with its entry.
     if (file->Replacement) file->Replacement->Abandon();
-    else if (file->Type == OpenFile::Kind::HostFile) ::close(file->Descriptor);
     m.RemoveFile(handle);
     return 0;
 }
@@ -144,15 +141,9 @@ uint16_t DosReadFile(Machine& m, uint16_t handle, std::span<uint8_t> buffer, uin
     if (!file->Readable) return error::AccessDenied;
     if (file->Type == OpenFile::Kind::Console) return ConsoleRead(m, buffer, got);
     if (file->Type != OpenFile::Kind::HostFile) return error::AccessDenied;
-    std::size_t total = 0;
-    while (total < buffer.size()) {
-        const ssize_t n = ::read(file->Descriptor, buffer.data() + total, buffer.size() - total);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return CodeOfErrno(errno, false);
-        if (n == 0) break;
-        total += static_cast<std::size_t>(n);
-    }
-    got = static_cast<uint16_t>(total);
+    const posix::IoCount read = posix::ReadAll(file->Descriptor(), buffer.data(), buffer.size());
+    if (read.error != 0) return CodeOfErrno(read.error, false);
+    got = static_cast<uint16_t>(read.bytes);
     return 0;
 }
 
@@ -167,16 +158,11 @@ uint16_t DosWriteFile(Machine& m, uint16_t handle, std::span<const uint8_t> data
         written = static_cast<uint16_t>(file->Printer->Write(data.data(), data.size()));
         return 0;
     }
-    std::size_t total = 0;
-    while (total < data.size()) {
-        const ssize_t n = ::write(file->Descriptor, data.data() + total, data.size() - total);
-        if (n < 0 && errno == EINTR) continue;
-        // A full volume is no error: the count written tells it, as in DOS.
-        if (n < 0 && (errno == ENOSPC || errno == EDQUOT || errno == EFBIG)) break;
-        if (n < 0) return CodeOfErrno(errno, true);
-        total += static_cast<std::size_t>(n);
-    }
-    written = static_cast<uint16_t>(total);
+    const posix::IoCount out = posix::WriteCounted(file->Descriptor(), data.data(), data.size());
+    // A full volume is no error: the count written tells it, as in DOS.
+    const bool full = out.error == ENOSPC || out.error == EDQUOT || out.error == EFBIG;
+    if (out.error != 0 && !full) return CodeOfErrno(out.error, true);
+    written = static_cast<uint16_t>(out.bytes);
     return 0;
 }
 
@@ -194,7 +180,7 @@ uint16_t DosSeekFile(Machine& m, uint16_t handle, uint8_t method, int32_t distan
     // the end it is signed.
     const off_t offset = method == 0 ? static_cast<off_t>(static_cast<uint32_t>(distance))
                                      : static_cast<off_t>(distance);
-    const off_t at = ::lseek(file->Descriptor, offset, whence);
+    const off_t at = ::lseek(file->Descriptor(), offset, whence);
     if (at < 0) return CodeOfErrno(errno, false);
     position = static_cast<uint32_t>(at);
     return 0;
@@ -234,7 +220,7 @@ uint16_t DosDeviceInfo(Machine& m, uint16_t handle, uint16_t& info) {
         return 0;
     }
     struct stat st {};
-    if (::fstat(file->Descriptor, &st) == 0 && !S_ISREG(st.st_mode)) info = 0x80;
+    if (::fstat(file->Descriptor(), &st) == 0 && !S_ISREG(st.st_mode)) info = 0x80;
     return 0;
 }
 

@@ -54,7 +54,7 @@ class HostPrinter final : public PrinterStream {
 public:
     explicit HostPrinter(std::unique_ptr<host::PrinterJob> job) : job_(std::move(job)) {}
     std::size_t Write(const uint8_t* bytes, std::size_t length) override {
-        return job_->Write(bytes, length) ? length : 0;
+        return job_->Write(bytes, length) == 0 ? length : 0;
     }
 
 private:
@@ -67,9 +67,10 @@ public:
         return host::PrinterStatus(host::PortFor(port + 1, host::ProcessEnvironment()));
     }
     std::unique_ptr<PrinterStream> Open(int port, const std::string& title) override {
-        auto job = host::OpenPrinterJob(host::PortFor(port + 1, host::ProcessEnvironment()), title);
-        if (!job) return nullptr;
-        return std::make_unique<HostPrinter>(std::move(job));
+        host::OpenedPrinterJob opened =
+            host::OpenPrinterJob(host::PortFor(port + 1, host::ProcessEnvironment()), title);
+        if (!opened.job) return nullptr;
+        return std::make_unique<HostPrinter>(std::move(opened.job));
     }
 };
 

@@ -1,7 +1,5 @@
 #include "platform/dos/machine.h"
 
-#include <unistd.h>
-
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -39,9 +37,6 @@ Machine::Machine(Parts parts) : parts_(std::move(parts)), speaker_(clock_, parts
 
 Machine::~Machine() {
     if (Installed == this) Installed = nullptr;
-    for (auto& file : files_)
-        if (file && file->Type == OpenFile::Kind::HostFile && !file->Replacement)
-            ::close(file->Descriptor);
 }
 
 void Machine::Break(BreakReason reason, int signal) {

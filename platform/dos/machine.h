@@ -19,6 +19,7 @@
 #include "platform/media/drive.h"
 #include "platform/media/drive_table.h"
 #include "posix/replacement.h"
+#include "posix/unique_fd.h"
 
 namespace dos {
 
@@ -32,9 +33,10 @@ struct DosVersion {
 // One entry of the handle table.
 struct OpenFile {
     enum class Kind { Console, HostFile, Printer } Type = Kind::HostFile;
-    int Descriptor = -1;  // HostFile
-    // A HostFile that replaces its name only when committed; it owns Descriptor.
+    posix::UniqueFd Host;  // HostFile, unless a Replacement holds its descriptor
+    // A HostFile that replaces its name only when committed; it holds the descriptor.
     std::unique_ptr<posix::Replacement> Replacement;
+    int Descriptor() const { return Replacement ? Replacement->Fd() : Host.Get(); }
     std::unique_ptr<PrinterStream> Printer;  // Printer
     bool Readable = false;
     bool Writable = false;

@@ -69,11 +69,9 @@ uint16_t CreateOutputFile(const char* name, uint16_t& handle) {
             const int fd = ::open(target.path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
             if (fd < 0) return CodeOf(errno, target.path);
             OpenFile file;
-            file.Descriptor = fd;
+            file.Host.Reset(fd);
             file.Writable = true;
-            const uint16_t code = AddHostFile(m, std::move(file), handle);
-            if (code != 0) ::close(fd);
-            return code;
+            return AddHostFile(m, std::move(file), handle);
         }
         case posix::OutputKind::Missing:
         case posix::OutputKind::Regular:
@@ -90,7 +88,6 @@ uint16_t CreateOutputFile(const char* name, uint16_t& handle) {
     auto replacement = std::make_unique<posix::Replacement>();
     if (const int e = replacement->Create(target, false)) return CodeOf(e, target.path);
     OpenFile file;
-    file.Descriptor = replacement->Fd();
     file.Writable = true;
     file.Replacement = std::move(replacement);
     return AddHostFile(m, std::move(file), handle);

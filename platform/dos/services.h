@@ -9,6 +9,7 @@
 
 #include "platform/dos/machine.h"
 #include "platform/dos/packets.h"
+#include "platform/media/drive.h"
 
 namespace dos {
 
@@ -27,7 +28,12 @@ inline constexpr uint16_t SeekError = 25;
 inline constexpr uint16_t WriteFault = 29;
 inline constexpr uint16_t ReadFault = 30;
 inline constexpr uint16_t GeneralFailure = 31;
+inline constexpr uint16_t NotSupported = 50;  // a drive that does not offer the request
 }  // namespace error
+
+// What error::NotSupported from a drive means for the user, in the words kova
+// write uses for it.
+inline constexpr const char* DriveNotSupportedText = media::kNotSupportedText;
 
 // Console (functions 0Bh, 08h).
 bool DosConsoleStatus(Machine& m);

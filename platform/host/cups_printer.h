@@ -17,6 +17,6 @@ bool CupsHasDefaultDestination();
 std::uint8_t CupsPrinterStatus(const std::string& queue);
 // Creates a job on the queue ("" = the default destination) under this title (not empty);
 // see OpenPrinterJob.
-std::unique_ptr<PrinterJob> OpenCupsJob(const std::string& queue, const std::string& title);
+OpenedPrinterJob OpenCupsJob(const std::string& queue, const std::string& title);
 
 }  // namespace host

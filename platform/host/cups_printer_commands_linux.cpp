@@ -18,6 +18,9 @@
 #include "encoding/cp850.h"
 #include "platform/host/parallel_port.h"
 #include "platform/host/printer_job.h"
+#include "posix/read_all.h"
+#include "posix/unique_fd.h"
+#include "posix/write_all.h"
 
 extern char** environ;
 
@@ -64,14 +67,11 @@ int RunCommand(std::vector<std::string> args, int input, std::string* output) {
     posix_spawn_file_actions_destroy(&actions);
     if (output) {
         ::close(out[1]);
+        const posix::UniqueFd answer(out[0]);
         char buffer[4096];
         ssize_t n;
-        while ((n = ::read(out[0], buffer, sizeof buffer)) != 0) {
-            if (n < 0 && errno == EINTR) continue;
-            if (n < 0) break;
+        while ((n = posix::ReadSome(answer.Get(), buffer, sizeof buffer)) > 0)
             output->append(buffer, static_cast<std::size_t>(n));
-        }
-        ::close(out[0]);
     }
     if (spawned != 0) return -1;
     int status = 0;
@@ -111,22 +111,19 @@ public:
         if (!finished_) Finish();
     }
 
-    bool Write(const std::uint8_t* bytes, std::size_t length) override {
+    int Write(const std::uint8_t* bytes, std::size_t length) override {
         text_ += cp850::ToUtf8(std::string_view(reinterpret_cast<const char*>(bytes), length));
-        return true;
+        return 0;
     }
 
-    bool Finish() override {
-        if (finished_) return ok_;
+    int Finish() override {
+        if (finished_) return ok_ ? 0 : EIO;
         finished_ = true;
-        const int fd = ::memfd_create("kova-print", MFD_CLOEXEC);
-        ok_ = fd >= 0 &&
-              static_cast<std::size_t>(::write(fd, text_.data(), text_.size())) == text_.size();
-        ok_ = ok_ && ::lseek(fd, 0, SEEK_SET) == 0 &&
-              RunCommand({"lp", "-s", "-d", queue_, "-t", title_}, fd, nullptr) == 0;
-        if (fd >= 0) ::close(fd);
-        if (!ok_) errno = EIO;
-        return ok_;
+        const posix::UniqueFd text(::memfd_create("kova-print", MFD_CLOEXEC));
+        ok_ = text && posix::WriteAll(text.Get(), text_.data(), text_.size()) &&
+              ::lseek(text.Get(), 0, SEEK_SET) == 0 &&
+              RunCommand({"lp", "-s", "-d", queue_, "-t", title_}, text.Get(), nullptr) == 0;
+        return ok_ ? 0 : EIO;
     }
 
 private:
@@ -146,13 +143,10 @@ std::uint8_t CupsPrinterStatus(const std::string& queue) {
     return name && Accepting(*name) ? kPrinterReady : kNoPrinter;
 }
 
-std::unique_ptr<PrinterJob> OpenCupsJob(const std::string& queue, const std::string& title) {
+OpenedPrinterJob OpenCupsJob(const std::string& queue, const std::string& title) {
     const auto name = QueueName(queue);
-    if (!name || !Accepting(*name)) {
-        errno = ENXIO;
-        return nullptr;
-    }
-    return std::make_unique<CommandJob>(*name, title);
+    if (!name || !Accepting(*name)) return {nullptr, ENXIO};
+    return {std::make_unique<CommandJob>(*name, title), 0};
 }
 
 }  // namespace host

@@ -90,31 +90,26 @@ public:
         if (!finished_) Finish();
     }
 
-    bool Write(const std::uint8_t* bytes, std::size_t length) override {
-        if (failed_) return Refuse();
+    int Write(const std::uint8_t* bytes, std::size_t length) override {
+        if (failed_) return EIO;
         const std::string text =
             cp850::ToUtf8(std::string_view(reinterpret_cast<const char*>(bytes), length));
         if (cups_.writeRequestData(CUPS_HTTP_DEFAULT, text.data(), text.size()) !=
             HTTP_STATUS_CONTINUE)
             failed_ = true;
-        return failed_ ? Refuse() : true;
+        return failed_ ? EIO : 0;
     }
 
-    bool Finish() override {
-        if (finished_) return !failed_;
+    int Finish() override {
+        if (finished_) return failed_ ? EIO : 0;
         finished_ = true;
         if (cups_.finishDocument(CUPS_HTTP_DEFAULT, queue_.c_str()) != IPP_STATUS_OK)
             failed_ = true;
         if (failed_) cups_.cancelJob(CUPS_HTTP_DEFAULT, queue_.c_str(), job_, 0);
-        return !failed_ || Refuse();
+        return failed_ ? EIO : 0;
     }
 
 private:
-    static bool Refuse() {
-        errno = EIO;
-        return false;
-    }
-
     const Cups& cups_;
     std::string queue_;
     int job_;
@@ -136,34 +131,21 @@ std::uint8_t CupsPrinterStatus(const std::string& queue) {
     return dest.Exists() && dest.Accepting() ? kPrinterReady : kNoPrinter;
 }
 
-std::unique_ptr<PrinterJob> OpenCupsJob(const std::string& queue, const std::string& title) {
+OpenedPrinterJob OpenCupsJob(const std::string& queue, const std::string& title) {
+    const auto notReady = [] { return OpenedPrinterJob{nullptr, ENXIO}; };
     const Cups* cups = LoadCups();
-    if (!cups) {
-        errno = ENXIO;
-        return nullptr;
-    }
+    if (!cups) return notReady();
     const Destination dest(*cups, queue);
-    if (!dest.Exists()) {
-        errno = ENXIO;
-        return nullptr;
-    }
-    if (!dest.Accepting()) {
-        errno = ENXIO;
-        return nullptr;
-    }
+    if (!dest.Exists() || !dest.Accepting()) return notReady();
     const std::string name = dest.Name();
     const int job = cups->createJob(CUPS_HTTP_DEFAULT, name.c_str(), title.c_str(), 0, nullptr);
-    if (job == 0) {
-        errno = ENXIO;
-        return nullptr;
-    }
+    if (job == 0) return notReady();
     if (cups->startDocument(CUPS_HTTP_DEFAULT, name.c_str(), job, title.c_str(), CUPS_FORMAT_TEXT,
                             1) != HTTP_STATUS_CONTINUE) {
         cups->cancelJob(CUPS_HTTP_DEFAULT, name.c_str(), job, 0);
-        errno = ENXIO;
-        return nullptr;
+        return notReady();
     }
-    return std::make_unique<CupsJob>(*cups, name, job);
+    return {std::make_unique<CupsJob>(*cups, name, job), 0};
 }
 
 }  // namespace host

@@ -9,9 +9,6 @@ bool CupsHasDefaultDestination() { return false; }
 
 std::uint8_t CupsPrinterStatus(const std::string&) { return kPrinterIoError | kPrinterTimeout; }
 
-std::unique_ptr<PrinterJob> OpenCupsJob(const std::string&, const std::string&) {
-    errno = ENXIO;
-    return nullptr;
-}
+OpenedPrinterJob OpenCupsJob(const std::string&, const std::string&) { return {nullptr, ENXIO}; }
 
 }  // namespace host

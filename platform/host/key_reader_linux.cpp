@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/host/keys.h"
+#include "posix/write_all.h"
 
 namespace host {
 namespace {
@@ -126,13 +127,7 @@ private:
 
     // In raw mode the terminal echoes nothing itself.
     void Echo(std::string_view text) {
-        if (!rawMode_) return;
-        for (std::size_t done = 0; done < text.size();) {
-            const ssize_t n = ::write(fd_, text.data() + done, text.size() - done);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) return;
-            done += static_cast<std::size_t>(n);
-        }
+        if (rawMode_) posix::WriteAll(fd_, text.data(), text.size());
     }
 
     // The next key as it arrives: a byte from a pipe, a decoded key from a terminal.

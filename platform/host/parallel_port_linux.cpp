@@ -12,6 +12,8 @@
 #include <cerrno>
 
 #include "platform/host/environment.h"
+#include "posix/unique_fd.h"
+#include "posix/write_all.h"
 
 namespace host {
 
@@ -58,11 +60,10 @@ bool IsFile(const PrinterPort& port) {
 std::uint8_t PrinterStatus(const PrinterPort& port) {
     if (port.cupsQueue) return CupsPrinterStatus(*port.cupsQueue);
     if (IsFile(port)) return kPrinterReady;
-    const int fd = ::open(port.path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return kNoPrinter;
+    const posix::UniqueFd fd(::open(port.path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC));
+    if (!fd) return kNoPrinter;
     int status = 0;
-    const bool asked = ::ioctl(fd, LPGETSTATUS, &status) == 0;
-    ::close(fd);
+    const bool asked = ::ioctl(fd.Get(), LPGETSTATUS, &status) == 0;
     // A character device that is not a parallel port (a terminal, /dev/null) takes output.
     return asked ? BiosPrinterStatus(static_cast<std::uint8_t>(status)) : kPrinterReady;
 }
@@ -84,34 +85,24 @@ class DescriptorJob final : public PrinterJob {
 public:
     explicit DescriptorJob(int fd) : fd_(fd) {}
     ~DescriptorJob() override { Finish(); }
-    bool Write(const std::uint8_t* bytes, std::size_t length) override {
-        while (length > 0) {
-            const ssize_t n = ::write(fd_, bytes, length);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) return false;
-            bytes += n;
-            length -= static_cast<std::size_t>(n);
-        }
-        return true;
+    int Write(const std::uint8_t* bytes, std::size_t length) override {
+        const posix::IoCount written = posix::WriteCounted(fd_.Get(), bytes, length);
+        if (written.bytes == length) return 0;
+        return written.error != 0 ? written.error : EIO;
     }
-    bool Finish() override {
-        if (fd_ < 0) return true;
-        const int rc = ::close(fd_);
-        fd_ = -1;
-        return rc == 0;
-    }
+    int Finish() override { return fd_.Close(); }
 
 private:
-    int fd_;
+    posix::UniqueFd fd_;
 };
 
 }  // namespace
 
-std::unique_ptr<PrinterJob> OpenPrinterJob(const PrinterPort& port, const std::string& title) {
+OpenedPrinterJob OpenPrinterJob(const PrinterPort& port, const std::string& title) {
     if (port.cupsQueue) return OpenCupsJob(*port.cupsQueue, title.empty() ? "kova" : title);
     const int fd = OpenPrinter(port);
-    if (fd < 0) return nullptr;
-    return std::make_unique<DescriptorJob>(fd);
+    if (fd < 0) return {nullptr, errno};
+    return {std::make_unique<DescriptorJob>(fd), 0};
 }
 
 }  // namespace host

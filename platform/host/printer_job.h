@@ -14,20 +14,26 @@ namespace host {
 class PrinterJob {
 public:
     virtual ~PrinterJob() = default;
-    // False when the bytes could not all be taken (errno says why).
-    virtual bool Write(const std::uint8_t* bytes, std::size_t length) = 0;
-    // Ends the job; false when the printer or CUPS did not take it. Called once; the
-    // destructor finishes a job that was not finished.
-    virtual bool Finish() = 0;
+    // 0 when every byte was taken, else why not as an errno value (ENOSPC: the file's disk
+    // is full; EIO: CUPS did not take them).
+    virtual int Write(const std::uint8_t* bytes, std::size_t length) = 0;
+    // Ends the job: 0 when the printer or CUPS took it, else why not as an errno value.
+    // Called once; the destructor finishes a job that was not finished.
+    virtual int Finish() = 0;
+};
+
+// A job started, or why none was, as an errno value.
+struct OpenedPrinterJob {
+    std::unique_ptr<PrinterJob> job;
+    int error = 0;
 };
 
 // Starts a job on the port's printer. A CUPS queue that does not exist, does not accept jobs
-// or refuses the job gives nothing, with errno ENXIO, so that the caller treats it as a
-// printer that is not ready. A file or device that cannot be opened gives nothing with the
-// errno of its open.
+// or refuses the job gives no job and ENXIO, so that the caller treats it as a printer that
+// is not ready. A file or device that cannot be opened gives the errno of its open.
 // `title` names the job in a print queue (a file or device has no use for it). Give every
 // job a title of its own: some queues name their output after it (cups-pdf writes
 // TITLE.pdf), so jobs of one title replace each other there. "" is "kova".
-std::unique_ptr<PrinterJob> OpenPrinterJob(const PrinterPort& port, const std::string& title);
+OpenedPrinterJob OpenPrinterJob(const PrinterPort& port, const std::string& title);
 
 }  // namespace host

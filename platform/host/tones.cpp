@@ -1,10 +1,9 @@
 #include "platform/host/tones.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <thread>
+
+#include "posix/append_file.h"
 
 namespace host {
 namespace {
@@ -31,10 +30,7 @@ public:
 private:
     void Record(std::uint32_t hz, std::uint32_t ms) {
         const std::string line = std::to_string(hz) + " " + std::to_string(ms) + "\n";
-        const int fd = ::open(path_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
-        if (fd < 0) return;
-        [[maybe_unused]] const ssize_t n = ::write(fd, line.data(), line.size());
-        ::close(fd);
+        [[maybe_unused]] const bool recorded = posix::AppendToFile(path_, line);
     }
 
     std::string path_;

@@ -2,6 +2,7 @@
 // the pcspkr input device, else the terminal bell. Needs no library, so the statically
 // linked text restorer can use it anywhere.
 #include "platform/host/tones.h"
+#include "posix/unique_fd.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -15,6 +16,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <utility>
 
 namespace host {
 namespace {
@@ -51,30 +53,24 @@ private:
 // KIOCSOUND on a virtual console: the timer divisor, 0 for silence.
 class ConsoleSpeaker final : public GatedSpeaker {
 public:
-    explicit ConsoleSpeaker(int fd) : fd_(fd) {}
-    ~ConsoleSpeaker() override {
-        Stop();
-        ::close(fd_);
-    }
+    explicit ConsoleSpeaker(posix::UniqueFd fd) : fd_(std::move(fd)) {}
+    ~ConsoleSpeaker() override { Stop(); }
 
 private:
     void Sound(std::uint32_t hz) override {
         const unsigned long divisor = hz == 0 ? 0 : std::max<std::uint32_t>(1, kTimerClock / hz);
-        ::ioctl(fd_, KIOCSOUND, divisor);
+        ::ioctl(fd_.Get(), KIOCSOUND, divisor);
     }
 
-    int fd_;
+    posix::UniqueFd fd_;
 };
 
 // An input device that takes SND_TONE events (the pcspkr driver): the frequency, 0 for
 // silence.
 class InputSpeaker final : public GatedSpeaker {
 public:
-    explicit InputSpeaker(int fd) : fd_(fd) {}
-    ~InputSpeaker() override {
-        Stop();
-        ::close(fd_);
-    }
+    explicit InputSpeaker(posix::UniqueFd fd) : fd_(std::move(fd)) {}
+    ~InputSpeaker() override { Stop(); }
 
 private:
     void Sound(std::uint32_t hz) override {
@@ -82,10 +78,10 @@ private:
         event.type = EV_SND;
         event.code = SND_TONE;
         event.value = static_cast<std::int32_t>(hz);
-        [[maybe_unused]] const ssize_t n = ::write(fd_, &event, sizeof event);
+        [[maybe_unused]] const ssize_t n = ::write(fd_.Get(), &event, sizeof event);
     }
 
-    int fd_;
+    posix::UniqueFd fd_;
 };
 
 // The terminal bell, once per tone; the tone still takes its time.
@@ -113,14 +109,11 @@ bool HasToneEvents(int fd) {
 }  // namespace
 
 std::unique_ptr<ToneSink> CreateConsoleSpeaker(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return nullptr;
+    posix::UniqueFd fd(::open(path.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+    if (!fd) return nullptr;
     // A pseudo-terminal refuses the call, and so does a console we may not use.
-    if (::ioctl(fd, KIOCSOUND, 0ul) != 0) {
-        ::close(fd);
-        return nullptr;
-    }
-    return std::make_unique<ConsoleSpeaker>(fd);
+    if (::ioctl(fd.Get(), KIOCSOUND, 0ul) != 0) return nullptr;
+    return std::make_unique<ConsoleSpeaker>(std::move(fd));
 }
 
 std::unique_ptr<ToneSink> CreateInputSpeaker(const std::string& folder) {
@@ -130,13 +123,11 @@ std::unique_ptr<ToneSink> CreateInputSpeaker(const std::string& folder) {
     while (const dirent* entry = ::readdir(dir)) {
         if (std::string_view(entry->d_name).substr(0, 5) != "event") continue;
         const std::string path = folder + "/" + entry->d_name;
-        const int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-        if (fd < 0) continue;
-        if (HasToneEvents(fd)) {
-            speaker = std::make_unique<InputSpeaker>(fd);
+        posix::UniqueFd fd(::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC));
+        if (fd && HasToneEvents(fd.Get())) {
+            speaker = std::make_unique<InputSpeaker>(std::move(fd));
             break;
         }
-        ::close(fd);
     }
     ::closedir(dir);
     return speaker;

@@ -19,6 +19,8 @@
 #include "platform/media/device_claim.h"
 #include "platform/media/device_drive.h"
 #include "platform/media/drive.h"
+#include "platform/media/medium_change_latch.h"
+#include "platform/media/params_state.h"
 #include "platform/media/standard_formats.h"
 #include "platform/media/track_location.h"
 #include "platform/media/ufi_commands.h"
@@ -75,9 +77,7 @@ public:
     Code Close() override {
         std::lock_guard lock(mutex_);
         CloseFd();
-        inUse_ = false;
-        changed_ = false;
-        sequence_.reset();
+        latch_.Forget();
         return code::kOk;
     }
     Code Lock() override { return Open(); }
@@ -110,14 +110,14 @@ public:
     Code GetDefaultParams(DriveParams& out) override {
         std::lock_guard lock(mutex_);
         if (const Code c = EnsureOpen()) return c;
-        out = defaultsSet_ ? *defaultsSet_ : RecommendedParams(type_);
+        out = params_.Defaults([this] { return RecommendedParams(type_); });
         return code::kOk;
     }
     Code GetMediumParams(DriveParams& out) override {
         std::lock_guard lock(mutex_);
-        if (override_) {
+        if (params_.SetMedium()) {
             if (const Code c = EnsureOpen()) return c;
-            out = *override_;
+            out = *params_.SetMedium();
             return code::kOk;
         }
         Geometry g;
@@ -128,17 +128,7 @@ public:
     Code SetParams(SetCommand command, const DriveParams& params) override {
         std::lock_guard lock(mutex_);
         if (const Code c = EnsureOpen()) return c;
-        switch (command) {
-            case SetCommand::kFromMedium:
-                override_.reset();
-                break;
-            case SetCommand::kReplaceDefault:
-                defaultsSet_ = params;
-                break;
-            case SetCommand::kReplaceMedium:
-                override_ = params;
-                break;
-        }
+        params_.Set(command, params);
         return code::kOk;
     }
 
@@ -148,9 +138,7 @@ public:
         if (const Code c = EnsureOpen()) return c;
         if (!writable_) return code::kWriteProtect;
         if (sectors.empty() || sectors.front().sizeCode > 3) return code::kGeneralFailure;
-        const DriveParams set = override_      ? *override_
-                                : defaultsSet_ ? *defaultsSet_
-                                               : RecommendedParams(type_);
+        const DriveParams set = params_.ForFormat([this] { return RecommendedParams(type_); });
         const Geometry g{static_cast<std::uint16_t>(128u << sectors.front().sizeCode),
                          static_cast<std::uint16_t>(sectors.size()), set.bpb.heads, set.cylinders};
         if (cylinder >= g.cylinders || head >= g.heads) return code::kSectorNotFound;
@@ -167,7 +155,7 @@ public:
             // medium is still ours, whatever the kernel counts for the new capacity.
             if (c == code::kOk) {
                 CloseFd();
-                if (EnsureOpen() == code::kOk && inUse_) sequence_ = DiskSequence();
+                if (EnsureOpen() == code::kOk && latch_.InUse()) latch_.Renew(DiskSequence());
             }
             return c;
         }
@@ -228,10 +216,10 @@ private:
 
     // True once the diskette in use was taken out or changed.
     bool DiskChanged() {
-        if (changed_ || !inUse_ || !sequence_) return changed_;
-        const std::optional<std::uint64_t> now = DiskSequence();
-        if (now && *now != *sequence_) changed_ = true;
-        return changed_;
+        return latch_.Changed([this](std::uint64_t sequence) {
+            const std::optional<std::uint64_t> now = DiskSequence();
+            return now && *now != sequence;
+        });
     }
 
     int OpenNode(int access) {
@@ -310,8 +298,8 @@ private:
         if (const Code c = Medium(medium, false)) {
             return c == code::kNotReady ? c : code::kSectorNotFound;
         }
-        const std::uint16_t bps = override_ ? override_->bpb.bytesPerSector : medium.bytesPerSector;
-        return LocateTrack(medium, bps, cylinder, head, firstSector, count, span);
+        return LocateTrack(medium, params_.BytesPerSector(medium), cylinder, head, firstSector,
+                           count, span);
     }
 
     bool UfiCanFormat(std::uint32_t blocks, std::uint32_t blockLength) {
@@ -354,7 +342,7 @@ private:
         int err = 0;
         for (int attempt = 0; attempt < 2; ++attempt) {
             if (attempt > 0) {
-                if (inUse_ && !sequence_) break;  // no way to tell it is the same diskette
+                if (latch_.Blind()) break;  // no way to tell it is the same diskette
                 CloseFd();
                 if (const Code c = EnsureOpen()) return c;
             }
@@ -365,10 +353,7 @@ private:
                                     : ::pread(fd_, buffer, span.bytes, offset);
             if (n == static_cast<ssize_t>(span.bytes)) {
                 if (out != nullptr) std::copy(buffer, buffer + span.bytes, out);
-                if (!inUse_) {
-                    inUse_ = true;
-                    sequence_ = DiskSequence();
-                }
+                if (!latch_.InUse()) latch_.Remember(DiskSequence());
                 return code::kOk;
             }
             err = n < 0 ? errno : EIO;
@@ -384,11 +369,8 @@ private:
     int fd_ = -1;
     bool writable_ = false;
     bool isFile_ = false;
-    bool inUse_ = false;    // a transfer succeeded on the diskette now in the drive
-    bool changed_ = false;  // that diskette was taken out or changed since
-    std::optional<std::uint64_t> sequence_;  // the kernel's medium number for it
-    std::optional<DriveParams> defaultsSet_;
-    std::optional<DriveParams> override_;
+    MediumChangeLatch latch_;  // marked by the kernel's medium number
+    ParamsState params_;
     AlignedBuffer buffer_;
 };
 

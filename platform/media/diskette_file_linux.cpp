@@ -10,6 +10,9 @@
 #include <array>
 #include <utility>
 
+#include "posix/read_all.h"
+#include "posix/write_all.h"
+
 namespace media {
 namespace {
 
@@ -30,28 +33,6 @@ bool LookUp(int fd, struct statx& st) {
 }
 
 bool IsRegular(const struct statx& st) { return S_ISREG(st.stx_mode); }
-
-bool WriteAll(int fd, const std::uint8_t* data, std::size_t size, off_t offset) {
-    while (size > 0) {
-        const ssize_t n = ::pwrite(fd, data, size, offset);
-        if (n <= 0) return false;
-        data += n;
-        size -= static_cast<std::size_t>(n);
-        offset += n;
-    }
-    return true;
-}
-
-bool ReadAll(int fd, std::uint8_t* data, std::size_t size, off_t offset) {
-    while (size > 0) {
-        const ssize_t n = ::pread(fd, data, size, offset);
-        if (n <= 0) return false;
-        data += n;
-        size -= static_cast<std::size_t>(n);
-        offset += n;
-    }
-    return true;
-}
 
 // `copies` copies of `fill` from offset 0 on, many copies to a call.
 bool WriteCopies(int fd, std::span<const std::uint8_t> fill, std::size_t copies) {
@@ -172,11 +153,11 @@ void DisketteFile::Found(bool exists, bool regular, std::uint64_t size, const Id
 }
 
 bool DisketteFile::Read(std::span<std::uint8_t> data, std::uint64_t offset) {
-    return fd_ >= 0 && ReadAll(fd_, data.data(), data.size(), static_cast<off_t>(offset));
+    return fd_ >= 0 && posix::PreadAll(fd_, data.data(), data.size(), offset).bytes == data.size();
 }
 
 bool DisketteFile::Write(std::span<const std::uint8_t> data, std::uint64_t offset) {
-    return fd_ >= 0 && WriteAll(fd_, data.data(), data.size(), static_cast<off_t>(offset));
+    return fd_ >= 0 && posix::PwriteAll(fd_, data.data(), data.size(), offset);
 }
 
 bool DisketteFile::Refill(std::span<const std::uint8_t> fill, std::size_t copies) {

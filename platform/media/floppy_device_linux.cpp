@@ -22,8 +22,11 @@
 #include "platform/media/device_drive.h"
 #include "platform/media/drive.h"
 #include "platform/media/floppy_rules.h"
+#include "platform/media/medium_change_latch.h"
+#include "platform/media/params_state.h"
 #include "platform/media/standard_formats.h"
 #include "platform/media/track_location.h"
+#include "posix/unique_fd.h"
 
 #include <fcntl.h>
 #include <linux/fd.h>
@@ -154,19 +157,15 @@ public:
     Code GetDefaultParams(DriveParams& out) override {
         std::lock_guard lock(mutex_);
         if (const Code c = EnsureOpen()) return c;
-        if (defaultsSet_) {
-            out = *defaultsSet_;
-            return code::kOk;
-        }
-        out = RecommendedParams(DriveType());
+        out = params_.Defaults([this] { return RecommendedParams(DriveType()); });
         return code::kOk;
     }
 
     Code GetMediumParams(DriveParams& out) override {
         std::lock_guard lock(mutex_);
         if (const Code c = EnsureSameDiskette()) return c;
-        if (override_) {
-            out = *override_;
+        if (params_.SetMedium()) {
+            out = *params_.SetMedium();
             return code::kOk;
         }
         const DriveProbe probe = Probe();
@@ -180,18 +179,17 @@ public:
     Code SetParams(SetCommand command, const DriveParams& params) override {
         std::lock_guard lock(mutex_);
         if (const Code c = EnsureOpen()) return c;
+        params_.Set(command, params);
+        // The driver is told too: it keeps the geometry for the medium or the drive.
         switch (command) {
             case SetCommand::kFromMedium:
-                override_.reset();
                 applied_.reset();
                 if (writable_ && ::ioctl(fd_, FDCLRPRM) != 0) return IoctlCode();
                 if (writable_) driverSet_ = false;
                 return code::kOk;
             case SetCommand::kReplaceDefault:
-                defaultsSet_ = params;
                 return Apply(FDDEFPRM, params.geometry());
             case SetCommand::kReplaceMedium:
-                override_ = params;
                 return Apply(FDSETPRM, params.geometry());
         }
         return code::kGeneralFailure;
@@ -202,9 +200,8 @@ public:
         std::lock_guard lock(mutex_);
         if (const Code c = EnsureWritable()) return c;
         if (sectors.empty() || sectors.front().sizeCode > 3) return code::kGeneralFailure;
-        const DriveParams set = override_      ? *override_
-                                : defaultsSet_ ? *defaultsSet_
-                                               : RecommendedParams(DriveType());
+        const DriveParams set =
+            params_.ForFormat([this] { return RecommendedParams(DriveType()); });
         const Geometry g{static_cast<std::uint16_t>(128u << sectors.front().sizeCode),
                          static_cast<std::uint16_t>(sectors.size()), set.bpb.heads, set.cylinders};
         if (!applied_ || !(*applied_ == g)) {
@@ -261,32 +258,29 @@ private:
         if (fd_ >= 0) ::close(fd_);
         fd_ = -1;
         writable_ = false;
-        inUse_ = false;
-        changed_ = false;
+        latch_.Forget();
     }
 
     // True once the diskette in use was changed; read before anything that flushes.
     bool DiskChanged() {
-        if (changed_ || !inUse_ || fd_ < 0) return changed_;
-        // The driver's own state, as its last request left it: polling the
-        // drive here, with the diskette just pulled, was seen to leave the
-        // next transfer hanging in the driver. The driver may also take note
-        // of a change by itself and count it in its generation, without the
-        // flag staying set.
-        floppy_drive_struct state{};
-        if (::ioctl(fd_, FDGETDRVSTAT, &state) == 0 &&
-            ((state.flags & FD_DISK_CHANGED) != 0 || state.generation != generation_)) {
-            changed_ = true;
-        }
-        return changed_;
+        return latch_.Changed([this](std::uint64_t generation) {
+            // The driver's own state, as its last request left it: polling the
+            // drive here, with the diskette just pulled, was seen to leave the
+            // next transfer hanging in the driver. The driver may also take note
+            // of a change by itself and count it in its generation, without the
+            // flag staying set.
+            floppy_drive_struct state{};
+            return fd_ >= 0 && ::ioctl(fd_, FDGETDRVSTAT, &state) == 0 &&
+                   ((state.flags & FD_DISK_CHANGED) != 0 ||
+                    static_cast<std::uint64_t>(state.generation) != generation);
+        });
     }
 
     // The first transfer on a diskette: from now on a change is noticed.
     void RememberDiskette() {
         floppy_drive_struct state{};
         if (::ioctl(fd_, FDGETDRVSTAT, &state) != 0) return;
-        generation_ = state.generation;
-        inUse_ = true;
+        latch_.Remember(static_cast<std::uint64_t>(state.generation));
     }
 
     // The medium operations start here: open, and refuse a changed diskette.
@@ -354,11 +348,8 @@ private:
         if (fd_ >= 0 && writable_) {
             ::ioctl(fd_, FDCLRPRM);
         } else {
-            const int fd = ::open(path_.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
-            if (fd >= 0) {
-                ::ioctl(fd, FDCLRPRM);
-                ::close(fd);
-            }
+            const posix::UniqueFd fd(::open(path_.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC));
+            if (fd) ::ioctl(fd.Get(), FDCLRPRM);
         }
         driverSet_ = false;
         applied_.reset();
@@ -384,8 +375,8 @@ private:
     Code Place(std::uint16_t cylinder, std::uint16_t head, std::uint16_t firstSector,
                std::uint16_t count, TrackSpan& span) {
         Geometry g;
-        if (override_) {
-            g = override_->geometry();
+        if (params_.SetMedium()) {
+            g = params_.SetMedium()->geometry();
         } else if (applied_) {
             g = *applied_;
         } else {
@@ -429,7 +420,7 @@ private:
                               : ::pread(fd_, buffer, span.bytes, static_cast<off_t>(span.offset));
             if (n == static_cast<ssize_t>(span.bytes)) {
                 if (out != nullptr) std::copy(buffer, buffer + span.bytes, out);
-                if (!inUse_) RememberDiskette();
+                if (!latch_.InUse()) RememberDiskette();
                 return code::kOk;
             }
             err = n < 0 ? errno : EIO;
@@ -446,11 +437,8 @@ private:
     std::mutex mutex_;
     int fd_ = -1;
     bool writable_ = false;
-    bool inUse_ = false;    // a transfer succeeded on the diskette now in the drive
-    bool changed_ = false;  // that diskette was taken out or changed since
-    int generation_ = 0;    // the driver's count of diskette changes at that transfer
-    std::optional<DriveParams> defaultsSet_;
-    std::optional<DriveParams> override_;
+    MediumChangeLatch latch_;  // marked by the driver's count of diskette changes
+    ParamsState params_;
     std::optional<Geometry> applied_;
     std::optional<std::pair<unsigned long, Geometry>> pending_;
     bool driverSet_ = false;  // the driver holds a geometry this drive gave it

@@ -2,12 +2,6 @@
 
 #include "platform/media/forwarding_drive.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
-
 namespace media {
 namespace {
 
@@ -64,25 +58,6 @@ private:
 };
 
 }  // namespace
-
-std::shared_ptr<MediaLog> MediaLog::Open(const std::string& path, std::string& error) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        error = "KOVA_MEDIA_LOG: cannot open " + path + ": " + std::strerror(errno);
-        return nullptr;
-    }
-    return std::shared_ptr<MediaLog>(new MediaLog(fd));
-}
-
-MediaLog::~MediaLog() { ::close(fd_); }
-
-void MediaLog::Write(std::string_view operation, char letter, std::optional<std::uint16_t> cylinder,
-                     std::optional<std::uint16_t> head, Code result) {
-    const std::string line = FormatLogLine(operation, letter, cylinder, head, result);
-    // One write per line keeps lines whole when several drives or processes share the file;
-    // a log that cannot be written must not change the operation's result.
-    [[maybe_unused]] const ssize_t n = ::write(fd_, line.data(), line.size());
-}
 
 std::string FormatLogLine(std::string_view operation, char letter,
                           std::optional<std::uint16_t> cylinder, std::optional<std::uint16_t> head,

@@ -5,11 +5,13 @@
 #pragma once
 
 #include "platform/media/drive.h"
+#include "posix/unique_fd.h"
 
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace media {
 
@@ -17,16 +19,13 @@ namespace media {
 class MediaLog {
 public:
     static std::shared_ptr<MediaLog> Open(const std::string& path, std::string& error);
-    ~MediaLog();
-    MediaLog(const MediaLog&) = delete;
-    MediaLog& operator=(const MediaLog&) = delete;
 
     void Write(std::string_view operation, char letter, std::optional<std::uint16_t> cylinder,
                std::optional<std::uint16_t> head, Code result);
 
 private:
-    explicit MediaLog(int fd) : fd_(fd) {}
-    int fd_;
+    explicit MediaLog(posix::UniqueFd fd) : fd_(std::move(fd)) {}
+    posix::UniqueFd fd_;
 };
 
 std::string FormatLogLine(std::string_view operation, char letter,

@@ -11,6 +11,7 @@
 #include "platform/media/virtual_diskette.h"
 
 #include "platform/media/diskette_file.h"
+#include "platform/media/params_state.h"
 #include "platform/media/standard_formats.h"
 #include "platform/media/track_location.h"
 
@@ -37,7 +38,7 @@ public:
     VirtualDiskette(std::string path, std::optional<DeviceType> driveType)
         : file_(std::move(path), [this](const FileLook& found) { return !IsRefused(found); }) {
         const DeviceType type = driveType.value_or(DriveTypeOfFile(file_.SizeAtPath()));
-        defaults_ = RecommendedParams(type);
+        recommended_ = RecommendedParams(type);
     }
 
     DriveKind Kind() const override { return DriveKind::kDiskette; }
@@ -84,7 +85,7 @@ public:
     Code GetDefaultParams(DriveParams& out) override {
         std::lock_guard lock(mutex_);
         if (IsRefused(file_.Look(PathCheck::kAlways))) return code::kInvalidDrive;
-        out = defaults_;
+        out = Defaults();
         return code::kOk;
     }
 
@@ -92,30 +93,20 @@ public:
         std::lock_guard lock(mutex_);
         const FileLook file = file_.Look(PathCheck::kAlways);
         if (IsRefused(file)) return code::kInvalidDrive;
-        if (override_) {
-            out = *override_;
+        if (params_.SetMedium()) {
+            out = *params_.SetMedium();
             return code::kOk;
         }
         const std::optional<Geometry> medium = Medium(file);
         if (!medium) return code::kGeneralFailure;
-        out = ParamsFor(*medium, defaults_.deviceType);
+        out = ParamsFor(*medium, Defaults().deviceType);
         return code::kOk;
     }
 
     Code SetParams(SetCommand command, const DriveParams& params) override {
         std::lock_guard lock(mutex_);
         if (IsRefused(file_.Look(PathCheck::kOnChange))) return code::kInvalidDrive;
-        switch (command) {
-            case SetCommand::kFromMedium:
-                override_.reset();
-                break;
-            case SetCommand::kReplaceDefault:
-                defaults_ = params;
-                break;
-            case SetCommand::kReplaceMedium:
-                override_ = params;
-                break;
-        }
+        params_.Set(command, params);
         return code::kOk;
     }
 
@@ -136,7 +127,7 @@ public:
             }
             seen[id.sector] = true;
         }
-        const DriveParams& set = override_ ? *override_ : defaults_;
+        const DriveParams set = params_.ForFormat([this] { return recommended_; });
         const Geometry target{static_cast<std::uint16_t>(128u << sizeCode),
                               static_cast<std::uint16_t>(sectors.size()), set.bpb.heads,
                               set.cylinders};
@@ -198,6 +189,10 @@ private:
                file.size == reformatted_.TotalBytes();
     }
 
+    DriveParams Defaults() const {
+        return params_.Defaults([this] { return recommended_; });
+    }
+
     Code Usable() {
         std::lock_guard lock(mutex_);
         return IsRefused(file_.Look(PathCheck::kAlways)) ? code::kInvalidDrive : code::kOk;
@@ -226,8 +221,7 @@ private:
                 std::uint16_t firstSector, std::uint16_t count, TrackSpan& span) {
         const std::optional<Geometry> medium = Medium(file);
         if (!medium) return code::kSectorNotFound;
-        const std::uint16_t bps =
-            override_ ? override_->bpb.bytesPerSector : medium->bytesPerSector;
+        const std::uint16_t bps = params_.BytesPerSector(*medium);
         if (const Code c = LocateTrack(*medium, bps, cylinder, head, firstSector, count, span)) {
             return c;
         }
@@ -255,8 +249,8 @@ private:
     }
 
     std::mutex mutex_;
-    DriveParams defaults_;
-    std::optional<DriveParams> override_;
+    DriveParams recommended_;  // the drive's own, from its type
+    ParamsState params_;
     Geometry reformatted_;
     std::uint64_t reformattedFile_ = 0;  // the file it was formatted in (FileLook::insertion)
     std::vector<bool> formatted_;        // per track after a reformat; empty: all tracks formatted

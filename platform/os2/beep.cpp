@@ -2,9 +2,9 @@
 #include <memory>
 #include <mutex>
 
+#include "platform/host/alsa/tones_alsa.h"
 #include "platform/host/environment.h"
 #include "platform/host/tones.h"
-#include "platform/host/tones_alsa.h"
 #include "platform/os2/doscalls.h"
 
 namespace {

@@ -2,6 +2,7 @@
 // OS/2 programs test, and the drive layer answers the same numbers.
 #pragma once
 
+#include "platform/media/drive.h"
 #include "platform/os2/os2_types.h"
 
 inline constexpr USHORT NO_ERROR = 0;
@@ -47,3 +48,7 @@ inline constexpr USHORT ERROR_MR_MSG_TOO_LONG = 316;
 inline constexpr USHORT ERROR_MR_MID_NOT_FOUND = 317;
 inline constexpr USHORT ERROR_MR_UN_ACC_MSGF = 318;
 inline constexpr USHORT ERROR_MR_INV_IVCOUNT = 320;
+
+// What ERROR_NOT_SUPPORTED from a drive means for the user, in the words kova
+// write uses for it.
+inline constexpr const char* DriveNotSupportedText = media::kNotSupportedText;

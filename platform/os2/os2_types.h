@@ -1,28 +1,16 @@
 // Basic types of the OS/2 1.x control program, as its callers spell them.
 // Handles of the control program are 16-bit numbers; pointers are host
-// pointers. The typedefs that the window system's header also declares are
-// declared identically here, so both headers go into one file.
+// pointers. The types the window system's header shares with it are in
+// base_types.h, so both headers go into one file.
 #pragma once
 
 #include <cstdint>
 
-typedef std::uint8_t BYTE;
-typedef std::uint8_t UCHAR;
-typedef std::int16_t SHORT;
-typedef std::uint16_t USHORT;
-typedef std::int32_t LONG;
-typedef std::uint32_t ULONG;
-typedef std::uint16_t BOOL;
-typedef void VOID;
+#include "platform/os2/base_types.h"
 
+typedef std::uint8_t BYTE;
 typedef BYTE* PBYTE;
 typedef char* PCHAR;
-typedef char* PCH;
-typedef char* PSZ;
-typedef const char* PCSZ;
-typedef USHORT* PUSHORT;
-typedef ULONG* PULONG;
-typedef void* PVOID;
 
 typedef USHORT HFILE;  // file, device or drive handle; 0 is never handed out
 typedef HFILE* PHFILE;

@@ -1,5 +1,4 @@
 // Printer ports lpt1 to lpt3 through the host's parallel ports.
-#include <unistd.h>
 #include <cerrno>
 
 #include <string>
@@ -36,15 +35,15 @@ public:
         actual = 0;
         if (access_ == OPEN_ACCESS_READONLY) return ERROR_ACCESS_DENIED;
         if (!job_) return ERROR_INVALID_HANDLE;
-        if (!job_->Write(static_cast<const std::uint8_t*>(buffer), count))
-            return errno == ENOSPC ? ERROR_DISK_FULL : ERROR_WRITE_FAULT;
+        if (const int error = job_->Write(static_cast<const std::uint8_t*>(buffer), count))
+            return error == ENOSPC ? ERROR_DISK_FULL : ERROR_WRITE_FAULT;
         actual = count;
         return NO_ERROR;
     }
 
     USHORT Close() override {
         if (!job_) return NO_ERROR;
-        const bool taken = job_->Finish();
+        const bool taken = job_->Finish() == 0;
         job_.reset();
         share_.reset();
         return taken ? NO_ERROR : ERROR_WRITE_FAULT;
@@ -67,9 +66,9 @@ USHORT OpenJob(const host::PrinterPort& target, const std::string& shareName, US
     if (!ValidShareMode(openMode)) return ERROR_INVALID_PARAMETER;
     ShareHold share = AcquireShare(shareName, openMode);
     if (!share) return ERROR_SHARING_VIOLATION;
-    auto job = host::OpenPrinterJob(target, PrintJobTitle);
-    if (!job) {
-        switch (errno) {
+    host::OpenedPrinterJob opened = host::OpenPrinterJob(target, PrintJobTitle);
+    if (!opened.job) {
+        switch (opened.error) {
             case EACCES:
             case EPERM:
                 return ERROR_ACCESS_DENIED;
@@ -80,7 +79,7 @@ USHORT OpenJob(const host::PrinterPort& target, const std::string& shareName, US
         }
     }
     action = FILE_EXISTED;
-    object = std::make_shared<PrinterObject>(std::move(job), access, std::move(share));
+    object = std::make_shared<PrinterObject>(std::move(opened.job), access, std::move(share));
     return NO_ERROR;
 }
 

@@ -42,11 +42,12 @@ USHORT DosSemSetWait(HSEM hsem, LONG lTimeOut) {
 
 USHORT DosSemClear(HSEM hsem) {
     if (!hsem) return ERROR_INVALID_HANDLE;
-    {
-        std::lock_guard lock(semMutex);
-        ++semaphores[hsem].clears;
-        Store(hsem, 0);
-    }
+    // Notified under the lock: a waiter released by this clear may end the
+    // process at once, and the clearing thread must be done with the
+    // condition variable before it can.
+    std::lock_guard lock(semMutex);
+    ++semaphores[hsem].clears;
+    Store(hsem, 0);
     semChanged.notify_all();
     return NO_ERROR;
 }

@@ -17,8 +17,8 @@
 #include "image/record_parser.h"
 #include "image/restore_state.h"
 #include "platform/os2/doscalls.h"
-#include "pm/message_log.h"
-#include "pm/restorer_state.h"
+#include "pm/state/message_log.h"
+#include "pm/state/restorer_state.h"
 #include "tests/os2/drive_table_fixture.h"
 #include "tests/os2/fake_window.h"
 

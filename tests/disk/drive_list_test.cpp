@@ -8,7 +8,7 @@
 #include "disk/drive_state.h"
 #include "platform/os2/ioctl_record.h"
 #include "platform/os2/win/pmwin.h"
-#include "pm/restorer_state.h"
+#include "pm/state/restorer_state.h"
 #include "tests/disk/disk_fixture.h"
 #include "tests/os2/drive_table_fixture.h"
 #include "tests/os2/fake_window.h"

@@ -171,6 +171,40 @@ TEST(Int21, FilesCreateWriteSeekReadAndFailWithDosCodes) {
     fs::remove(path);
 }
 
+std::size_t OpenDescriptors() {
+    std::size_t count = 0;
+    for ([[maybe_unused]] const auto& entry : fs::directory_iterator("/proc/self/fd")) ++count;
+    return count;
+}
+
+// A handle closed, a folder refused and the handles a program leaves open when it ends: each
+// gives its descriptor back to the host.
+TEST(Int21, FilesGiveTheirDescriptorsBack) {
+    const std::string path = TempPath("held.bin").string();
+    std::vector<char> name(path.begin(), path.end());
+    name.push_back('\0');
+    const std::string folderPath = TempPath("").string();
+    std::vector<char> folder(folderPath.begin(), folderPath.end());
+    folder.push_back('\0');
+    const std::size_t before = OpenDescriptors();
+    {
+        dostest::TestMachine m;
+        const std::size_t withMachine = OpenDescriptors();
+        const Registers created = Int21(0x3C00, 0, 0, name.data(), name.size());
+        ASSERT_FALSE(created.Carry);
+        const Registers opened = Int21(0x3D02, 0, 0, name.data(), name.size());
+        ASSERT_FALSE(opened.Carry);
+        const Registers refused = Int21(0x3D00, 0, 0, folder.data(), folder.size());
+        EXPECT_TRUE(refused.Carry);
+        EXPECT_EQ(refused.AX, 5);  // access denied
+        EXPECT_EQ(OpenDescriptors(), withMachine + 2);
+        EXPECT_FALSE(Int21(0x3E00, created.AX).Carry);
+        EXPECT_EQ(OpenDescriptors(), withMachine + 1);
+    }  // the second handle is still open as the machine goes
+    EXPECT_EQ(OpenDescriptors(), before);
+    fs::remove(path);
+}
+
 TEST(Int21, PrinterDeviceNamesOpenTheParallelPorts) {
     dostest::TestMachine m;
     char lpt2[] = "LPT2:";

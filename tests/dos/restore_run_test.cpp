@@ -32,6 +32,7 @@
 #include "tests/support/files.h"
 #include "tests/support/outcome_rows.h"
 #include "tests/support/run_process.h"
+#include "tests/support/temp_dir.h"
 #include "tools/selfrestoring/default_messages.h"
 
 namespace {
@@ -86,6 +87,7 @@ struct RunResult {
 
 class RestoreRun : public ::testing::Test {
 protected:
+    static std::optional<kovatest::TempDir> Temp;
     static fs::path Dir;
     static std::string Source;  // the FAT12 1.44M diskette the files were made from
     static uint16_t Checksum;
@@ -99,9 +101,8 @@ protected:
     static void SetUpTestSuite() { SuiteError = MakeFiles(); }
 
     static std::string MakeFiles() {
-        Dir = fs::temp_directory_path() / ("kova-dos-run-" + std::to_string(::getpid()));
-        fs::remove_all(Dir);
-        fs::create_directories(Dir);
+        Temp.emplace();
+        Dir = Temp->Path();
         const fs::path src = Dir / "source.img";
         const std::string readme = "A file on the diskette.\r\n";
         const std::string unmade = kovatest::MakeFatImage(
@@ -160,7 +161,7 @@ protected:
         fs::permissions(Dir / "badsum.exe", fs::perms::owner_all);
         return "";
     }
-    static void TearDownTestSuite() { fs::remove_all(Dir); }
+    static void TearDownTestSuite() { Temp.reset(); }
 
     void SetUp() override {
         ASSERT_TRUE(SuiteError.empty()) << SuiteError;
@@ -238,6 +239,7 @@ protected:
     std::string DisketteBytes() { return ReadFile(Dir / "a.img"); }
 };
 
+std::optional<kovatest::TempDir> RestoreRun::Temp;
 fs::path RestoreRun::Dir;
 std::string RestoreRun::SuiteError;
 std::string RestoreRun::Source;

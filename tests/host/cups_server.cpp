@@ -15,6 +15,8 @@
 #include <sstream>
 #include <thread>
 
+#include "tests/support/run_process.h"
+
 extern char** environ;
 
 namespace kovatest {
@@ -23,18 +25,12 @@ namespace {
 namespace fs = std::filesystem;
 constexpr const char* kPpd = "/usr/share/ppd/cups-pdf/CUPS-PDF_noopt.ppd";
 
+// Runs a CUPS tool; with `out`, what it printed on both outputs is added to it.
 int Run(const std::vector<std::string>& args, std::string* out = nullptr) {
-    std::string command;
-    for (const std::string& a : args) command += "'" + a + "' ";
-    command += out ? "2>&1" : ">/dev/null 2>&1";
-    FILE* p = popen(command.c_str(), "r");
-    if (!p) return -1;
-    char buffer[4096];
-    std::size_t n = 0;
-    while ((n = fread(buffer, 1, sizeof buffer, p)) > 0)
-        if (out) out->append(buffer, n);
-    const int status = pclose(p);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    const kovatest::ProcessResult run =
+        kovatest::RunProcess(args, {}, std::nullopt, std::chrono::seconds(60));
+    if (out) out->append(run.Out + run.Err);
+    return run.ExitCode;
 }
 
 void WriteText(const std::string& path, const std::string& text) { std::ofstream(path) << text; }
@@ -66,6 +62,7 @@ std::string CupsServer::Start() {
     if (!root) return "no passwd entry for root";
     pdfDir_ = std::string(root->pw_dir) + "/PDF";  // cups-pdf's Out for the job's user
 
+    // In /tmp rather than $TMPDIR: the socket's path must fit in 107 bytes.
     char name[] = "/tmp/kova-cups-XXXXXX";
     if (!mkdtemp(name)) return "mkdtemp failed";
     dir_ = name;

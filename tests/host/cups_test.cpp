@@ -53,12 +53,12 @@ TEST_F(Cups, PrintsTheTextConvertedFromCodePage850) {
     const host::PrinterPort port = Port(std::string("cups:") + CupsServer::kPdfQueue);
     ASSERT_TRUE(port.cupsQueue);
     EXPECT_EQ(host::PrinterStatus(port), host::kPrinterReady);
-    auto job = host::OpenPrinterJob(port, "kova test");
-    ASSERT_TRUE(job) << std::strerror(errno) << "\n" << server_->Log();
+    auto [job, error] = host::OpenPrinterJob(port, "kova test");
+    ASSERT_TRUE(job) << std::strerror(error) << "\n" << server_->Log();
     // 0x82 is e acute and 0x9C the pound sign in code page 850.
     const std::string text = "KOVA CUPS TEST " + Token() + "\r\nCaf\x82 costs \x9c" + "12\r\n";
-    EXPECT_TRUE(job->Write(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
-    EXPECT_TRUE(job->Finish());
+    EXPECT_EQ(job->Write(reinterpret_cast<const uint8_t*>(text.data()), text.size()), 0);
+    EXPECT_EQ(job->Finish(), 0);
     const std::string pdf = server_->PdfWith("KOVA CUPS TEST " + Token(), 60);
     ASSERT_FALSE(pdf.empty()) << server_->Log();
     EXPECT_NE(pdf.find("Caf\xc3\xa9 costs \xc2\xa3"
@@ -73,9 +73,9 @@ TEST_F(Cups, AQueueThatTakesNoJobIsAPrinterThatIsNotReady) {
         const host::PrinterPort port = Port("cups:" + queue);
         EXPECT_EQ(host::PrinterStatus(port), host::kPrinterIoError | host::kPrinterTimeout)
             << queue;
-        errno = 0;
-        EXPECT_FALSE(host::OpenPrinterJob(port, "kova test")) << queue;
-        EXPECT_EQ(errno, ENXIO) << queue;
+        const host::OpenedPrinterJob opened = host::OpenPrinterJob(port, "kova test");
+        EXPECT_FALSE(opened.job) << queue;
+        EXPECT_EQ(opened.error, ENXIO) << queue;
     }
 }
 
@@ -101,17 +101,18 @@ TEST_F(Cups, WithoutAParallelPortTheDefaultDestinationPrints) {
     if (access("/dev/lp0", F_OK) == 0) GTEST_SKIP() << "/dev/lp0 exists on this machine";
     const auto none = [](const std::string&) -> std::optional<std::string> { return std::nullopt; };
     EXPECT_FALSE(host::PortFor(1, none).cupsQueue) << "no default destination is set yet";
-    ASSERT_EQ(
-        std::system(("lpadmin -h " + server_->Socket() + " -d " + CupsServer::kPdfQueue).c_str()),
-        0);
+    const kovatest::ProcessResult set =
+        kovatest::RunProcess({"lpadmin", "-h", server_->Socket(), "-d", CupsServer::kPdfQueue}, {},
+                             std::nullopt, std::chrono::seconds(30));
+    ASSERT_EQ(set.ExitCode, 0) << set.Err;
     const host::PrinterPort port = host::PortFor(1, none);
     ASSERT_TRUE(port.cupsQueue);
     EXPECT_EQ(*port.cupsQueue, "");
-    auto job = host::OpenPrinterJob(port, "kova test");
-    ASSERT_TRUE(job);
+    auto [job, error] = host::OpenPrinterJob(port, "kova test");
+    ASSERT_TRUE(job) << std::strerror(error);
     const std::string text = "DEFAULT DESTINATION " + Token() + "\r\n";
-    EXPECT_TRUE(job->Write(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
-    EXPECT_TRUE(job->Finish());
+    EXPECT_EQ(job->Write(reinterpret_cast<const uint8_t*>(text.data()), text.size()), 0);
+    EXPECT_EQ(job->Finish(), 0);
     EXPECT_FALSE(server_->PdfWith("DEFAULT DESTINATION " + Token(), 60).empty()) << server_->Log();
 }
 

@@ -4,9 +4,10 @@
 #include "platform/host/environment.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <map>
+
+#include "tests/support/temp_dir.h"
 
 namespace host::testing {
 
@@ -18,8 +19,11 @@ inline Environment EnvOf(std::map<std::string, std::string> vars) {
     };
 }
 
+// A name in a scratch folder of this run, removed with what the tests left in
+// it when the program ends.
 inline std::string TempPath(const std::string& name) {
-    return ::testing::TempDir() + "kova-host-" + std::to_string(::getpid()) + "-" + name;
+    static const kovatest::TempDir dir;
+    return dir.Path(name);
 }
 
 }  // namespace host::testing

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <fstream>
 #include <sstream>
 
@@ -83,9 +84,21 @@ TEST(ParallelPort, MissingDeviceIsNotReadyAndNotCreated) {
         EXPECT_NE(status, 0x10);
         EXPECT_LT(OpenPrinter(port), 0);
         EXPECT_NE(::access(port.path.c_str(), F_OK), 0);
-        EXPECT_EQ(OpenPrinterJob(port, ""), nullptr);
+        const OpenedPrinterJob opened = OpenPrinterJob(port, "");
+        EXPECT_EQ(opened.job, nullptr);
+        EXPECT_EQ(opened.error, ENOENT);
         EXPECT_NE(::access(port.path.c_str(), F_OK), 0);
     }
+}
+
+// A job tells why it failed in its answer: a full disk apart from other failures.
+TEST(ParallelPort, AJobOnAFullDiskAnswersEnospc) {
+    const PrinterPort port = PortFor(1, testing::EnvOf({{"KOVA_LPT1", "/dev/full"}}));
+    OpenedPrinterJob opened = OpenPrinterJob(port, "");
+    ASSERT_NE(opened.job, nullptr) << opened.error;
+    const std::uint8_t text[] = "line\r\n";
+    EXPECT_EQ(opened.job->Write(text, sizeof text - 1), ENOSPC);
+    EXPECT_EQ(opened.job->Finish(), 0);
 }
 
 TEST(ParallelPort, CharacterDeviceThatIsNotAPortTakesOutput) {

@@ -122,7 +122,7 @@ struct Pty {
 
 TEST(Tones, TerminalBellRingsOncePerToneAndTakesItsTime) {
     Pty pty;
-    ASSERT_GE(pty.slave, 0) << "no pseudo-terminal";
+    if (pty.slave < 0) GTEST_SKIP() << "no pseudo-terminal opens here (no /dev/pts?)";
     // A terminal window is no virtual console: its speaker cannot be reached.
     EXPECT_EQ(CreateConsoleSpeaker(pty.slavePath), nullptr);
 

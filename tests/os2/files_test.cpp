@@ -103,6 +103,32 @@ TEST_F(FilesTest, DeniedSharingRefusesASecondOpenAndLeavesTheDataAlone) {
     DosClose(third);
 }
 
+// The descriptors of the host: one each, so an open the layer refuses leaves none behind.
+std::size_t OpenDescriptors() {
+    std::size_t count = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd"))
+        ++count;
+    return count;
+}
+
+TEST_F(FilesTest, AnOpenRefusedAfterTheHostOpenedTheFileLeavesNoDescriptor) {
+    const std::string path = Path("held.txt");
+    Put(path, "kept");
+    std::filesystem::create_directory(Path("folder"));
+    HFILE first = 0, h = 0;
+    USHORT action = 0;
+    ASSERT_EQ(DosOpen(path.c_str(), &first, &action, 0, 0, 0x0001, 0x0092, 0), NO_ERROR);
+    const std::size_t before = OpenDescriptors();
+    EXPECT_EQ(DosOpen(path.c_str(), &h, &action, 0, 0, 0x0010, 0x0092, 0), ERROR_OPEN_FAILED);
+    EXPECT_EQ(DosOpen(Path("folder").c_str(), &h, &action, 0, 0, 0x0001, 0x0040, 0),
+              ERROR_ACCESS_DENIED);
+    EXPECT_EQ(DosOpen(path.c_str(), &h, &action, 0, 0, 0x0001, 0x0092, 0), ERROR_SHARING_VIOLATION);
+    EXPECT_EQ(OpenDescriptors(), before);
+    EXPECT_EQ(DosClose(first), NO_ERROR);
+    EXPECT_EQ(OpenDescriptors(), before - 1);
+    EXPECT_EQ(Contents(path), "kept");
+}
+
 TEST_F(FilesTest, BadArgumentsAreRefused) {
     HFILE h = 0;
     USHORT action = 0;

@@ -8,8 +8,8 @@
 #include "platform/os2/doscalls.h"
 #include "platform/os2/system_state.h"
 #include "platform/os2/win/pmwin.h"
-#include "pm/message_log.h"
-#include "pm/restorer_state.h"
+#include "pm/state/message_log.h"
+#include "pm/state/restorer_state.h"
 #include "tests/os2/fake_window.h"
 
 namespace {

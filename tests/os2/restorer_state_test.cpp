@@ -1,10 +1,10 @@
-#include "pm/restorer_state.h"
+#include "pm/state/restorer_state.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "pm/start_gate.h"
+#include "pm/state/start_gate.h"
 
 namespace {
 
@@ -18,6 +18,8 @@ TEST(RestorerState, ResetPutsBackTheStartValuesAndTheStartGate) {
     os2::DriveGivenOnCommandLine = 1;
     os2::CancelRequested = 1;
     os2::RestoreRunning = 1;
+    os2::CloseRequested = 1;
+    os2::StopExitCode = 130;
     os2::DialogWindow = 0x1234;
     os2::LabelRecordKnown();
 
@@ -32,6 +34,8 @@ TEST(RestorerState, ResetPutsBackTheStartValuesAndTheStartGate) {
     EXPECT_EQ(os2::DriveGivenOnCommandLine, 0);
     EXPECT_EQ(os2::CancelRequested, 0);
     EXPECT_EQ(os2::RestoreRunning, 0);
+    EXPECT_EQ(os2::CloseRequested, 0);
+    EXPECT_EQ(os2::StopExitCode, 0);
     EXPECT_EQ(os2::DialogWindow, 0u);
     EXPECT_FALSE(os2::LabelRecordIsKnown());
 }

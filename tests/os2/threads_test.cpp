@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "platform/os2/doscalls.h"
+#include "tests/support/wait_until.h"
 
 namespace {
 
@@ -75,7 +76,7 @@ TEST(Threads, CreateThreadGivesANewId) {
     ASSERT_EQ(DosCreateThread(PlainBody, &first, stack + sizeof stack), NO_ERROR);
     ASSERT_EQ(DosCreateThread(PlainBody, &second, stack + sizeof stack), NO_ERROR);
     EXPECT_NE(first, second);
-    for (int i = 0; i < 500 && plainRuns < 2; ++i) DosSleep(10);
+    kovatest::WaitUntil(std::chrono::seconds(5), [] { return plainRuns >= 2; });
     EXPECT_EQ(plainRuns, 2);
 }
 

@@ -27,10 +27,11 @@
 #include "platform/os2/win/pm_qt.h"
 #include "platform/os2/win/pmwin.h"
 #include "platform/os2/win/window.h"
-#include "pm/progress_display.h"
-#include "pm/restorer_state.h"
-#include "pm/start_gate.h"
 #include "pm/startup.h"
+#include "pm/state/progress_display.h"
+#include "pm/state/restorer_state.h"
+#include "pm/state/start_gate.h"
+#include "tests/support/wait_until.h"
 
 namespace os2test {
 
@@ -72,16 +73,11 @@ std::string Unescape(const std::string& text) {
     return out;
 }
 
-using Clock = std::chrono::steady_clock;
-
+// The test support's wait, with the deadlines the driver's calls take in
+// milliseconds.
 template <typename Test>
 bool WaitUntil(int milliseconds, Test test) {
-    const auto deadline = Clock::now() + std::chrono::milliseconds(milliseconds);
-    while (!test()) {
-        if (Clock::now() > deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return true;
+    return kovatest::WaitUntil(std::chrono::milliseconds(milliseconds), test);
 }
 
 HWND Control(unsigned short id) { return WinWindowFromID(os2::DialogWindow, id); }
@@ -360,10 +356,6 @@ bool Driver::Grab(const std::string& path) {
 }
 
 void Driver::Note(const std::string& key, const std::string& value) { Notes[key].push_back(value); }
-
-void Driver::Sleep(int milliseconds) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
-}
 
 void Driver::Finish() {
     Notes["log"] = LogItems();

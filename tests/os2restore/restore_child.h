@@ -74,7 +74,6 @@ public:
 
     // A note for the parent: one line "key value".
     void Note(const std::string& key, const std::string& value);
-    void Sleep(int milliseconds);
     // Writes the log items into the notes, then posts Quit.
     void Finish();
 

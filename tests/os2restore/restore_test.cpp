@@ -24,7 +24,7 @@
 #include "platform/os2/win/pmwin.h"
 #include "pm/main_dialog.h"
 #include "pm/resources.h"
-#include "pm/restorer_state.h"
+#include "pm/state/restorer_state.h"
 #include "tests/image/damaged_files.h"
 #include "tests/image/record_stream_edit.h"
 #include "tests/os2restore/image_files.h"
@@ -36,6 +36,8 @@
 
 namespace os2test {
 namespace {
+
+using namespace std::chrono_literals;
 
 constexpr unsigned short Ok = 1, Cancel = 2, PrintLabel = 104, Quit = 105, PrintReferences = 110,
                          PrintMessages = 111, DriveLabel = 112, DriveList = 113,
@@ -103,6 +105,26 @@ protected:
     }
 
     std::vector<std::string> Tones() { return Lines(ReadText(tones_)); }
+
+    // Waits for the state a test looks at next, never for a time: the bar and
+    // the tones follow the outcome line, a print ends a while after its
+    // request, the drive list's choice lands in DriveName on the window thread.
+    void WaitForTones(std::size_t count) {
+        kovatest::WaitUntil(5s, [&] { return Tones().size() >= count; });
+    }
+    static void WaitForText(const std::string& path, const std::string& text) {
+        kovatest::WaitUntil(5s, [&] { return ReadText(path) == text; });
+    }
+    // Once OK has started the restore: until the worker has drawn its last
+    // bar, sounded its tones and handed the drive back.
+    static void WaitForRestoreEnd() {
+        kovatest::WaitUntil(10s, [] { return os2::RestoreRunning == 0; });
+    }
+    static char ChosenDrive() {
+        const MRESULT letter = pmwin::CallOnWindowThread(
+            []() -> MRESULT { return MRFROMLONG(os2::DriveName[0] & ~0x20); });
+        return static_cast<char>(LONGFROMMR(letter));
+    }
 
     TempDir dir_;
     BuiltImage image_;
@@ -238,8 +260,9 @@ TEST_P(QuitTest, QuitsByItselfOnlyAfterSuccessWithDriveAndQ) {
     setup.Script = [&](Driver& driver) {
         driver.WaitForLog(Outcomes);
         driver.Note("ok visible", driver.Visible(Ok) ? "1" : "0");
-        // Longer than the one-second delay the rows ask for.
-        driver.Sleep(2500);
+        // Well beyond the one-second delay the rows ask for: a row that quits
+        // ends the wait as soon as the window is gone.
+        kovatest::WaitUntil(2500ms, [&] { return !driver.DialogExists(); });
         driver.Note("open after delay", driver.DialogExists() ? "1" : "0");
         if (driver.DialogExists()) driver.Finish();
     };
@@ -286,7 +309,7 @@ TEST_P(DriveFailureTest, ReportsTheFailure) {
         awaited.push_back(row.Message);
         driver.WaitForLog(awaited);
         // The bar and the tones follow the line.
-        for (int i = 0; i < 250 && Tones().size() < 2; ++i) driver.Sleep(20);
+        WaitForTones(2);
         driver.Finish();
     };
     const ChildRun run = RunRestorerInChild(setup);
@@ -353,11 +376,10 @@ TEST_F(RestoreTest, AnImmediateFailureKeepsItsRedBarThroughTheFirstPaint) {
         const HWND dialog = os2::DialogWindow;
         pmwin::PostTask([dialog] { pmwin::WidgetOf(dialog)->setUpdatesEnabled(false); });
         kovatest::WaitUntil(std::chrono::seconds(10), [&] { return failed.load(); });
-        driver.Sleep(100);
+        // The worker sounds its tones once the red bar is drawn.
+        WaitForTones(2);
         pmwin::PostTask([dialog] { pmwin::WidgetOf(dialog)->setUpdatesEnabled(true); });
         driver.WaitForLog({WriteProtected});
-        for (int i = 0; i < 250 && Tones().size() < 2; ++i) driver.Sleep(20);
-        driver.Sleep(200);
         driver.Note("screenshot", driver.Grab(screenshot) ? "1" : "0");
         driver.Finish();
     };
@@ -389,7 +411,7 @@ TEST_P(OutcomeTest, FollowsTheOutcomeRule) {
         driver.WaitForLog(Outcomes);
         driver.Notes["log"] = driver.LogItems();
         // After success the window closes by itself one second later.
-        for (int i = 0; i < 150 && driver.DialogExists(); ++i) driver.Sleep(20);
+        kovatest::WaitUntil(3s, [&] { return !driver.DialogExists(); });
         driver.Note("quit by itself", driver.DialogExists() ? "0" : "1");
         if (driver.DialogExists()) driver.PostCommand(Quit);
     };
@@ -434,7 +456,11 @@ TEST_F(RestoreTest, TheLogScrollsSidewaysToItsWidestLine) {
                           MPFROMSHORT(static_cast<USHORT>(LIT_END)), MPFROMP(longLine.c_str()));
         WinSendDlgItemMsg(os2::DialogWindow, 101, LM_INSERTITEM,
                           MPFROMSHORT(static_cast<USHORT>(LIT_END)), MPFROMP("short"));
-        driver.Sleep(300);
+        // The list box sets its scroll range once it has laid the new lines out.
+        kovatest::WaitUntil(3s, [&] {
+            const auto [reach, widest] = driver.LogWidths();
+            return reach >= widest;
+        });
         const auto [reach, widest] = driver.LogWidths();
         driver.Note("log reach", std::to_string(reach));
         driver.Note("widest line", std::to_string(widest));
@@ -473,7 +499,7 @@ TEST_P(DamageTest, LeavesTheDisketteAsItWas) {
         driver.WaitForLog({"KOVA: the"});
         // The same line in a box of its own, which OK closes.
         driver.Note("box", driver.ClickIn(ProblemBox, Ok, 5000) ? "1" : "0");
-        for (int i = 0; i < 250 && Tones().size() < 2; ++i) driver.Sleep(20);
+        WaitForTones(2);
         driver.Finish();
     };
     const ChildRun run = RunRestorerInChild(setup);
@@ -526,7 +552,7 @@ TEST_F(RestoreTest, ADamagedFileSaysWhatIsWrong) {
             // The same line in a box of its own, which OK closes.
             driver.Note("box", driver.ClickIn(ProblemBox, Ok, 5000) ? "1" : "0");
             // The bar and the tones follow the line.
-            for (int i = 0; i < 250 && Tones().size() < 2; ++i) driver.Sleep(20);
+            WaitForTones(2);
             driver.Finish();
         };
         const ChildRun run = RunRestorerInChild(setup);
@@ -795,23 +821,25 @@ TEST_F(RestoreTest, CancelBeforeOkDoesNothingAndConfirmedCancelStopsTheWriting) 
     setup.OnBar = [&](unsigned current, unsigned, char kind) {
         if (kind != 'W' || current != 10 || cancelAsked.exchange(true)) return;
         WinPostMsg(os2::DialogWindow, WM_COMMAND, MPFROMSHORT(Cancel), MPVOID());
-        for (int i = 0; i < 500 && !os2::CancelRequested; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        kovatest::WaitUntil(10s, [] { return os2::CancelRequested != 0; });
     };
     setup.Script = [&](Driver& driver) {
         driver.WaitForLog({"bytes diskette"});
         driver.PostCommand(Cancel);
         driver.Click(Cancel);
-        driver.Sleep(500);
+        // Before OK no question may open: give a wrong one the time to show.
+        kovatest::WaitUntil(500ms, [&] { return driver.DialogOpen(ConfirmDialog); });
         driver.Note("confirm before OK", driver.DialogOpen(ConfirmDialog) ? "1" : "0");
         driver.Click(Ok);
         driver.Note("confirm answered", driver.ClickIn(ConfirmDialog, Yes) ? "1" : "0");
         driver.WaitForLog(Outcomes);
+        // The red bar is drawn after the line, and the worker ends after it.
+        WaitForRestoreEnd();
         driver.Note("quit enabled", driver.Enabled(Quit) ? "1" : "0");
         driver.Note("screenshot", driver.Grab(screenshot) ? "1" : "0");
-        // A repaint draws the bar again in green at the current cylinder.
+        // A repaint draws the bar again in green at the current cylinder; the
+        // grab paints what is marked invalid first.
         WinInvalidateRect(os2::DialogWindow, nullptr, FALSE);
-        driver.Sleep(500);
         driver.Note("repainted", driver.Grab(repainted) ? "1" : "0");
         driver.Finish();
     };
@@ -888,7 +916,9 @@ TEST_F(RestoreTest, EnterPressesOkWhereverTheFocusIs) {
         const ChildRun run = RunRestorerInChild(setup);
         ASSERT_FALSE(run.TimedOut);
         EXPECT_EQ(run.Notes.at("started")[0], row.DoubleClick ? "0" : "1");
-        EXPECT_EQ(run.ExitCode, 0);
+        std::string logText;
+        for (const auto& item : run.Notes.at("log")) logText += item + "\n";
+        EXPECT_EQ(run.ExitCode, 0) << logText;
         if (row.DoubleClick) EXPECT_FALSE(std::filesystem::exists(diskette_));
         else EXPECT_EQ(ReadBytes(diskette_), image_.Diskette);
     }
@@ -959,8 +989,7 @@ TEST_F(RestoreTest, EnterInTheStopQuestionAnswersNoAndTheRestoreGoesOn) {
     setup.OnBar = [&](unsigned current, unsigned, char kind) {
         if (kind != 'W' || current != 10 || asked.exchange(true)) return;
         WinPostMsg(os2::DialogWindow, WM_COMMAND, MPFROMSHORT(Cancel), MPVOID());
-        for (int i = 0; i < 500 && !answered; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        kovatest::WaitUntil(10s, [&] { return answered.load(); });
     };
     setup.Script = [&](Driver& driver) {
         driver.WaitForLog({"bytes diskette"});
@@ -994,8 +1023,9 @@ TEST_F(PasswordTest, AWrongPasswordIsRefusedAndTheRightOneInLowerCaseRestores) {
         driver.Note("field visible",
                     driver.Visible(PasswordField) && driver.Visible(PasswordPrompt) ? "1" : "0");
         driver.Note("ok visible", driver.Visible(Ok) ? "1" : "0");
-        // With /Q and a password nothing starts until OK.
-        driver.Sleep(800);
+        // With /Q and a password nothing starts until OK: give a wrong start
+        // the time to show.
+        kovatest::WaitUntil(800ms, [&] { return driver.LogContains("Working..."); });
         driver.Note("working before OK", driver.LogContains("Working...") ? "1" : "0");
         driver.TypePassword("wrong");
         driver.Click(Ok);
@@ -1054,7 +1084,8 @@ TEST_F(PasswordTest, AnOkBeforeTheLabelRecordIsKeptAndStillChecksThePassword) {
         // Posted while the dialog is still starting, before the image is read.
         driver.PostCommand(Ok);
         driver.WaitForLog({"Invalid password, please re-enter"});
-        driver.Sleep(500);
+        // Cancel must stay disabled: give a wrong enabling the time to show.
+        kovatest::WaitUntil(500ms, [&] { return driver.Enabled(Cancel); });
         driver.Note("cancel enabled", driver.Enabled(Cancel) ? "1" : "0");
         driver.TypePassword("SECRET7");
         driver.Click(Ok);
@@ -1104,7 +1135,7 @@ TEST_F(RestoreTest, TheDriveListShowsTheDriveKindsThatTakeADiskette) {
         driver.Note("list visible",
                     driver.Visible(DriveList) && driver.Visible(DriveLabel) ? "1" : "0");
         driver.ClickListItem(DriveList, 2);
-        driver.Sleep(300);
+        kovatest::WaitUntil(3s, [&] { return ChosenDrive() == 'E'; });
         driver.Click(Ok);
         driver.WaitForLog(Outcomes);
         driver.Finish();
@@ -1146,7 +1177,7 @@ TEST_F(RestoreTest, PrintsTheLabelToPortOneWhenTheLabelRecordIsComplete) {
     setup.Environment["KOVA_LPT1"] = port;
     setup.Script = [&](Driver& driver) {
         driver.WaitForLog({"bytes diskette"});
-        driver.Sleep(500);
+        WaitForText(port, "Kova test diskette\r\nSecond label line\r\n");
         driver.Finish();
     };
     const ChildRun run = RunRestorerInChild(setup);
@@ -1160,7 +1191,7 @@ TEST_F(RestoreTest, AppendsTheReferencesToACommandLineFile) {
     ChildSetup setup = Setup({"/PRF=" + file});
     setup.Script = [&](Driver& driver) {
         driver.WaitForLog({"bytes diskette"});
-        driver.Sleep(500);
+        WaitForText(file, "earlier\r\nTechnical data: none\r\n");
         driver.Finish();
     };
     const ChildRun run = RunRestorerInChild(setup);
@@ -1171,9 +1202,13 @@ TEST_F(RestoreTest, AppendsTheReferencesToACommandLineFile) {
 TEST_F(RestoreTest, ThreeRequestsAtOnceAllReachTheFile) {
     const std::string file = dir_.Path("all.txt");
     ChildSetup setup = Setup({"/PL", "/PR", "/PMF=" + file});
+    const std::size_t allThree = std::string(
+                                     "Kova test diskette\r\nSecond label line\r\n"
+                                     "Technical data: none\r\nHandle with care\r\n")
+                                     .size();
     setup.Script = [&](Driver& driver) {
         driver.WaitForLog({"bytes diskette"});
-        driver.Sleep(800);
+        kovatest::WaitUntil(5s, [&] { return ReadText(file).size() >= allThree; });
         driver.Finish();
     };
     const ChildRun run = RunRestorerInChild(setup);
@@ -1204,7 +1239,7 @@ TEST_F(RestoreTest, TheDefaultPrinterOnFileAsksForTheNameAndBeforeReplacing) {
                     driver.TypeIn(FileNameDialog, FileNameField, "printed.txt") ? "1" : "0");
         driver.ClickIn(FileNameDialog, Ok);
         driver.Note("replace asked", driver.ClickIn(ConfirmDialog, Yes) ? "1" : "0");
-        driver.Sleep(800);
+        WaitForText(target, "Handle with care\r\n");
         driver.Finish();
     };
     const ChildRun run = RunRestorerInChild(setup);
@@ -1236,7 +1271,6 @@ TEST_F(RestoreTest, TheQuestionsOpenCentredOverTheMainWindow) {
         driver.ClickIn(FileNameDialog, Ok);
         note(driver, "confirmation", driver.Middle(ConfirmDialog));
         driver.ClickIn(ConfirmDialog, 7);
-        driver.Sleep(300);
         driver.Finish();
     };
     const ChildRun run = RunRestorerInChild(setup);
@@ -1275,7 +1309,11 @@ TEST_F(RestoreTest, ARefusedReplaceOrAGivenUpNamePrintsNothing) {
         driver.Click(PrintReferences);
         driver.TypeIn(FileNameDialog, FileNameField, "never.txt");
         driver.Note("name asked", driver.ClickIn(FileNameDialog, Cancel) ? "1" : "0");
-        driver.Sleep(800);
+        // Nothing may be written: give a wrong print the time to show.
+        kovatest::WaitUntil(800ms, [&] {
+            return ReadText(target) != "kept\r\n" ||
+                   std::filesystem::exists(dir_.Path("never.txt"));
+        });
         driver.Finish();
     };
     const ChildRun run = RunRestorerInChild(setup);
@@ -1320,7 +1358,8 @@ TEST_F(RestoreTest, TheTypedFileNameIsTheFileWritten) {
             driver.Note("asked", driver.PressEnterIn(FileNameDialog) ? "1" : "0");
         }
         driver.WaitForLog({"KOVA: can't print to"});
-        driver.Sleep(800);
+        WaitForText(dir_.Path(accented), "Kova test diskette\r\nSecond label line\r\n");
+        WaitForText(whole, "Technical data: none\r\n");
         driver.Finish();
     };
     const ChildRun run = RunRestorerInChild(setup);
@@ -1361,7 +1400,13 @@ TEST_F(RestoreTest, HelpShowsTheUsageTextsWithoutTheConversionLineEachTime) {
         driver.Click(106);
         driver.Click(106);
         driver.WaitForLog({"KOVA- Self Restorable Diskette Image"});
-        driver.Sleep(300);
+        kovatest::WaitUntil(3s, [&] {
+            const auto log = driver.LogItems();
+            return std::count_if(
+                       log.begin(), log.end(),
+                       [](const std::string& item) { return item.rfind("Usage:", 0) == 0; }) >= 2 &&
+                   IndexOf(log, "  /F or -F to force target formatting") >= 0;
+        });
         driver.Finish();
     };
     const ChildRun run = RunRestorerInChild(setup);
@@ -1383,7 +1428,7 @@ TEST_F(RestoreTest, AFileThatIsNoDisketteImageIsRefusedUntouched) {
     ChildSetup setup = Setup({"a:", "/Q"});
     setup.Script = [&](Driver& driver) {
         driver.WaitForLog({"Open drive error =15"});
-        for (int i = 0; i < 250 && Tones().size() < 2; ++i) driver.Sleep(20);
+        WaitForTones(2);
         driver.Finish();
     };
     const ChildRun run = RunRestorerInChild(setup);

@@ -5,9 +5,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <optional>
 #include <string>
 
 #include "platform/os2/win/pmshl.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -26,7 +28,8 @@ void PrintTo(const ProfileCase& c, std::ostream* os) { *os << c.name; }
 class ProfileTest : public ::testing::TestWithParam<ProfileCase> {
 protected:
     static void SetUpTestSuite() {
-        path_ = ::testing::TempDir() + "pmwin_profile_" + std::to_string(getpid()) + ".ini";
+        dir_.emplace();
+        path_ = dir_->Path("os2.ini");
         std::ofstream out(path_, std::ios::binary);
         out << "; the printer set-up\r\n"
                "[PM_SPOOLER]\r\n"
@@ -39,9 +42,12 @@ protected:
                "PRINTER=wrong app\r\n";
     }
     void SetUp() override { setenv("KOVA_PROFILE", path_.c_str(), 1); }
+    static void TearDownTestSuite() { dir_.reset(); }
+    static std::optional<kovatest::TempDir> dir_;
     static std::string path_;
 };
 
+std::optional<kovatest::TempDir> ProfileTest::dir_;
 std::string ProfileTest::path_;
 
 TEST_P(ProfileTest, ReadsOneValue) {

@@ -13,6 +13,7 @@
 #include "platform/os2/win/pm_qt.h"
 #include "platform/os2/win/pmwin.h"
 #include "tests/pmwin/pm_fixture.h"
+#include "tests/support/wait_until.h"
 
 namespace pmtest {
 namespace {
@@ -46,7 +47,7 @@ TEST_F(ThreadsTest, InsertsFromAnotherThreadArriveInOrderWhileANestedDialogRuns)
         }
         if (msg != WM_USER) return Default(dlg, msg, mp1, mp2);
         worker = Worker([&, dlg] {
-            while (inner.load() == 0) std::this_thread::sleep_for(1ms);
+            kovatest::WaitUntil(10s, [&] { return inner.load() != 0; });
             for (int i = 0; i < kItems; ++i) {
                 const std::string text = "item " + std::to_string(i);
                 const auto at = static_cast<SHORT>(SHORT1FROMMR(WinSendDlgItemMsg(
@@ -125,7 +126,7 @@ TEST_F(ThreadsTest, SendOvertakesQueuedPosts) {
                     WinPostMsg(dlg, WM_USER + 3, nullptr, nullptr);
                 });
                 // Keep the window thread busy until the send waits behind the posts.
-                while (pmwin::PendingSends(dlg) == 0) std::this_thread::sleep_for(1ms);
+                kovatest::WaitUntil(10s, [dlg] { return pmwin::PendingSends(dlg) != 0; });
                 return nullptr;
             case WM_USER + 1:
             case WM_USER + 2:
@@ -183,7 +184,7 @@ TEST_F(ThreadsTest, SendWaitingWhenTheWindowDiesReturnsZero) {
         if (msg == WM_USER + 5) handled = true;
         if (msg != WM_INITDLG) return Default(dlg, msg, mp1, mp2);
         worker = Worker([&, dlg] { answer = WinSendMsg(dlg, WM_USER + 5, nullptr, nullptr); });
-        while (pmwin::PendingSends(dlg) == 0) std::this_thread::sleep_for(1ms);
+        kovatest::WaitUntil(10s, [dlg] { return pmwin::PendingSends(dlg) != 0; });
         // Dismissed during its start, the dialog is destroyed before any event is handled.
         WinDismissDlg(dlg, 0);
         return nullptr;

@@ -45,18 +45,20 @@ int main(int argc, char **argv) {
     printf("probe: FDPOLLDRVSTAT flags=0x%02lx\n", state.flags);
 
     struct floppy_struct geometry;
-    if (ioctl(fd, FDGETPRM, &geometry) == 0)
+    if (ioctl(fd, FDGETPRM, &geometry) == 0) {
         printf("probe: FDGETPRM size=%u sect=%u head=%u track=%u rate=0x%02x\n", geometry.size,
                geometry.sect, geometry.head, geometry.track, geometry.rate);
-    else
+    } else {
         printf("probe: FDGETPRM: %s\n", strerror(errno));
+    }
 
     const char *state_name;
-    if (got == 512)
+    const int changed = state.flags & (FD_DISK_CHANGED | FD_DISK_NEWCHANGE | FD_VERIFY);
+    if (got == 512) {
         state_name = (state.flags & FD_DISK_WRITABLE) ? "ready" : "write-protected";
-    else
-        state_name = (state.flags & (FD_DISK_CHANGED | FD_DISK_NEWCHANGE | FD_VERIFY)) ? "not-ready"
-                                                                                      : "unreadable";
+    } else {
+        state_name = changed ? "not-ready" : "unreadable";
+    }
     printf("probe: state=%s\n", state_name);
     close(fd);
     return 0;

@@ -25,6 +25,8 @@
 
 #include "tests/support/files.h"
 #include "tests/support/run_process.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/wait_until.h"
 
 namespace {
 
@@ -66,20 +68,20 @@ struct FileRun {
 
 class Startup : public ::testing::Test {
 protected:
+    static std::optional<kovatest::TempDir> Temp;
     static fs::path Dir;
     static std::string Source;
 
     static void SetUpTestSuite() {
-        Dir = fs::temp_directory_path() / ("kova-startup-" + std::to_string(::getpid()));
-        fs::remove_all(Dir);
-        fs::create_directories(Dir);
+        Temp.emplace();
+        Dir = Temp->Path();
         Source.resize(1474560);
         for (std::size_t i = 0; i < Source.size(); ++i)
             Source[i] = static_cast<char>((i * 131 + i / 512) & 0xFF);
         WriteFile(Dir / "source.img", Source);
         RunIn(Dir, {KOVA_TOOL, "build", "-q", "--stub", KOVA_STUB, "-o", "disk.exe", "source.img"});
     }
-    static void TearDownTestSuite() { fs::remove_all(Dir); }
+    static void TearDownTestSuite() { Temp.reset(); }
 
     void SetUp() override {
         ASSERT_TRUE(fs::exists(Dir / "disk.exe")) << "kova build failed";
@@ -110,6 +112,7 @@ protected:
     }
 };
 
+std::optional<kovatest::TempDir> Startup::Temp;
 fs::path Startup::Dir;
 std::string Startup::Source;
 
@@ -281,6 +284,15 @@ TEST_F(Startup, TheRestorerPartIsSmallAndKovaInfoListsItsPieces) {
     EXPECT_LT(window, unpacked);
 }
 
+// Whether the process has a handler of its own for the signal (its SigCgt mask).
+bool Catches(pid_t pid, int signal) {
+    std::istringstream status(ReadFile("/proc/" + std::to_string(pid) + "/status"));
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("SigCgt:", 0) == 0)
+            return (std::stoull(line.substr(7), nullptr, 16) >> (signal - 1)) & 1;
+    return false;
+}
+
 // The pid of the one child of `parent`, or 0.
 pid_t ChildOf(pid_t parent) {
     const std::string children = ReadFile("/proc/" + std::to_string(parent) + "/task/" +
@@ -302,20 +314,18 @@ TEST_F(Startup, ATerminationSentToTheFileReachesTheWindowRestorer) {
     }
     ASSERT_GT(stub, 0);
     pid_t window = 0;
-    for (int i = 0; i < 100 && window == 0; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        window = ChildOf(stub);
-    }
+    kovatest::WaitUntil(std::chrono::seconds(2), [&] { return (window = ChildOf(stub)) != 0; });
     ASSERT_NE(window, 0) << "the window program did not start";
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));  // its dialog is up
+    // The signal is sent once the window program has taken it over.
+    EXPECT_TRUE(kovatest::WaitUntil(std::chrono::seconds(10), [&] {
+        return Catches(window, SIGTERM);
+    })) << "the window program never caught SIGTERM";
     ASSERT_EQ(::kill(stub, SIGTERM), 0);
 
     int status = 0;
     pid_t ended = 0;
-    for (int i = 0; i < 500 && ended == 0; ++i) {
-        ended = ::waitpid(stub, &status, WNOHANG);
-        if (ended == 0) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
+    kovatest::WaitUntil(std::chrono::seconds(10),
+                        [&] { return (ended = ::waitpid(stub, &status, WNOHANG)) != 0; });
     if (ended == 0) {
         ::kill(window, SIGKILL);
         ::kill(stub, SIGKILL);
@@ -324,11 +334,8 @@ TEST_F(Startup, ATerminationSentToTheFileReachesTheWindowRestorer) {
     }
     // The stub outlived the signal and ended when the window restorer did.
     EXPECT_TRUE(WIFEXITED(status)) << "the stub itself was killed";
-    bool windowGone = false;
-    for (int i = 0; i < 100 && !windowGone; ++i) {
-        windowGone = ::kill(window, 0) != 0;
-        if (!windowGone) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
+    const bool windowGone =
+        kovatest::WaitUntil(std::chrono::seconds(2), [&] { return ::kill(window, 0) != 0; });
     EXPECT_TRUE(windowGone) << "the window restorer is still running";
     if (!windowGone) ::kill(window, SIGKILL);
 }

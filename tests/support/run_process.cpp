@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <thread>
 
 #include "tests/support/files.h"
@@ -17,9 +18,9 @@ extern char** environ;
 namespace kovatest {
 namespace {
 
-// A temporary file that is gone again when the run is over.
+// A temporary file (in $TMPDIR) that is gone again when the run is over.
 struct ScratchFile {
-    std::string path = "/tmp/kova-run-XXXXXX";
+    std::string path = (std::filesystem::temp_directory_path() / "kova-run-XXXXXX").string();
     int fd = ::mkstemp(path.data());
     ~ScratchFile() {
         if (fd >= 0) ::close(fd);

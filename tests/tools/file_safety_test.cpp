@@ -275,11 +275,13 @@ TEST_F(FileSafety, DashIsStandardInputOrOutput) {
 
 TEST_F(FileSafety, ImageIsNotWrittenToATerminal) {
     const int master = posix_openpt(O_RDWR | O_NOCTTY);
-    ASSERT_GE(master, 0);
-    ASSERT_EQ(grantpt(master), 0);
-    ASSERT_EQ(unlockpt(master), 0);
-    const int terminal = open(ptsname(master), O_RDWR | O_NOCTTY);
-    ASSERT_GE(terminal, 0);
+    const char* name =
+        master >= 0 && grantpt(master) == 0 && unlockpt(master) == 0 ? ptsname(master) : nullptr;
+    const int terminal = name ? open(name, O_RDWR | O_NOCTTY) : -1;
+    if (terminal < 0) {
+        if (master >= 0) close(master);
+        GTEST_SKIP() << "no pseudo-terminal opens here (no /dev/pts?)";
+    }
     const RunResult r = RunKova({"extract", Good("open.exe"), "-"}, {.OutputFd = terminal});
     close(terminal);
     close(master);

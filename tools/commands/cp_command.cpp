@@ -1,11 +1,10 @@
 // kova cp SOURCE:PATH DEST: one file or a directory out of the FAT filesystem
 // of a diskette, never writing into it.
-#include <sys/stat.h>
-
 #include <cstdio>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "tools/commands/command_line.h"
@@ -45,8 +44,8 @@ const char* const CpHelp =
 namespace {
 
 bool IsFolder(const std::string& path) {
-    struct stat st {};
-    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    std::error_code error;  // a name that cannot be looked at is no folder
+    return std::filesystem::is_directory(path, error);
 }
 
 std::string Joined(const std::string& folder, const std::string& name) {

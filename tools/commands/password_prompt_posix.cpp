@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <csignal>
 
+#include "posix/write_all.h"
 #include "tools/output/tool_error.h"
 
 namespace tools {
@@ -73,15 +74,7 @@ private:
     int fd_;
 };
 
-void Show(int fd, const std::string& text) {
-    std::size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t n = write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return;
-        done += static_cast<std::size_t>(n);
-    }
-}
+void Show(int fd, const std::string& text) { posix::WriteAll(fd, text.data(), text.size()); }
 
 enum class LineEnd { Line, EndOfInput, Signal };
 

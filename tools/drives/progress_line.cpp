@@ -1,15 +1,14 @@
 #include "tools/drives/progress_line.h"
 
-#include <unistd.h>
-
 #include <cstdio>
 
+#include "tools/output/file_io.h"
 #include "tools/output/wording.h"
 
 namespace tools {
 
 ProgressLine::ProgressLine(std::string verb)
-    : verb_(std::move(verb)), terminal_(isatty(STDERR_FILENO) != 0) {}
+    : verb_(std::move(verb)), terminal_(StandardErrorIsTerminal()) {}
 
 void ProgressLine::Show(uint32_t done, uint32_t total, uint32_t retries, const char* note) {
     const unsigned percent = total ? static_cast<unsigned>(uint64_t{done} * 100 / total) : 100;

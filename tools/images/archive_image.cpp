@@ -1,12 +1,10 @@
 #include "tools/images/archive_image.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <array>
 #include <cerrno>
 #include <cstddef>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <set>
@@ -337,7 +335,7 @@ std::optional<ArchiveImage> ReadArchiveImage(const std::vector<uint8_t>& bytes,
     const ArchiveChild child = [&](const std::string& file, int answerFd) {
         const std::vector<uint8_t> answer =
             EncodeArchiveAnswer(ParseArchive(file, std::string(1, ArchiveNameMark), formats));
-        if (!posix::WriteAll(answerFd, answer.data(), answer.size())) _exit(1);
+        if (!posix::WriteAll(answerFd, answer.data(), answer.size())) std::_Exit(1);
     };
     return ReadArchiveInJail(bytes, path, child, candidate, damage);
 }

@@ -2,8 +2,6 @@
 // format, geometry and bad sectors, as kova build would take it.
 #include "tools/images/image_file_info.h"
 
-#include <sys/stat.h>
-
 #include <cstdio>
 #include <optional>
 
@@ -125,10 +123,7 @@ int ShowDiskImageInfo(const std::string& path, bool asJson) {
         bytes = ReadWholeFile(path, LargestImageBytes, "any diskette this tool knows");
     } catch (const ToolError& error) {
         if (!asJson) throw;
-        struct stat st {};
-        const bool exists = stat(path.c_str(), &st) == 0;
-        PrintJson(path, exists ? std::optional<uint64_t>(st.st_size) : std::nullopt, nullptr,
-                  error.what());
+        PrintJson(path, SizeAtPath(path), nullptr, error.what());
         return error.Code();
     }
     return ShowDiskImageInfo(std::move(bytes), path, asJson);

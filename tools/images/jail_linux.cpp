@@ -19,6 +19,7 @@
 #include <cstring>
 #include <string>
 
+#include "posix/unique_fd.h"
 #include "tools/images/jail_filter.h"
 #include "tools/output/memory_file.h"
 
@@ -95,7 +96,7 @@ void CloseAllBut(std::vector<int> keep) {
 
 // Waits for `child` until `deadline`; true when it ended (its status in `status`).
 bool WaitUntil(pid_t child, std::chrono::steady_clock::time_point deadline, int& status) {
-    const int pidfd = static_cast<int>(syscall(SYS_pidfd_open, child, 0));
+    const posix::UniqueFd pidfd(static_cast<int>(syscall(SYS_pidfd_open, child, 0)));
     for (;;) {
         const pid_t done = waitpid(child, &status, WNOHANG);
         if (done == child) break;
@@ -106,19 +107,15 @@ bool WaitUntil(pid_t child, std::chrono::steady_clock::time_point deadline, int&
         }
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
             deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0) {
-            if (pidfd >= 0) close(pidfd);
-            return false;
-        }
-        if (pidfd >= 0) {
-            pollfd wait{pidfd, POLLIN, 0};
+        if (left.count() <= 0) return false;
+        if (pidfd) {
+            pollfd wait{pidfd.Get(), POLLIN, 0};
             poll(&wait, 1, static_cast<int>(std::min<long long>(left.count(), INT_MAX)));
         } else {
             // Kernels before 5.3 give no descriptor to wait on.
             usleep(std::min<long long>(left.count() * 1000, 2000));
         }
     }
-    if (pidfd >= 0) close(pidfd);
     return true;
 }
 

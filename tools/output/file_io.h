@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,13 @@ bool IdentityOf(const std::string& path, FileIdentity& identity);
 bool IdentityOf(int fd, FileIdentity& identity);
 // The identities of the inputs that exist ("-" is standard input).
 std::vector<FileIdentity> InputIdentities(const std::vector<std::string>& paths);
+
+// The size the system gives for whatever the name holds (links followed), none when there is
+// nothing.
+std::optional<uint64_t> SizeAtPath(const std::string& path);
+
+// Whether standard error is a terminal, where progress is shown in place.
+bool StandardErrorIsTerminal();
 
 struct OutputRules {
     bool Executable = false;

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "posix/read_all.h"
 #include "posix/write_all.h"
 #include "tools/output/tool_error.h"
 
@@ -41,15 +42,7 @@ bool MemoryFile::ReadAll(std::vector<uint8_t>& bytes, std::size_t limit) const {
     if (::fstat(fd_, &st) != 0 || st.st_size < 0 || static_cast<uint64_t>(st.st_size) > limit)
         return false;
     bytes.resize(static_cast<std::size_t>(st.st_size));
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n =
-            ::pread(fd_, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
+    return posix::PreadAll(fd_, bytes.data(), bytes.size(), 0).bytes == bytes.size();
 }
 
 }  // namespace tools

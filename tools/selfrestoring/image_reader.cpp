@@ -21,6 +21,8 @@
 #include "image/restore_state.h"
 #include "image/result_codes.h"
 #include "image/stub_slot.h"
+#include "posix/read_all.h"
+#include "posix/unique_fd.h"
 #include "tools/output/memory_file.h"
 #include "tools/output/tool_error.h"
 #include "tools/selfrestoring/slot_marker.h"
@@ -36,13 +38,10 @@ public:
 
     uint16_t Read(void* buffer, uint16_t length, uint16_t& got) override {
         got = 0;
-        for (;;) {
-            const ssize_t n = read(fd_, buffer, length);
-            if (n < 0 && errno == EINTR) continue;
-            if (n < 0) return image::ReadFault;
-            got = static_cast<uint16_t>(n);
-            return 0;
-        }
+        const ssize_t n = posix::ReadSome(fd_, buffer, length);
+        if (n < 0) return image::ReadFault;
+        got = static_cast<uint16_t>(n);
+        return 0;
     }
 
     uint16_t Seek(int32_t distance, uint16_t method, uint32_t& position) override {
@@ -193,31 +192,26 @@ class FileHandle {
 public:
     explicit FileHandle(const std::string& path) {
         if (path != "-") {
-            fd_ = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+            fd_.Reset(open(path.c_str(), O_RDONLY | O_CLOEXEC));
             return;
         }
         struct stat st {};
         if (fstat(STDIN_FILENO, &st) == 0 && S_ISREG(st.st_mode)) {
-            fd_ = dup(STDIN_FILENO);
+            fd_.Reset(dup(STDIN_FILENO));
             return;
         }
         const std::vector<uint8_t> bytes = ReadWholeFile(path, LargestSelfRestoringFileBytes,
                                                          "any self-restoring file kova knows");
         MemoryFile held("kova-input", bytes.data(), bytes.size());
-        fd_ = dup(held.Fd());
-        if (fd_ < 0)
+        fd_.Reset(dup(held.Fd()));
+        if (!fd_)
             throw ToolError(ExitInput, std::string("cannot hold standard input in memory: ") +
                                            std::strerror(errno));
     }
-    ~FileHandle() {
-        if (fd_ >= 0) close(fd_);
-    }
-    FileHandle(const FileHandle&) = delete;
-    FileHandle& operator=(const FileHandle&) = delete;
-    int Fd() const { return fd_; }
+    int Fd() const { return fd_.Get(); }
 
 private:
-    int fd_ = -1;
+    posix::UniqueFd fd_;
 };
 
 // The text record the parser stopped inside, or null.
@@ -284,7 +278,7 @@ static void ReadRestorerParts(int fd, ImageReport& report) {
         return;
     }
     std::vector<uint8_t> stub(size);
-    if (pread(fd, stub.data(), stub.size(), 0) != static_cast<ssize_t>(stub.size())) return;
+    if (posix::PreadAll(fd, stub.data(), stub.size(), 0).bytes != stub.size()) return;
     ScanRestorerParts(stub.data(), size, report);
 }
 
@@ -320,7 +314,7 @@ static void ReadSlot(int fd, const std::string& path, const ReadRequest& request
         throw ToolError(ExitInput, path + " is not a kova self-restoring file (no slot marker)");
     report.SlotOffset = static_cast<uint32_t>(*slot);
     uint8_t fields[8] = {};
-    if (pread(fd, fields, sizeof fields, static_cast<off_t>(*slot + image::SlotImageOffsetField)) !=
+    if (posix::PreadAll(fd, fields, sizeof fields, *slot + image::SlotImageOffsetField).bytes !=
         sizeof fields)
         Damaged(path, "the file ends inside the stub's slot");
     report.ImageOffset = encoding::GetU32(fields);
@@ -379,7 +373,7 @@ static bool ReadStreamEnd(int fd, const std::string& path, ImageReport& report,
     report.BytesAfterStream = wholeStreamPresent ? report.FileSize - streamEnd : 0;
     if (wholeStreamPresent && report.BytesAfterStream == image::TrailerSize) {
         uint8_t trailer[image::TrailerSize];
-        if (pread(fd, trailer, sizeof trailer, static_cast<off_t>(streamEnd)) == sizeof trailer)
+        if (posix::PreadAll(fd, trailer, sizeof trailer, streamEnd).bytes == sizeof trailer)
             report.TrailerFields = UnpackTrailer(trailer);
     }
     report.Reached = ReadStage::Stream;

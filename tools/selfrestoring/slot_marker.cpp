@@ -1,13 +1,13 @@
 #include "tools/selfrestoring/slot_marker.h"
 
 #include <elf.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
 #include <vector>
 
 #include "image/stub_slot.h"
+#include "posix/read_all.h"
 
 namespace tools {
 namespace {
@@ -18,7 +18,7 @@ struct Marker {
 };
 
 bool ReadAt(int fd, void* out, std::size_t size, uint64_t offset) {
-    return pread(fd, out, size, static_cast<off_t>(offset)) == static_cast<ssize_t>(size);
+    return posix::PreadAll(fd, out, size, offset).bytes == size;
 }
 
 std::optional<uint64_t> Search(const std::vector<uint8_t>& bytes, std::size_t length,
@@ -72,11 +72,10 @@ std::optional<uint64_t> SearchWholeFile(int fd, uint64_t fileSize, const Marker&
     std::vector<uint8_t> block(1 << 16);
     const std::size_t overlap = image::SlotMarkerSize - 1;
     for (uint64_t start = 0; start < fileSize; start += block.size() - overlap) {
-        const ssize_t got = pread(fd, block.data(), block.size(), static_cast<off_t>(start));
-        if (got <= 0) return std::nullopt;
-        if (const auto hit = Search(block, static_cast<std::size_t>(got), start, marker))
-            return hit;
-        if (static_cast<std::size_t>(got) < block.size()) break;
+        const posix::IoCount got = posix::PreadAll(fd, block.data(), block.size(), start);
+        if (got.bytes == 0) return std::nullopt;
+        if (const auto hit = Search(block, got.bytes, start, marker)) return hit;
+        if (got.bytes < block.size()) break;
     }
     return std::nullopt;
 }

@@ -1,7 +1,5 @@
 #include "tools/selfrestoring/stub_file.h"
 
-#include <unistd.h>
-
 #include <filesystem>
 
 #include "image/stub_slot.h"

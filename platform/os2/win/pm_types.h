@@ -2,25 +2,14 @@
 //
 // Widths follow OS/2 1.x: SHORT/USHORT 16 bits, LONG/ULONG 32 bits, handles 32-bit opaque
 // numbers. MPARAM and MRESULT carry a pointer or two 16-bit words, so they are pointer-sized
-// here. Identical typedefs may be repeated by the control program's header without conflict.
+// here. The types it shares with the control program's header are in base_types.h.
 #pragma once
 
 #include <cstdint>
 
-typedef std::uint8_t UCHAR;
+#include "platform/os2/base_types.h"
+
 typedef char CHAR;
-typedef std::int16_t SHORT;
-typedef std::uint16_t USHORT;
-typedef std::int32_t LONG;
-typedef std::uint32_t ULONG;
-typedef std::uint16_t BOOL;
-typedef void VOID;
-typedef void* PVOID;
-typedef char* PSZ;
-typedef char* PCH;
-typedef const char* PCSZ;
-typedef USHORT* PUSHORT;
-typedef ULONG* PULONG;
 typedef LONG* PLONG;
 
 typedef std::uint32_t LHANDLE;

@@ -9,6 +9,9 @@
 #include "platform/os2/doscalls.h"
 #include "platform/os2/open_object.h"
 #include "platform/os2/sharing.h"
+#include "posix/read_all.h"
+#include "posix/unique_fd.h"
+#include "posix/write_all.h"
 
 namespace os2::detail {
 namespace {
@@ -41,16 +44,14 @@ USHORT FromErrno(int error, USHORT otherwise) {
 
 class FileObject : public OpenObject {
 public:
-    FileObject(int fd, USHORT access, ShareHold share)
-        : fd_(fd), access_(access), share_(std::move(share)) {}
+    FileObject(posix::UniqueFd fd, USHORT access, ShareHold share)
+        : fd_(std::move(fd)), access_(access), share_(std::move(share)) {}
     ~FileObject() override { Close(); }
 
     USHORT Read(void* buffer, USHORT count, USHORT& actual) override {
         actual = 0;
         if (access_ == OPEN_ACCESS_WRITEONLY) return ERROR_ACCESS_DENIED;
-        ssize_t n;
-        do n = ::read(fd_, buffer, count);
-        while (n < 0 && errno == EINTR);
+        const ssize_t n = posix::ReadSome(fd_.Get(), buffer, count);
         if (n < 0) return FromErrno(errno, ERROR_READ_FAULT);
         actual = static_cast<USHORT>(n);
         return NO_ERROR;
@@ -61,42 +62,35 @@ public:
     USHORT Write(const void* buffer, USHORT count, USHORT& actual) override {
         actual = 0;
         if (access_ == OPEN_ACCESS_READONLY) return ERROR_ACCESS_DENIED;
-        const char* p = static_cast<const char*>(buffer);
-        while (actual < count) {
-            ssize_t n = ::write(fd_, p + actual, count - actual);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) {
-                if (actual > 0 && (n == 0 || errno == ENOSPC)) return NO_ERROR;
-                return FromErrno(errno, ERROR_WRITE_FAULT);
-            }
-            actual = static_cast<USHORT>(actual + n);
-        }
-        return NO_ERROR;
+        const posix::IoCount out = posix::WriteCounted(fd_.Get(), buffer, count);
+        actual = static_cast<USHORT>(out.bytes);
+        if (out.bytes == count) return NO_ERROR;
+        if (out.bytes > 0 && (out.error == 0 || out.error == ENOSPC)) return NO_ERROR;
+        return FromErrno(out.error, ERROR_WRITE_FAULT);
     }
 
     USHORT Seek(LONG distance, USHORT method, ULONG& position) override {
         off_t base = 0;
-        if (method == FILE_CURRENT) base = ::lseek(fd_, 0, SEEK_CUR);
-        if (method == FILE_END) base = ::lseek(fd_, 0, SEEK_END);
+        if (method == FILE_CURRENT) base = ::lseek(fd_.Get(), 0, SEEK_CUR);
+        if (method == FILE_END) base = ::lseek(fd_.Get(), 0, SEEK_END);
         if (base < 0) return ERROR_SEEK;
         off_t target = base + distance;
         if (target < 0) return ERROR_NEGATIVE_SEEK;
         if (target > 0xFFFFFFFFll) return ERROR_SEEK;
-        if (::lseek(fd_, target, SEEK_SET) < 0) return ERROR_SEEK;
+        if (::lseek(fd_.Get(), target, SEEK_SET) < 0) return ERROR_SEEK;
         position = static_cast<ULONG>(target);
         return NO_ERROR;
     }
 
     USHORT Close() override {
-        if (fd_ < 0) return NO_ERROR;
-        int rc = ::close(fd_);
-        fd_ = -1;
+        if (!fd_) return NO_ERROR;
+        const int error = fd_.Close();
         share_.reset();
-        return rc == 0 ? NO_ERROR : ERROR_WRITE_FAULT;
+        return error == 0 ? NO_ERROR : ERROR_WRITE_FAULT;
     }
 
 private:
-    int fd_;
+    posix::UniqueFd fd_;
     USHORT access_;
     ShareHold share_;
 };
@@ -116,42 +110,31 @@ USHORT OpenFile(PCSZ name, USHORT openFlags, USHORT openMode, USHORT attribute, 
                              : access == OPEN_ACCESS_WRITEONLY ? O_WRONLY
                                                                : O_RDWR);
     bool created = false;
-    int fd = ::open(name, flags);
-    if (fd < 0 && errno == ENOENT) {
+    posix::UniqueFd fd(::open(name, flags));
+    if (!fd && errno == ENOENT) {
         if (ifMissing == 0) return ERROR_OPEN_FAILED;
         mode_t permissions = (attribute & FILE_READONLY) ? 0444 : 0666;
         // A file made read-only still gets a descriptor that may write, as on OS/2.
-        fd = ::open(name, flags | O_CREAT | O_EXCL, permissions);
-        created = fd >= 0;
-        if (fd < 0 && errno == EEXIST) fd = ::open(name, flags);
+        fd.Reset(::open(name, flags | O_CREAT | O_EXCL, permissions));
+        created = static_cast<bool>(fd);
+        if (!fd && errno == EEXIST) fd.Reset(::open(name, flags));
     }
-    if (fd < 0) return FromErrno(errno, ERROR_ACCESS_DENIED);
-    if (!created && ifExists == 0) {
-        ::close(fd);
-        return ERROR_OPEN_FAILED;
-    }
+    if (!fd) return FromErrno(errno, ERROR_ACCESS_DENIED);
+    if (!created && ifExists == 0) return ERROR_OPEN_FAILED;
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-        ::close(fd);
-        return ERROR_ACCESS_DENIED;
-    }
+    if (::fstat(fd.Get(), &st) != 0 || S_ISDIR(st.st_mode)) return ERROR_ACCESS_DENIED;
     // Sharing is checked before anything is truncated, so that a refused open
     // leaves another holder's data alone.
     std::string key = "file:" + std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino);
     ShareHold share = AcquireShare(key, openMode);
-    if (!share) {
-        ::close(fd);
-        return ERROR_SHARING_VIOLATION;
-    }
+    if (!share) return ERROR_SHARING_VIOLATION;
     action = created ? FILE_CREATED : FILE_EXISTED;
     if (!created && ifExists == 2) {
-        if (access == OPEN_ACCESS_READONLY || ::ftruncate(fd, 0) != 0) {
-            ::close(fd);
+        if (access == OPEN_ACCESS_READONLY || ::ftruncate(fd.Get(), 0) != 0)
             return ERROR_ACCESS_DENIED;
-        }
         action = FILE_TRUNCATED;
     }
-    object = std::make_shared<FileObject>(fd, access, std::move(share));
+    object = std::make_shared<FileObject>(std::move(fd), access, std::move(share));
     return NO_ERROR;
 }
 

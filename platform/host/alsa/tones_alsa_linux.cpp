@@ -1,7 +1,7 @@
 // Tones as square waves on ALSA's default playback device, for the window restorer.
 // libasound is loaded when the first tone sounds, so the window restorer starts on a
 // machine without it (and then stays silent).
-#include "platform/host/tones_alsa.h"
+#include "platform/host/alsa/tones_alsa.h"
 
 #include <alsa/asoundlib.h>
 #include <dlfcn.h>

@@ -1,4 +1,4 @@
-#include "pm/message_log.h"
+#include "pm/state/message_log.h"
 
 #include <cstdio>
 #include <string>

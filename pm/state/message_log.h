@@ -4,11 +4,11 @@
 
 #include "platform/os2/os2_types.h"
 #include "platform/os2/win/pmwin.h"
-#include "pm/restorer_state.h"
+#include "pm/state/restorer_state.h"
 
 namespace os2 {
 
-// The log is list box 101 of DialogWindow (pm/restorer_state.h); before the
+// The log is list box 101 of DialogWindow (pm/state/restorer_state.h); before the
 // dialog has stored its handle there is no list to append to.
 inline constexpr USHORT MessageLogId = 101;
 

@@ -1,5 +1,5 @@
 // Builds without ALSA have no sound card.
-#include "platform/host/tones_alsa.h"
+#include "platform/host/alsa/tones_alsa.h"
 
 namespace host {
 

@@ -5,6 +5,7 @@
 // pipeline, the diskette writer and printing, which all share it.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -29,12 +30,13 @@ extern uint16_t DriveGivenOnCommandLine;
 extern int ArgumentCount;
 extern char** Arguments;
 
-// Flags shared between the dialog and the worker.
-extern volatile uint16_t CancelRequested;  // the user confirmed stopping
-extern volatile uint16_t RestoreRunning;   // OK accepted and the worker not ended
-extern volatile uint16_t CloseRequested;   // the window was closed during the restore
+// Flags shared between the dialog and the worker: atomic, since one thread
+// writes them while the other reads.
+extern std::atomic<uint16_t> CancelRequested;  // the user confirmed stopping
+extern std::atomic<uint16_t> RestoreRunning;   // OK accepted and the worker not ended
+extern std::atomic<uint16_t> CloseRequested;   // the window was closed during the restore
 // The exit code a stop from outside the window asked for (a stop signal), or 0.
-extern volatile int StopExitCode;
+extern std::atomic<int> StopExitCode;
 
 // The command the worker posts to the dialog when the image cannot be
 // restored: the dialog shows image::Problem in a box of its own.
@@ -46,8 +48,8 @@ extern ULONG StartSemaphoreWord;
 inline HSEM StartSemaphore() { return &StartSemaphoreWord; }
 
 // Handles the dialog sets when it starts; every thread reaches the user
-// through DialogWindow (0 until the dialog exists).
-extern HWND DialogWindow;
+// through DialogWindow (0 until the dialog exists), so it is atomic.
+extern std::atomic<HWND> DialogWindow;
 extern HPOINTER AppIcon;
 
 // Scratch area for formatted lines, allocated at start-up.

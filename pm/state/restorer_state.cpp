@@ -1,8 +1,8 @@
-#include "pm/restorer_state.h"
+#include "pm/state/restorer_state.h"
 
 #include <mutex>
 
-#include "pm/start_gate.h"
+#include "pm/state/start_gate.h"
 
 namespace os2 {
 
@@ -17,12 +17,12 @@ char DriveName[3] = {'a', ':', '\0'};
 uint16_t DriveGivenOnCommandLine = 0;
 int ArgumentCount = 0;
 char** Arguments = nullptr;
-volatile uint16_t CancelRequested = 0;
-volatile uint16_t RestoreRunning = 0;
-volatile uint16_t CloseRequested = 0;
-volatile int StopExitCode = 0;
+std::atomic<uint16_t> CancelRequested = 0;
+std::atomic<uint16_t> RestoreRunning = 0;
+std::atomic<uint16_t> CloseRequested = 0;
+std::atomic<int> StopExitCode = 0;
 ULONG StartSemaphoreWord = 0;
-HWND DialogWindow = 0;
+std::atomic<HWND> DialogWindow = 0;
 HPOINTER AppIcon = 0;
 char* TextBuffer = nullptr;
 

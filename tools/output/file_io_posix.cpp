@@ -10,7 +10,10 @@
 #include <cstring>
 
 #include "encoding/zero_bytes.h"
+#include "posix/read_all.h"
 #include "posix/replacement.h"
+#include "posix/unique_fd.h"
+#include "posix/write_all.h"
 #include "tools/output/tool_error.h"
 
 namespace tools {
@@ -18,68 +21,46 @@ namespace {
 
 std::string SystemText() { return std::strerror(errno); }
 
-ssize_t ReadSome(int fd, uint8_t* buffer, std::size_t size) {
-    for (;;) {
-        const ssize_t n = read(fd, buffer, size);
-        if (n < 0 && errno == EINTR) continue;
-        return n;
-    }
-}
-
 [[noreturn]] void TooLarge(const std::string& path, const std::string& what,
                            const std::string& size) {
     throw ToolError(ExitInput, path + " is larger than " + what + ": " + size + " bytes");
 }
 
 void WriteAll(int fd, const uint8_t* p, std::size_t size, const std::string& name) {
-    while (size > 0) {
-        const ssize_t n = write(fd, p, size);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) throw ToolError(ExitOutput, "cannot write " + name + ": " + SystemText());
-        p += n;
-        size -= static_cast<std::size_t>(n);
-    }
+    if (!posix::WriteAll(fd, p, size))
+        throw ToolError(ExitOutput, "cannot write " + name + ": " + SystemText());
+}
+
+// The file named, or standard input for "-", which stays open.
+int OpenInput(const std::string& path, posix::UniqueFd& owned) {
+    if (path == "-") return STDIN_FILENO;
+    owned.Reset(open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!owned) throw ToolError(ExitInput, "cannot open " + path + ": " + SystemText());
+    return owned.Get();
 }
 
 }  // namespace
 
 std::vector<uint8_t> ReadWholeFile(const std::string& path, uint64_t limit,
                                    const std::string& what) {
-    const bool standardInput = path == "-";
-    const int fd = standardInput ? STDIN_FILENO : open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) throw ToolError(ExitInput, "cannot open " + path + ": " + SystemText());
-    const auto closeFile = [&] {
-        if (!standardInput) close(fd);
-    };
+    posix::UniqueFd owned;
+    const int fd = OpenInput(path, owned);
     struct stat st {};
     if (fstat(fd, &st) == 0) {
-        if (S_ISDIR(st.st_mode)) {
-            closeFile();
-            throw ToolError(ExitInput, path + " is a directory");
-        }
-        if (S_ISREG(st.st_mode) && static_cast<uint64_t>(st.st_size) > limit) {
-            closeFile();
+        if (S_ISDIR(st.st_mode)) throw ToolError(ExitInput, path + " is a directory");
+        if (S_ISREG(st.st_mode) && static_cast<uint64_t>(st.st_size) > limit)
             TooLarge(path, what, std::to_string(st.st_size));
-        }
     }
     // Devices and pipes tell no size: read one byte past the bound at most.
     std::vector<uint8_t> bytes;
     uint8_t buffer[65536];
     for (;;) {
-        const ssize_t got = ReadSome(fd, buffer, sizeof buffer);
-        if (got < 0) {
-            const std::string text = SystemText();
-            closeFile();
-            throw ToolError(ExitInput, "cannot read " + path + ": " + text);
-        }
+        const ssize_t got = posix::ReadSome(fd, buffer, sizeof buffer);
+        if (got < 0) throw ToolError(ExitInput, "cannot read " + path + ": " + SystemText());
         if (got == 0) break;
         bytes.insert(bytes.end(), buffer, buffer + got);
-        if (bytes.size() > limit) {
-            closeFile();
-            TooLarge(path, what, "more than " + std::to_string(limit));
-        }
+        if (bytes.size() > limit) TooLarge(path, what, "more than " + std::to_string(limit));
     }
-    closeFile();
     return bytes;
 }
 
@@ -90,20 +71,17 @@ std::string ReadTextFile(const std::string& path) {
 }
 
 std::string ReadFirstLine(const std::string& path, std::size_t limit) {
-    const bool standardInput = path == "-";
-    const int fd = standardInput ? STDIN_FILENO : open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) throw ToolError(ExitInput, "cannot open " + path + ": " + SystemText());
+    posix::UniqueFd owned;
+    const int fd = OpenInput(path, owned);
     // Byte by byte, so that standard input keeps what follows the line.
     std::string line;
     ssize_t got = 0;
     uint8_t c = 0;
-    while ((got = ReadSome(fd, &c, 1)) == 1 && c != '\n') {
+    while ((got = posix::ReadSome(fd, &c, 1)) == 1 && c != '\n') {
         if (line.size() == limit) break;
         line += static_cast<char>(c);
     }
-    const std::string text = got < 0 ? SystemText() : "";
-    if (!standardInput) close(fd);
-    if (got < 0) throw ToolError(ExitInput, "cannot read " + path + ": " + text);
+    if (got < 0) throw ToolError(ExitInput, "cannot read " + path + ": " + SystemText());
     if (got == 1 && c != '\n')
         throw ToolError(ExitInput, path + ": the first line is longer than " +
                                        std::to_string(limit) + " bytes");
@@ -133,6 +111,14 @@ std::vector<FileIdentity> InputIdentities(const std::vector<std::string>& paths)
     }
     return identities;
 }
+
+std::optional<uint64_t> SizeAtPath(const std::string& path) {
+    struct stat st {};
+    if (stat(path.c_str(), &st) != 0) return std::nullopt;
+    return static_cast<uint64_t>(st.st_size);
+}
+
+bool StandardErrorIsTerminal() { return isatty(STDERR_FILENO) != 0; }
 
 OutputFile::OutputFile(std::string path, OutputRules rules)
     : path_(std::move(path)), executable_(rules.Executable) {

@@ -1,7 +1,7 @@
-#include "pm/progress_display.h"
+#include "pm/state/progress_display.h"
 
 #include "platform/os2/win/accessible_value.h"
-#include "pm/restorer_state.h"
+#include "pm/state/restorer_state.h"
 
 namespace os2 {
 

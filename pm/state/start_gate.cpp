@@ -1,4 +1,4 @@
-#include "pm/start_gate.h"
+#include "pm/state/start_gate.h"
 
 #include <mutex>
 
