@@ -3,6 +3,7 @@
 #include <initializer_list>
 
 #include "disk/drive_state.h"
+#include "encoding/bpb.h"
 #include "encoding/byte_order.h"
 #include "image/device_params.h"
 #include "image/message_table.h"
@@ -30,8 +31,8 @@ bool OneOf(USHORT value, std::initializer_list<USHORT> values) {
 // The medium's sectors per track and heads, with the image's total sector
 // count spread over them, must give the image's geometry.
 USHORT SameFormatTest() {
-    USHORT s = encoding::GetU16(MediumParams.Bytes + image::dp::SectorsPerTrack);
-    USHORT h = encoding::GetU16(MediumParams.Bytes + image::dp::Heads);
+    USHORT s = encoding::GetU16(MediumParams.Bytes + encoding::bpb::kSectorsPerTrack);
+    USHORT h = encoding::GetU16(MediumParams.Bytes + encoding::bpb::kHeads);
     if (!OneOf(s, {8, 9, 15, 18, 23, 25, 36})) return 1;
     if (h != 1 && h != 2) return 1;
     USHORT q = static_cast<USHORT>(image::TotalSectors / static_cast<USHORT>(s * h));

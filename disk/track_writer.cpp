@@ -6,6 +6,7 @@
 
 #include "disk/drive_state.h"
 #include "disk/track_packets.h"
+#include "encoding/bpb.h"
 #include "encoding/byte_order.h"
 #include "image/checksum.h"
 #include "image/container.h"
@@ -86,7 +87,7 @@ USHORT Prepare() {
     BuildTrackLayout();
 
     USHORT read = TrackControl(DSK_READTRACK, ReadBackBuffer);
-    BYTE mediumSectors = MediumParams.Bytes[image::dp::SectorsPerTrack];
+    BYTE mediumSectors = MediumParams.Bytes[encoding::bpb::kSectorsPerTrack];
     if (read != 0 || mediumSectors != image::SectorsPerTrack) image::FormatMode = 1;
     if (image::FormatMode) {
         ShowFormattingNotice();

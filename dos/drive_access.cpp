@@ -22,18 +22,21 @@ using encoding::PutU16;
 namespace dp = image::dp;
 
 const image::DeviceParams DeviceParamsTemplate = image::MakeDeviceParams({
-    .BytesPerSector = 512,
-    .SectorsPerCluster = 2,
-    .ReservedSectors = 1,
-    .FatCount = 2,
-    .RootEntries = 224,
-    .TotalSectors = 1440,
-    .MediaDescriptor = 0xF9,
-    .SectorsPerFat = 5,
-    .SectorsPerTrack = 9,
-    .Heads = 2,
-    .HiddenSectors = 0,
-    .LargeTotalSectors = 0,
+    .Bpb =
+        {
+            .bytesPerSector = 512,
+            .sectorsPerCluster = 2,
+            .reservedSectors = 1,
+            .fatCount = 2,
+            .rootEntries = 224,
+            .totalSectors = 1440,
+            .mediaDescriptor = 0xF9,
+            .sectorsPerFat = 5,
+            .sectorsPerTrack = 9,
+            .heads = 2,
+            .hiddenSectors = 0,
+            .largeTotalSectors = 0,
+        },
     .Cylinders = 80,
     .DeviceType = 2,
     .DeviceAttributes = 2,
@@ -144,7 +147,7 @@ uint16_t QueryDeviceParams(uint8_t special, image::DeviceParams& destination) {
 
 uint16_t SetDriveParams(uint16_t command, const image::DeviceParams& block) {
     BlockToPacket(block);
-    WriteLayout(GetU16(block.Bytes + dp::SectorsPerTrack));
+    WriteLayout(GetU16(block.Bytes + encoding::bpb::kSectorsPerTrack));
     switch (command) {
         case 0:
             SetOnce(SpecialCurrentMedium | SpecialSameSizeSectors);
@@ -212,8 +215,8 @@ uint16_t CheckTargetDrive(const char* name) {
     }
 
     const image::DeviceParamsFields medium = image::ReadDeviceParams(MediumParams);
-    const uint16_t sectors = medium.SectorsPerTrack;
-    const uint16_t heads = medium.Heads;
+    const uint16_t sectors = medium.Bpb.sectorsPerTrack;
+    const uint16_t heads = medium.Bpb.heads;
     if (!OneOf(sectors, {8, 9, 15, 18, 25, 36})) return FormattingNeeded;
     if (!OneOf(heads, {1, 2})) return FormattingNeeded;
     const auto q =

@@ -6,6 +6,7 @@
 #include "dos/dos_state.h"
 #include "dos/drive_access.h"
 #include "dos/runtime.h"
+#include "encoding/bpb.h"
 #include "encoding/byte_order.h"
 #include "image/checksum.h"
 #include "image/container.h"
@@ -72,7 +73,7 @@ uint16_t Prepare() {
 
     if (ReadTrack(DriveNumber(), ReadBackBuffer, 0, 0, 0, image::SectorsPerTrack) != 0) {
         image::FormatMode = 1;
-    } else if (!image::FormatMode && MediumParams.Bytes[dp::SectorsPerTrack] !=
+    } else if (!image::FormatMode && MediumParams.Bytes[encoding::bpb::kSectorsPerTrack] !=
                                          static_cast<uint8_t>(image::SectorsPerTrack)) {
         image::FormatMode = 1;
     }
@@ -103,16 +104,16 @@ void ShowPercent() {
 
 void SetImageParams() {
     uint8_t* b = image::TargetParams.Bytes;
-    PutU16(b + dp::BytesPerSector, image::BytesPerSector);
-    b[dp::SectorsPerCluster] = image::SectorsPerCluster;
-    PutU16(b + dp::ReservedSectors, image::ReservedSectors);
-    b[dp::FatCount] = image::FatCount;
-    PutU16(b + dp::RootEntries, image::RootEntries);
-    PutU16(b + dp::TotalSectors, image::TotalSectors);
-    b[dp::MediaDescriptor] = image::MediaDescriptor;
-    PutU16(b + dp::SectorsPerFat, image::SectorsPerFat);
-    PutU16(b + dp::SectorsPerTrack, image::SectorsPerTrack);
-    PutU16(b + dp::Heads, image::HeadCount);
+    PutU16(b + encoding::bpb::kBytesPerSector, image::BytesPerSector);
+    b[encoding::bpb::kSectorsPerCluster] = image::SectorsPerCluster;
+    PutU16(b + encoding::bpb::kReservedSectors, image::ReservedSectors);
+    b[encoding::bpb::kFatCount] = image::FatCount;
+    PutU16(b + encoding::bpb::kRootEntries, image::RootEntries);
+    PutU16(b + encoding::bpb::kTotalSectors, image::TotalSectors);
+    b[encoding::bpb::kMediaDescriptor] = image::MediaDescriptor;
+    PutU16(b + encoding::bpb::kSectorsPerFat, image::SectorsPerFat);
+    PutU16(b + encoding::bpb::kSectorsPerTrack, image::SectorsPerTrack);
+    PutU16(b + encoding::bpb::kHeads, image::HeadCount);
     b[dp::Cylinders] = static_cast<uint8_t>(image::CylinderCount);
     b[dp::DeviceType] = image::DeviceType;
     b[dp::DeviceAttributes] = 1;

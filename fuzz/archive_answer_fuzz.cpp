@@ -17,13 +17,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         fuzz::OracleFailed("a decoded answer does not encode back to its bytes");
     if (answer->What != tools::ArchiveAnswer::Read) return 0;
     const tools::ArchiveImage& a = answer->Archive;
-    if (!tools::HoldableGeometry(a.Geometry) || a.Bytes.size() != a.Geometry.Bytes())
+    if (!tools::HoldableGeometry(a.Geometry) || a.Bytes.size() != a.Geometry.TotalBytes())
         fuzz::OracleFailed("an answer taken whose bytes are not its geometry's");
     std::set<uint64_t> seen;
     for (const tools::BadSector& bad : a.BadSectors) {
         const auto& w = bad.Where;
-        if (w.Cylinder >= a.Geometry.Cylinders || w.Head >= a.Geometry.Heads || w.Sector < 1 ||
-            w.Sector > a.Geometry.SectorsPerTrack)
+        if (w.Cylinder >= a.Geometry.cylinders || w.Head >= a.Geometry.heads || w.Sector < 1 ||
+            w.Sector > a.Geometry.sectorsPerTrack)
             fuzz::OracleFailed("an answer taken with a bad sector outside its geometry");
         if (!seen.insert((uint64_t{w.Cylinder} << 16) | (w.Head << 8) | w.Sector).second)
             fuzz::OracleFailed("an answer taken with a bad sector twice");

@@ -57,13 +57,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
             tools::DiskImageFromBytes(std::vector<uint8_t>(data, data + size), "fuzz.img", options);
         const auto& f = image.Geometry.Fields;
         const uint64_t expected =
-            uint64_t{f.Cylinders} * f.Heads * f.SectorsPerTrack * f.BytesPerSector;
+            uint64_t{f.Cylinders} * f.Bpb.heads * f.Bpb.sectorsPerTrack * f.Bpb.bytesPerSector;
         if (image.Bytes.size() != expected)
             fuzz::OracleFailed("the image's bytes are not its geometry's size");
         if (image.IsArchive)
             for (const tools::BadSector& bad : image.FilledSectors)
-                if (bad.Where.Cylinder >= f.Cylinders || bad.Where.Head >= f.Heads ||
-                    bad.Where.Sector < 1 || bad.Where.Sector > f.SectorsPerTrack)
+                if (bad.Where.Cylinder >= f.Cylinders || bad.Where.Head >= f.Bpb.heads ||
+                    bad.Where.Sector < 1 || bad.Where.Sector > f.Bpb.sectorsPerTrack)
                     fuzz::OracleFailed("a bad sector outside the geometry");
     } catch (const tools::ToolError& error) {
         if (error.Code() != tools::ExitInput && error.Code() != tools::ExitUsage)

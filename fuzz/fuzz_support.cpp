@@ -188,10 +188,10 @@ void CheckInfoAndExtractAgree(const std::vector<uint8_t>& bytes,
         OracleFailed("info and extract report different images");
     if (r.ComputedChecksum != OracleCrc(extract.Image.data(), extract.Image.size()))
         OracleFailed("the reader's checksum differs from the bytes it gave");
-    const uint64_t geometryBytes = uint64_t{r.Fields.Cylinders} * r.Fields.Heads *
-                                   r.Fields.SectorsPerTrack * r.Fields.BytesPerSector;
+    const uint64_t geometryBytes = uint64_t{r.Fields.Cylinders} * r.Fields.Bpb.heads *
+                                   r.Fields.Bpb.sectorsPerTrack * r.Fields.Bpb.bytesPerSector;
     if (extract.Image.size() != geometryBytes ||
-        r.Tracks != uint32_t{r.Fields.Cylinders} * r.Fields.Heads)
+        r.Tracks != uint32_t{r.Fields.Cylinders} * r.Fields.Bpb.heads)
         OracleFailed("the tracks given (" + std::to_string(extract.Image.size()) +
                      " bytes) are not the header's geometry (" + std::to_string(geometryBytes) +
                      ")");

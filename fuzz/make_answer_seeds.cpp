@@ -26,8 +26,8 @@ int main(int argc, char** argv) {
     read.What = tools::ArchiveAnswer::Read;
     read.Archive.Format = "ImageDisk";
     read.Archive.MarksDataErrors = true;
-    read.Archive.Geometry = {2, 1, 4, 128};
-    read.Archive.Bytes.assign(read.Archive.Geometry.Bytes(), 0xE5);
+    read.Archive.Geometry = {128, 4, 1, 2};  // bytes a sector, sectors, heads, cylinders
+    read.Archive.Bytes.assign(read.Archive.Geometry.TotalBytes(), 0xE5);
     Write(dir + "/read", read);
     read.Archive.BadSectors = {{{0, 0, 1}, tools::BadSector::DataError},
                                {{1, 0, 4}, tools::BadSector::Missing}};

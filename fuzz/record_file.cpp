@@ -17,16 +17,17 @@
 namespace fuzz {
 namespace {
 
-constexpr tools::DiskGeometry Geometries[GeometryCount] = {
-    {1, 1, 1, 128},  // one track of one sector
-    {1, 2, 4, 512},
-    {2, 2, 9, 512},  // several tracks
-    {4, 2, 9, 512},  // sector data over more than one 32,768-byte chunk
+constexpr media::Geometry Geometries[GeometryCount] = {
+    // bytes a sector, sectors a track, heads, cylinders
+    {128, 1, 1, 1},  // one track of one sector
+    {512, 4, 2, 1},
+    {512, 9, 2, 2},  // several tracks
+    {512, 9, 2, 4},  // sector data over more than one 32,768-byte chunk
 };
 
 image::DeviceParams ParamsOf(std::size_t index) {
-    const tools::DiskGeometry& g = Geometries[index];
-    const std::vector<uint8_t> zeros(g.Bytes(), 0);
+    const media::Geometry& g = Geometries[index];
+    const std::vector<uint8_t> zeros(g.TotalBytes(), 0);
     return image::MakeDeviceParams(tools::ChooseGeometry(zeros, g).Fields);
 }
 
@@ -45,7 +46,7 @@ const std::vector<uint8_t>& FilePrefix() {
 
 }  // namespace
 
-std::size_t GeometryBytes(std::size_t index) { return Geometries[index].Bytes(); }
+std::size_t GeometryBytes(std::size_t index) { return Geometries[index].TotalBytes(); }
 
 uint8_t RecordsControl(std::size_t geometry, int level) {
     return static_cast<uint8_t>(geometry | ((level - 1) << 2));

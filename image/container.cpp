@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 
+#include "encoding/bpb.h"
 #include "image/image_problem.h"
 #include "image/ports.h"
 #include "image/record_parser.h"
@@ -53,9 +54,10 @@ HeaderResult ReadImageHeader() {
     uint8_t length[4] = {};
     bool ended = false;
     ReadField(TargetParams.Bytes, DeviceParamsSize, ended);
-    ImageBytes = static_cast<uint32_t>(TargetParams.Bytes[dp::TotalSectors] |
-                                       (TargetParams.Bytes[dp::TotalSectors + 1] << 8)) *
-                 512u;
+    ImageBytes =
+        static_cast<uint32_t>(TargetParams.Bytes[encoding::bpb::kTotalSectors] |
+                              (TargetParams.Bytes[encoding::bpb::kTotalSectors + 1] << 8)) *
+        512u;
     ReadField(checksum, sizeof checksum, ended);
     const uint16_t lastRead = ReadField(length, sizeof length, ended);
     StoredChecksum = static_cast<uint16_t>(checksum[0] | (checksum[1] << 8));

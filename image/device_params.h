@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "encoding/bpb.h"
+
 namespace image {
 
 inline constexpr std::size_t DeviceParamsSize = 36;
@@ -15,39 +17,19 @@ struct DeviceParams {
 };
 static_assert(sizeof(DeviceParams) == DeviceParamsSize);
 
-// Field offsets inside the block.
+// Offsets of the drive's own fields, after the BIOS parameter block (whose
+// fields are at the offsets of encoding/bpb.h).
 namespace dp {
-inline constexpr std::size_t BytesPerSector = 0;      // u16
-inline constexpr std::size_t SectorsPerCluster = 2;   // u8
-inline constexpr std::size_t ReservedSectors = 3;     // u16
-inline constexpr std::size_t FatCount = 5;            // u8
-inline constexpr std::size_t RootEntries = 6;         // u16
-inline constexpr std::size_t TotalSectors = 8;        // u16
-inline constexpr std::size_t MediaDescriptor = 10;    // u8
-inline constexpr std::size_t SectorsPerFat = 11;      // u16
-inline constexpr std::size_t SectorsPerTrack = 13;    // u16
-inline constexpr std::size_t Heads = 15;              // u16
-inline constexpr std::size_t HiddenSectors = 17;      // u32
-inline constexpr std::size_t LargeTotalSectors = 21;  // u32
-inline constexpr std::size_t Cylinders = 31;          // u16
-inline constexpr std::size_t DeviceType = 33;         // u8
-inline constexpr std::size_t DeviceAttributes = 34;   // u16
+inline constexpr std::size_t Cylinders = encoding::kBpbAreaSize;  // u16
+inline constexpr std::size_t DeviceType = Cylinders + 2;          // u8
+inline constexpr std::size_t DeviceAttributes = DeviceType + 1;   // u16
 }  // namespace dp
+static_assert(dp::DeviceAttributes + 2 == DeviceParamsSize);
 
-// The block's fields by name, for code that builds or inspects a block.
+// The block's fields by name, for code that builds or inspects a block: the
+// BIOS parameter block, then the drive's own fields.
 struct DeviceParamsFields {
-    uint16_t BytesPerSector = 512;
-    uint8_t SectorsPerCluster = 0;
-    uint16_t ReservedSectors = 0;
-    uint8_t FatCount = 0;
-    uint16_t RootEntries = 0;
-    uint16_t TotalSectors = 0;
-    uint8_t MediaDescriptor = 0;
-    uint16_t SectorsPerFat = 0;
-    uint16_t SectorsPerTrack = 0;
-    uint16_t Heads = 0;
-    uint32_t HiddenSectors = 0;
-    uint32_t LargeTotalSectors = 0;
+    encoding::Bpb Bpb;
     uint16_t Cylinders = 0;
     uint8_t DeviceType = 0;
     uint16_t DeviceAttributes = 0;

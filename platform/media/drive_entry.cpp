@@ -39,6 +39,13 @@ constexpr KindName kKinds[] = {
 
 }  // namespace
 
+std::string_view DriveEntryKindName(DriveEntry::Type type) {
+    for (const KindName& k : kKinds) {
+        if (k.type == type) return k.name;
+    }
+    return "none";
+}
+
 std::optional<DriveEntry> ParseDriveEntry(std::string_view text, std::string& error) {
     const std::vector<std::string_view> parts = SplitCommas(text);
     const std::string_view head = parts.front();

@@ -44,6 +44,8 @@ struct DriveEntry {
 
 // Parses one value; on failure returns nothing and puts a message naming the fault in error.
 std::optional<DriveEntry> ParseDriveEntry(std::string_view text, std::string& error);
+// The kind's name as an entry spells it: "file", "device", "alias"...
+std::string_view DriveEntryKindName(DriveEntry::Type type);
 
 // What the defaults look at on this machine (replaced in tests).
 class HostDrives {

@@ -5,22 +5,37 @@
 namespace media {
 namespace {
 
-constexpr StandardFormat Format(std::uint32_t kb, std::uint16_t bps, std::uint16_t spt,
-                                std::uint16_t heads, std::uint16_t cyl, std::uint8_t spc,
-                                std::uint16_t root, std::uint8_t media, std::uint16_t spf) {
+constexpr StandardFormat Format(std::string_view name, std::string_view form, std::uint32_t kb,
+                                std::uint16_t bps, std::uint16_t spt, std::uint16_t heads,
+                                std::uint16_t cyl, std::uint8_t spc, std::uint16_t root,
+                                std::uint8_t media, std::uint16_t spf) {
     const auto total = static_cast<std::uint16_t>(std::uint32_t{spt} * heads * cyl);
-    return {kb, Geometry{bps, spt, heads, cyl},
+    return {name, form, kb, Geometry{bps, spt, heads, cyl},
             Bpb{bps, spc, 1, 2, root, total, media, spf, spt, heads, 0, 0}};
 }
 
-// Sizes, geometries and the BPBs that DOS FORMAT writes for them.
+// Names, sizes, geometries and the BPBs that DOS FORMAT writes for them.
 constexpr std::array kFormats = {
-    Format(160, 512, 8, 1, 40, 1, 64, 0xFE, 1),    Format(180, 512, 9, 1, 40, 1, 64, 0xFC, 2),
-    Format(320, 512, 8, 2, 40, 2, 112, 0xFF, 1),   Format(360, 512, 9, 2, 40, 2, 112, 0xFD, 2),
-    Format(640, 512, 8, 2, 80, 2, 112, 0xFB, 2),   Format(720, 512, 9, 2, 80, 2, 112, 0xF9, 3),
-    Format(1200, 512, 15, 2, 80, 1, 224, 0xF9, 7), Format(1232, 1024, 8, 2, 77, 1, 192, 0xFE, 2),
-    Format(1440, 512, 18, 2, 80, 1, 224, 0xF0, 9), Format(2880, 512, 36, 2, 80, 2, 240, 0xF0, 9),
+    Format("160K", "5.25-inch", 160, 512, 8, 1, 40, 1, 64, 0xFE, 1),
+    Format("180K", "5.25-inch", 180, 512, 9, 1, 40, 1, 64, 0xFC, 2),
+    Format("320K", "5.25-inch", 320, 512, 8, 2, 40, 2, 112, 0xFF, 1),
+    Format("360K", "5.25-inch", 360, 512, 9, 2, 40, 2, 112, 0xFD, 2),
+    Format("640K", "3.5-inch", 640, 512, 8, 2, 80, 2, 112, 0xFB, 2),
+    Format("720K", "3.5-inch", 720, 512, 9, 2, 80, 2, 112, 0xF9, 3),
+    Format("1.2M", "5.25-inch", 1200, 512, 15, 2, 80, 1, 224, 0xF9, 7),
+    Format("1232K", "5.25-inch", 1232, 1024, 8, 2, 77, 1, 192, 0xFE, 2),
+    Format("1.44M", "3.5-inch", 1440, 512, 18, 2, 80, 1, 224, 0xF0, 9),
+    Format("2.88M", "3.5-inch", 2880, 512, 36, 2, 80, 2, 240, 0xF0, 9),
 };
+
+char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool SameNameInAnyCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (Lower(a[i]) != Lower(b[i])) return false;
+    return true;
+}
 
 }  // namespace
 
@@ -40,18 +55,34 @@ const StandardFormat* FormatByGeometry(const Geometry& geometry) {
     return nullptr;
 }
 
-std::string_view FormatName(const StandardFormat& format) {
-    // The names the formats are known by, in the table's order.
-    static constexpr std::array<std::string_view, kFormats.size()> kNames = {
-        "160K", "180K", "320K", "360K", "640K", "720K", "1.2M", "1232K", "1.44M", "2.88M"};
-    return kNames[static_cast<std::size_t>(&format - kFormats.data())];
-}
+std::string_view FormatName(const StandardFormat& format) { return format.name; }
 
 const StandardFormat* FormatByName(std::string_view name) {
     for (const auto& f : kFormats) {
-        if (FormatName(f) == name) return &f;
+        if (SameNameInAnyCase(f.name, name)) return &f;
     }
     return nullptr;
+}
+
+std::string KindName(const StandardFormat& format) {
+    return std::string(format.name) + " " + std::string(format.form);
+}
+
+std::string FormatNameList() {
+    std::string list;
+    for (const auto& f : kFormats) {
+        if (!list.empty()) list += ", ";
+        list += f.name;
+    }
+    return list;
+}
+
+DeviceType DeviceTypeFor(const Geometry& geometry) {
+    if (geometry.cylinders <= 40) return DeviceType::k360K;
+    if (geometry.sectorsPerTrack <= 9) return DeviceType::k720K;
+    if (geometry.sectorsPerTrack <= 15) return DeviceType::k1200K;
+    if (geometry.sectorsPerTrack <= 18) return DeviceType::k1440K;
+    return DeviceType::k2880K;
 }
 
 DriveParams ParamsFor(const Geometry& geometry, DeviceType type) {
@@ -77,36 +108,24 @@ DriveParams ParamsFor(const Geometry& geometry, DeviceType type) {
 }
 
 DriveParams RecommendedParams(DeviceType type) {
-    std::uint32_t kb = 1440;
+    std::string_view name = "1.44M";
     switch (type) {
         case DeviceType::k360K:
-            kb = 360;
+            name = "360K";
             break;
         case DeviceType::k1200K:
-            kb = 1200;
+            name = "1.2M";
             break;
         case DeviceType::k720K:
-            kb = 720;
+            name = "720K";
             break;
         case DeviceType::k2880K:
-            kb = 2880;
+            name = "2.88M";
             break;
         default:
             break;
     }
-    for (const auto& f : kFormats) {
-        if (f.kilobytes == kb) return ParamsFor(f.geometry, type);
-    }
-    return ParamsFor(kFormats[8].geometry, type);
-}
-
-DeviceType DriveTypeForSize(std::uint64_t bytes) {
-    const StandardFormat* f = FormatBySize(bytes);
-    if (f == nullptr) return DeviceType::k1440K;
-    if (f->kilobytes == 2880) return DeviceType::k2880K;
-    if (f->kilobytes == 1200) return DeviceType::k1200K;
-    if (f->kilobytes <= 360) return DeviceType::k360K;
-    return DeviceType::k1440K;
+    return ParamsFor(FormatByName(name)->geometry, type);
 }
 
 }  // namespace media

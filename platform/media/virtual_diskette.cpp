@@ -23,11 +23,21 @@
 namespace media {
 namespace {
 
+// A file of a standard size stands in for a diskette in the drive its format is made in,
+// except that double-density diskettes sit in a 1.44M drive, as they do in today's machines;
+// a blank file stands in for a diskette in a 1.44M drive.
+DeviceType DriveTypeOfFile(std::uint64_t bytes) {
+    const StandardFormat* format = FormatBySize(bytes);
+    if (format == nullptr) return DeviceType::k1440K;
+    const DeviceType madeIn = DeviceTypeFor(format->geometry);
+    return madeIn == DeviceType::k720K ? DeviceType::k1440K : madeIn;
+}
+
 class VirtualDiskette final : public Drive {
 public:
     VirtualDiskette(std::string path, std::optional<DeviceType> driveType)
         : file_(std::move(path), [this](const FileLook& found) { return !IsRefused(found); }) {
-        const DeviceType type = driveType.value_or(DriveTypeForSize(file_.SizeAtPath()));
+        const DeviceType type = driveType.value_or(DriveTypeOfFile(file_.SizeAtPath()));
         recommended_ = RecommendedParams(type);
     }
 

@@ -70,16 +70,16 @@ protected:
     // The image's block: cylinders x heads x sectors of `bytes`.
     static void SetGeometry(USHORT cylinders, USHORT heads, USHORT sectors, USHORT bytes = 512) {
         image::DeviceParamsFields f;
-        f.BytesPerSector = bytes;
-        f.SectorsPerCluster = 1;
-        f.ReservedSectors = 1;
-        f.FatCount = 2;
-        f.RootEntries = 224;
-        f.TotalSectors = static_cast<USHORT>(cylinders * heads * sectors);
-        f.MediaDescriptor = 0xF0;
-        f.SectorsPerFat = 9;
-        f.SectorsPerTrack = sectors;
-        f.Heads = heads;
+        f.Bpb.bytesPerSector = bytes;
+        f.Bpb.sectorsPerCluster = 1;
+        f.Bpb.reservedSectors = 1;
+        f.Bpb.fatCount = 2;
+        f.Bpb.rootEntries = 224;
+        f.Bpb.totalSectors = static_cast<USHORT>(cylinders * heads * sectors);
+        f.Bpb.mediaDescriptor = 0xF0;
+        f.Bpb.sectorsPerFat = 9;
+        f.Bpb.sectorsPerTrack = sectors;
+        f.Bpb.heads = heads;
         f.Cylinders = cylinders;
         f.DeviceType = 7;
         image::TargetParams = image::MakeDeviceParams(f);

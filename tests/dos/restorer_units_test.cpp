@@ -561,9 +561,9 @@ TEST_F(RestorerTest, QueryPresetIsCopiedAfterAFailedQuery) {
     std::memset(out.Bytes, 0xAA, sizeof out.Bytes);
     EXPECT_NE(dos::QueryDeviceParams(1, out), 0);
     const image::DeviceParamsFields f = image::ReadDeviceParams(out);
-    EXPECT_EQ(f.SectorsPerTrack, 36);
-    EXPECT_EQ(f.TotalSectors, 1440);
-    EXPECT_EQ(f.MediaDescriptor, 0xF9);
+    EXPECT_EQ(f.Bpb.sectorsPerTrack, 36);
+    EXPECT_EQ(f.Bpb.totalSectors, 1440);
+    EXPECT_EQ(f.Bpb.mediaDescriptor, 0xF9);
     EXPECT_EQ(f.Cylinders, 80);
     EXPECT_EQ(f.DeviceType, 2);
     EXPECT_EQ(f.DeviceAttributes, 0);

@@ -18,16 +18,16 @@ const std::vector<std::string> Label = {"label", "message", "refs", ""};
 
 image::DeviceParams Params1440() {
     image::DeviceParamsFields f;
-    f.BytesPerSector = 512;
-    f.SectorsPerCluster = 1;
-    f.ReservedSectors = 1;
-    f.FatCount = 2;
-    f.RootEntries = 224;
-    f.TotalSectors = 2880;
-    f.MediaDescriptor = 0xF0;
-    f.SectorsPerFat = 9;
-    f.SectorsPerTrack = 18;
-    f.Heads = 2;
+    f.Bpb.bytesPerSector = 512;
+    f.Bpb.sectorsPerCluster = 1;
+    f.Bpb.reservedSectors = 1;
+    f.Bpb.fatCount = 2;
+    f.Bpb.rootEntries = 224;
+    f.Bpb.totalSectors = 2880;
+    f.Bpb.mediaDescriptor = 0xF0;
+    f.Bpb.sectorsPerFat = 9;
+    f.Bpb.sectorsPerTrack = 18;
+    f.Bpb.heads = 2;
     f.Cylinders = 80;
     f.DeviceType = 7;
     f.DeviceAttributes = 6;
@@ -83,8 +83,8 @@ TEST_F(InflateTest, HeaderAndAllTracksOfAStreamOfManyChunks) {
 
 TEST_F(InflateTest, ImageBytesCountsSectorsOf512Bytes) {
     image::DeviceParamsFields f = image::ReadDeviceParams(Params1440());
-    f.TotalSectors = 1440;
-    f.BytesPerSector = 1024;
+    f.Bpb.totalSectors = 1440;
+    f.Bpb.bytesPerSector = 1024;
     const image::DeviceParams params = image::MakeDeviceParams(f);
     memory = std::make_unique<fixture::MemoryFile>(
         fixture::ImageFileBytes(Offset, params.Bytes, 0, fixture::Deflate({})));

@@ -53,6 +53,20 @@ TEST(DriveEntry, ParsesKindsTargetsAndFlags) {
     }
 }
 
+TEST(DriveEntry, EachKindIsParsedByTheNameItIsShownBy) {
+    const Type types[] = {Type::kFile,    Type::kDevice, Type::kFixed, Type::kCdRom, Type::kTape,
+                          Type::kOptical, Type::kRemote, Type::kAlias, Type::kNone};
+    for (const Type type : types) {
+        std::string text(DriveEntryKindName(type));
+        if (type == Type::kFile || type == Type::kDevice) text += ":/x";
+        if (type == Type::kAlias) text += ":A";
+        std::string error;
+        const auto entry = ParseDriveEntry(text, error);
+        ASSERT_TRUE(entry) << text << ": " << error;
+        EXPECT_EQ(entry->type, type) << text;
+    }
+}
+
 TEST(DriveEntry, BadValuesSayWhatIsWrong) {
     struct Row {
         const char* text;

@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "encoding/bpb.h"
 #include "encoding/byte_order.h"
 #include "image/device_params.h"
 #include "platform/os2/device_control.h"
@@ -94,10 +95,10 @@ TEST_F(DiskControlTest, DeviceParametersComeAsThe36BytePacket) {
     BYTE packet[DEVICE_PARAMS_SIZE];
     std::memset(packet, 0xCC, sizeof packet);
     ASSERT_EQ(DosDevIOCtl(packet, &command, DSK_GETDEVICEPARAMS, IOCTL_DISK, a), NO_ERROR);
-    EXPECT_EQ(encoding::GetU16(packet + image::dp::BytesPerSector), 512);
-    EXPECT_EQ(encoding::GetU16(packet + image::dp::SectorsPerTrack), 18);
-    EXPECT_EQ(encoding::GetU16(packet + image::dp::Heads), 2);
-    EXPECT_EQ(encoding::GetU16(packet + image::dp::TotalSectors), 2880);
+    EXPECT_EQ(encoding::GetU16(packet + encoding::bpb::kBytesPerSector), 512);
+    EXPECT_EQ(encoding::GetU16(packet + encoding::bpb::kSectorsPerTrack), 18);
+    EXPECT_EQ(encoding::GetU16(packet + encoding::bpb::kHeads), 2);
+    EXPECT_EQ(encoding::GetU16(packet + encoding::bpb::kTotalSectors), 2880);
     EXPECT_EQ(encoding::GetU16(packet + image::dp::Cylinders), 80);
     for (int i = 25; i < 31; ++i) EXPECT_EQ(packet[i], 0) << "reserved byte " << i;
 
@@ -107,10 +108,10 @@ TEST_F(DiskControlTest, DeviceParametersComeAsThe36BytePacket) {
 
     // A 720K geometry set for the medium is what the medium then reports.
     image::DeviceParamsFields f;
-    f.BytesPerSector = 512;
-    f.TotalSectors = 1440;
-    f.SectorsPerTrack = 9;
-    f.Heads = 2;
+    f.Bpb.bytesPerSector = 512;
+    f.Bpb.totalSectors = 1440;
+    f.Bpb.sectorsPerTrack = 9;
+    f.Bpb.heads = 2;
     f.Cylinders = 80;
     f.DeviceType = 2;
     image::DeviceParams set = image::MakeDeviceParams(f);
@@ -118,7 +119,7 @@ TEST_F(DiskControlTest, DeviceParametersComeAsThe36BytePacket) {
     ASSERT_EQ(DosDevIOCtl(set.Bytes, &command, DSK_SETDEVICEPARAMS, IOCTL_DISK, a), NO_ERROR);
     command = GETPARAMS_MEDIUM;
     ASSERT_EQ(DosDevIOCtl(packet, &command, DSK_GETDEVICEPARAMS, IOCTL_DISK, a), NO_ERROR);
-    EXPECT_EQ(encoding::GetU16(packet + image::dp::SectorsPerTrack), 9);
+    EXPECT_EQ(encoding::GetU16(packet + encoding::bpb::kSectorsPerTrack), 9);
 
     command = 7;
     EXPECT_EQ(DosDevIOCtl(packet, &command, DSK_GETDEVICEPARAMS, IOCTL_DISK, a),

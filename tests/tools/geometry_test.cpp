@@ -1,7 +1,9 @@
 // Geometry of images without a boot sector (from the size), from a boot
-// sector that disagrees with the size, and from --geometry.
+// sector that disagrees with the size, and from --geometry; images kova read
+// takes from every format a virtual diskette holds build and write back.
 #include <gtest/gtest.h>
 
+#include "tests/tools/drive_process.h"
 #include "tests/tools/image_file_reader.h"
 #include "tests/tools/kova_process.h"
 
@@ -105,6 +107,39 @@ TEST(GeometryOption, DescribesAnUnusualDiskette) {
     const RunResult info = RunKova({"info", dir.Path("x.exe")});
     EXPECT_NE(info.Out.find("geometry from --geometry\n"), std::string::npos) << info.Out;
 }
+
+// Every format a virtual diskette can hold is one kova read reads, and the
+// image it writes builds and writes back without --geometry.
+class DriveFormat : public testing::TestWithParam<SizeCase> {};
+
+TEST_P(DriveFormat, ReadImageBuildsAndWritesBack) {
+    const SizeCase& c = GetParam();
+    TempDir dir;
+    const std::vector<uint8_t> disk = SampleBytes(c.Bytes, 31);
+    WriteBytes(dir.Path("a.img"), disk);
+    const RunResult read = RunKovaWith({"KOVA_DRIVE_A=file:" + dir.Path("a.img")},
+                                       {"read", "-q", "a:", "-o", dir.Path("read.img")});
+    ASSERT_EQ(read.ExitCode, 0) << read.Err;
+    ASSERT_TRUE(ReadBytes(dir.Path("read.img")) == disk);
+
+    const RunResult built = RunKova({"build", "-q", "-o", dir.Path("x.exe"), dir.Path("read.img")});
+    ASSERT_EQ(built.ExitCode, 0) << built.Err;
+    ExpectGeometry(HeaderOf(dir.Path("x.exe")), c.Want);
+
+    WriteBytes(dir.Path("b.img"), std::vector<uint8_t>(c.Bytes, 0));
+    const RunResult written = RunKovaWith({"KOVA_DRIVE_B=file:" + dir.Path("b.img")},
+                                          {"write", "-q", dir.Path("read.img"), "b:"});
+    ASSERT_EQ(written.ExitCode, 0) << written.Err;
+    EXPECT_TRUE(ReadBytes(dir.Path("b.img")) == disk);
+}
+
+INSTANTIATE_TEST_SUITE_P(EightyTrackFormats, DriveFormat,
+                         testing::Values(SizeCase{"K640", 655360, {80, 2, 8, 512, 2, 0xFB}},
+                                         SizeCase{"K1232", 1261568, {77, 2, 8, 1024, 2, 0xFE}},
+                                         SizeCase{"M1_44", 1474560, {80, 2, 18, 512, 7, 0xF0}}),
+                         [](const testing::TestParamInfo<SizeCase>& info) {
+                             return std::string(info.param.Name);
+                         });
 
 }  // namespace
 }  // namespace kovatest

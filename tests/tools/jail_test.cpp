@@ -78,7 +78,7 @@ void AnswersNonsense(const std::string&, int answerFd) {
     tools::ArchiveAnswer answer;
     answer.What = tools::ArchiveAnswer::Read;
     answer.Archive.Format = "ImageDisk";
-    answer.Archive.Geometry = {80, 2, 18, 512};
+    answer.Archive.Geometry = {512, 18, 2, 80};
     answer.Archive.Bytes.assign(1000, 0);  // not the 1.44 MB the geometry says
     const std::vector<uint8_t> bytes = tools::EncodeArchiveAnswer(answer);
     (void)!write(answerFd, bytes.data(), bytes.size());

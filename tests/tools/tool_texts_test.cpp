@@ -10,6 +10,7 @@
 
 #include "tests/tools/drive_process.h"
 #include "tests/tools/kova_process.h"
+#include "tools/commands/commands.h"
 
 namespace kovatest {
 namespace {
@@ -61,6 +62,12 @@ const TextRow TextRows[] = {
          return std::pair{Env{}, Args{"write", d.Path("disk.img"), "q:"}};
      },
      6, "kova: Q: no such drive\nkova: a file can stand in for a diskette drive: KOVA_DRIVE_Q="},
+    {"NoSuchDevicePathTakesOneColon",
+     [](const TempDir& d) {
+         WriteBytes(d.Path("disk.img"), SampleBytes(k720, 1));
+         return std::pair{Env{}, Args{"write", d.Path("disk.img"), d.Path("no-such-device")}};
+     },
+     6, "/no-such-device: no such drive\n"},
     {"DrivesWithoutADisketteDrivePointToAVirtualDiskette",
      [](const TempDir&) {
          return std::pair{Env{"KOVA_DRIVE_A=none", "KOVA_DRIVE_B=none"}, Args{"drives"}};
@@ -114,8 +121,20 @@ const TextRow TextRows[] = {
          return std::pair{Env{}, Args{"extract", "--format", "HFE", Built(d), d.Path("back.img")}};
      },
      1,
-     "kova extract: --format HFE: expected one of raw, imd, dsk, edsk, teledisk, copyqm, "
+     "kova: --format HFE: expected one of raw, imd, dsk, edsk, teledisk, copyqm, "
      "ldbs, cfi, apridisk, qrst (see kova extract --help)"},
+    {"AMissingOutputIsSaidOnce",
+     [](const TempDir& d) {
+         WriteBytes(d.Path("disk.img"), SampleBytes(k720, 4));
+         return std::pair{Env{}, Args{"build", d.Path("disk.img")}};
+     },
+     1, "kova: -o OUT is required (see kova build --help)\n"},
+    {"AQrstFileTakesOnlyTheFormatsItsHeaderNames",
+     [](const TempDir& d) {
+         WriteBytes(d.Path("disk.img"), std::vector<uint8_t>(655360, 0));
+         return std::pair{Env{}, Args{"convert", d.Path("disk.img"), d.Path("disk.qrst")}};
+     },
+     2, "holds only 160K, 180K, 320K, 360K, 720K, 1.2M and 1.44M diskettes, not 80x2x8x512\n"},
     {"AnEmptyFileIsNoImageForInfo",
      [](const TempDir& d) {
          WriteBytes(d.Path("empty"), {});
@@ -160,6 +179,18 @@ INSTANTIATE_TEST_SUITE_P(Rows, ToolTexts, testing::ValuesIn(TextRows),
                          [](const testing::TestParamInfo<TextRow>& info) {
                              return std::string(info.param.Name);
                          });
+
+// Every command says a wrong option with one "kova: " before it, and names
+// itself only where it points to its help.
+TEST(ToolTexts, EachCommandPrefixesItsErrorsOnce) {
+    for (const tools::Command& command : tools::Commands()) {
+        SCOPED_TRACE(command.name);
+        const RunResult r = RunKova({command.name, "--no-such-option"});
+        EXPECT_EQ(r.ExitCode, 1);
+        EXPECT_EQ(r.Err, std::string("kova: unknown option --no-such-option (see kova ") +
+                             command.name + " --help)\n");
+    }
+}
 
 // An installed kova (PREFIX/bin/kova) finds its stub in PREFIX/lib/kova, as its help says.
 TEST(StubPath, AnInstalledKovaFindsItsStubUnderLib) {

@@ -1,5 +1,6 @@
 // kova build: a self-restoring file from a diskette image: a raw one or an
 // archive file (ImageDisk, TeleDisk, CopyQM...).
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -97,6 +98,173 @@ std::string FilledSectorsNote(const DiskImage& image) {
            BadSectorList(image.FilledSectors, 32) + ".";
 }
 
+// What the command line asks for.
+struct BuildRequest {
+    std::string Output;
+    std::string DiskPath;
+    DiskImageOptions ImageOptions;
+    std::optional<std::string> Password;
+    std::optional<std::string> LabelPath, MessagePath, ReferencesPath, MessagesPath, StubPath;
+    std::optional<std::string> PasswordPath;
+    bool Quiet = false;
+};
+
+// Everything the file is made of, read before any work.
+struct BuildInputs {
+    DiskImage Image;
+    std::vector<std::string> Messages;
+    std::string MessagesOrigin = "the default message set";
+    std::string Label, Message, References;
+    PreparedStub Stub;
+    std::vector<FileIdentity> Identities;  // for the output, which must be none of them
+};
+
+// The parts written after the stub.
+struct BuiltFile {
+    std::array<uint8_t, image::ImageHeaderSize> Header{};
+    std::vector<uint8_t> Stream;
+    std::array<uint8_t, image::TrailerSize> TrailerBytes{};
+};
+
+BuildRequest BuildRequestFrom(const ParsedOptions& options) {
+    BuildRequest request;
+    const auto output = options.Value("output");
+    if (!output) throw ToolError(ExitUsage, "-o OUT is required (see kova build --help)");
+    if (options.Operands().size() != 1)
+        throw ToolError(ExitUsage, "give exactly one diskette image (see kova build --help)");
+    request.Output = *output;
+    request.DiskPath = options.Operands()[0];
+    if (const auto text = options.Value("geometry")) {
+        request.ImageOptions.Geometry = ParseGeometry(*text);
+        if (!request.ImageOptions.Geometry)
+            throw ToolError(ExitUsage, "--geometry " + *text +
+                                           ": expected CxHxS or CxHxSxB, for example 80x2x18 "
+                                           "(1-255 cylinders, 1-2 heads, 1-63 sectors, "
+                                           "128-4096 bytes per sector)");
+    }
+    request.ImageOptions.AllowBadSectors = options.Flag("allow-bad-sectors");
+    RefuseStandardInputTwice(options, request.DiskPath);
+    request.Password = PasswordFromOptions(options);
+    request.LabelPath = options.Value("label");
+    request.MessagePath = options.Value("message");
+    request.ReferencesPath = options.Value("references");
+    request.MessagesPath = options.Value("messages");
+    request.StubPath = options.Value("stub");
+    request.PasswordPath = options.Value("password-file");
+    request.Quiet = options.Flag("quiet");
+    return request;
+}
+
+std::string TextOf(const std::optional<std::string>& path) {
+    return path ? LoadLabelText(*path) : std::string();
+}
+
+BuildInputs ReadBuildInputs(const BuildRequest& request) {
+    BuildInputs in;
+    in.Image = ReadDiskImage(request.DiskPath, request.ImageOptions);
+    if (request.MessagesPath) {
+        in.Messages = ParseMessagesFile(ReadTextFile(*request.MessagesPath), *request.MessagesPath);
+        in.MessagesOrigin = *request.MessagesPath;
+    } else {
+        in.Messages = DefaultMessages();
+    }
+    ValidateMessages(in.Messages, in.MessagesOrigin);
+    in.Label = TextOf(request.LabelPath);
+    in.Message = TextOf(request.MessagePath);
+    in.References = TextOf(request.ReferencesPath);
+    if (!in.Image.FilledSectors.empty())
+        in.References += (in.References.empty() ? "" : "\r\n\r\n") + FilledSectorsNote(in.Image);
+    const std::string stubPath = request.StubPath ? *request.StubPath : DefaultStubPath();
+    in.Stub = PrepareStub(stubPath);
+
+    std::vector<std::string> paths = {request.DiskPath};
+    for (const auto& path : {request.LabelPath, request.MessagePath, request.ReferencesPath,
+                             request.PasswordPath, request.MessagesPath})
+        if (path) paths.push_back(*path);
+    paths.push_back(stubPath);
+    in.Identities = InputIdentities(paths);
+    return in;
+}
+
+// The password's check text, and the inverse of its substitution table in
+// `inverse`, which the sector data is stored through.
+std::string ProtectWith(const std::string& password, const PreparedStub& stub,
+                        const image::DeviceParams& params, uint8_t inverse[256]) {
+    uint8_t table[256];
+    DeriveTable(password, stub, params, table);
+    image::InvertTable(table, inverse);
+    uint8_t check[image::MaxPasswordLength + 1];
+    const std::size_t length = image::MakeCheckText(password.c_str(), table, check);
+    return std::string(reinterpret_cast<const char*>(check), length);
+}
+
+BuiltFile MakeSelfRestoringFile(const BuildRequest& request, const BuildInputs& in) {
+    const std::vector<uint8_t>& disk = in.Image.Bytes;
+    const GeometryChoice& choice = in.Image.Geometry;
+    const image::DeviceParams params = image::MakeDeviceParams(choice.Fields);
+    uint8_t inverse[256];
+    std::string checkText;
+    if (request.Password) checkText = ProtectWith(*request.Password, in.Stub, params, inverse);
+
+    RecordStreamWriter records;
+    records.TextRecord(image::MessageTableRecord, in.Messages, in.MessagesOrigin);
+    records.TextRecord(image::LabelRecordType, {in.Label, in.Message, in.References, checkText},
+                       "the label, message and references texts");
+    records.SectorData(disk.data(), disk.size(), request.Password ? inverse : nullptr);
+
+    BuiltFile file;
+    file.Stream = DeflateRaw(records.Bytes());
+    encoding::ByteWriter w(file.Header.data());
+    for (const uint8_t b : params.Bytes) w.U8(b);
+    w.U16(image::ChecksumOf(disk.data(), disk.size()));
+    w.U32(static_cast<uint32_t>(file.Stream.size()));
+
+    Trailer trailer;
+    trailer.Flags = static_cast<uint8_t>((request.Password ? TrailerProtected : 0) |
+                                         (static_cast<uint8_t>(choice.Source) << 1));
+    trailer.RecordStreamLength = static_cast<uint32_t>(records.Bytes().size());
+    trailer.BuildTime = BuildTime();
+    trailer.DeflateLevel = StrongestDeflateLevel;
+    trailer.Identification = IdentificationText();
+    file.TrailerBytes = PackTrailer(trailer);
+    return file;
+}
+
+void WriteBuiltFile(const BuildRequest& request, const BuildInputs& in, const BuiltFile& file) {
+    OutputFile out(request.Output, {.Executable = true, .Inputs = in.Identities});
+    out.Write(in.Stub.Prefix.data(), in.Stub.Prefix.size());
+    out.Write(file.Header.data(), file.Header.size());
+    out.Write(file.Stream.data(), file.Stream.size());
+    out.Write(file.TrailerBytes.data(), file.TrailerBytes.size());
+    out.Commit();
+}
+
+void ReportBuild(const BuildRequest& request, const BuildInputs& in, const BuiltFile& file) {
+    const DiskImage& image = in.Image;
+    if (!request.Quiet && request.Output != "-") {
+        const uint64_t total = in.Stub.Prefix.size() + file.Header.size() + file.Stream.size() +
+                               file.TrailerBytes.size();
+        std::printf("kova: wrote %s (%s bytes): %s diskette, %s bytes in a %s-byte stream%s\n",
+                    request.Output.c_str(), Thousands(total).c_str(),
+                    DisketteKindName(image.Geometry.Fields).c_str(),
+                    Thousands(image.Bytes.size()).c_str(), Thousands(file.Stream.size()).c_str(),
+                    request.Password ? ", password protected" : "");
+        if (!image.Geometry.Note.empty())
+            std::printf("kova: geometry from the image's size: %s\n", image.Geometry.Note.c_str());
+        if (image.IsArchive)
+            std::printf("kova: %s is a %s archive; geometry from its tracks\n",
+                        request.DiskPath.c_str(), image.Format.c_str());
+    }
+    if (!image.FilledSectors.empty()) {
+        // Said even with --quiet: the diskette is not the one archived.
+        std::fprintf(stderr,
+                     "kova: warning: %zu sector%s filled with \"BAD SECTOR\" (the archive "
+                     "holds no good data for them): %s; the technical references say so\n",
+                     image.FilledSectors.size(), image.FilledSectors.size() == 1 ? "" : "s",
+                     BadSectorList(image.FilledSectors).c_str());
+    }
+}
+
 }  // namespace
 
 int RunBuild(const std::vector<std::string>& args) {
@@ -110,122 +278,11 @@ int RunBuild(const std::vector<std::string>& args) {
         std::fputs(BuildHelp, stdout);
         return ExitOk;
     }
-    const auto output = options.Value("output");
-    if (!output)
-        throw ToolError(ExitUsage, "kova build: -o OUT is required (see kova build --help)");
-    if (options.Operands().size() != 1)
-        throw ToolError(ExitUsage,
-                        "kova build: give exactly one diskette image (see kova build --help)");
-    const std::string diskPath = options.Operands()[0];
-
-    std::optional<DiskGeometry> geometry;
-    if (const auto text = options.Value("geometry")) {
-        geometry = ParseGeometry(*text);
-        if (!geometry)
-            throw ToolError(ExitUsage, "kova build: --geometry " + *text +
-                                           ": expected CxHxS or CxHxSxB, for example 80x2x18 "
-                                           "(1-255 cylinders, 1-2 heads, 1-63 sectors, "
-                                           "128-4096 bytes per sector)");
-    }
-    RefuseStandardInputTwice(options, diskPath, "kova build");
-    const std::optional<std::string> password = PasswordFromOptions(options, "kova build");
-
-    // Inputs first, so that every refusal comes before any work.
-    std::vector<std::string> inputs = {diskPath};
-    for (const char* name : {"label", "message", "references", "password-file", "messages"})
-        if (const auto path = options.Value(name)) inputs.push_back(*path);
-    DiskImageOptions imageOptions;
-    imageOptions.Geometry = geometry;
-    imageOptions.AllowBadSectors = options.Flag("allow-bad-sectors");
-    const DiskImage image = ReadDiskImage(diskPath, imageOptions);
-    const std::vector<uint8_t>& disk = image.Bytes;
-    const GeometryChoice& choice = image.Geometry;
-    std::vector<std::string> messages;
-    std::string messagesOrigin = "the default message set";
-    if (const auto path = options.Value("messages")) {
-        messages = ParseMessagesFile(ReadTextFile(*path), *path);
-        messagesOrigin = *path;
-    } else {
-        messages = DefaultMessages();
-    }
-    ValidateMessages(messages, messagesOrigin);
-    const auto textOf = [&](const char* name) {
-        const auto path = options.Value(name);
-        return path ? LoadLabelText(*path) : std::string();
-    };
-    const std::string label = textOf("label");
-    const std::string message = textOf("message");
-    std::string references = textOf("references");
-    if (!image.FilledSectors.empty())
-        references += (references.empty() ? "" : "\r\n\r\n") + FilledSectorsNote(image);
-    const auto stubOption = options.Value("stub");
-    const std::string stubPath = stubOption ? *stubOption : DefaultStubPath();
-    const PreparedStub stub = PrepareStub(stubPath);
-    inputs.push_back(stubPath);
-    const std::vector<FileIdentity> inputIdentities = InputIdentities(inputs);
-
-    const image::DeviceParams params = image::MakeDeviceParams(choice.Fields);
-    uint8_t inverse[256];
-    std::string checkText;
-    if (password) {
-        uint8_t table[256];
-        DeriveTable(*password, stub, params, table);
-        image::InvertTable(table, inverse);
-        uint8_t check[image::MaxPasswordLength + 1];
-        const std::size_t length = image::MakeCheckText(password->c_str(), table, check);
-        checkText.assign(reinterpret_cast<const char*>(check), length);
-    }
-
-    RecordStreamWriter records;
-    records.TextRecord(image::MessageTableRecord, messages, messagesOrigin);
-    records.TextRecord(image::LabelRecordType, {label, message, references, checkText},
-                       "the label, message and references texts");
-    records.SectorData(disk.data(), disk.size(), password ? inverse : nullptr);
-    const std::vector<uint8_t> stream = DeflateRaw(records.Bytes());
-
-    uint8_t header[image::ImageHeaderSize];
-    encoding::ByteWriter w(header);
-    for (const uint8_t b : params.Bytes) w.U8(b);
-    w.U16(image::ChecksumOf(disk.data(), disk.size()));
-    w.U32(static_cast<uint32_t>(stream.size()));
-
-    Trailer trailer;
-    trailer.Flags = static_cast<uint8_t>((password ? TrailerProtected : 0) |
-                                         (static_cast<uint8_t>(choice.Source) << 1));
-    trailer.RecordStreamLength = static_cast<uint32_t>(records.Bytes().size());
-    trailer.BuildTime = BuildTime();
-    trailer.DeflateLevel = StrongestDeflateLevel;
-    trailer.Identification = IdentificationText();
-    const auto trailerBytes = PackTrailer(trailer);
-
-    OutputFile out(*output, {.Executable = true, .Inputs = inputIdentities});
-    out.Write(stub.Prefix.data(), stub.Prefix.size());
-    out.Write(header, sizeof header);
-    out.Write(stream.data(), stream.size());
-    out.Write(trailerBytes.data(), trailerBytes.size());
-    out.Commit();
-
-    if (!options.Flag("quiet") && *output != "-") {
-        const uint64_t total =
-            stub.Prefix.size() + sizeof header + stream.size() + trailerBytes.size();
-        std::printf("kova: wrote %s (%s bytes): %s diskette, %s bytes in a %s-byte stream%s\n",
-                    output->c_str(), Thousands(total).c_str(),
-                    DisketteKindName(choice.Fields).c_str(), Thousands(disk.size()).c_str(),
-                    Thousands(stream.size()).c_str(), password ? ", password protected" : "");
-        if (!choice.Note.empty())
-            std::printf("kova: geometry from the image's size: %s\n", choice.Note.c_str());
-        if (image.IsArchive)
-            std::printf("kova: %s is a %s archive; geometry from its tracks\n", diskPath.c_str(),
-                        image.Format.c_str());
-    }
-    if (!image.FilledSectors.empty()) {
-        // Said even with --quiet: the diskette is not the one archived.
-        std::fprintf(stderr,
-                     "kova: warning: %zu sector%s filled with \"BAD SECTOR\" (the archive "
-                     "holds no good data for them): %s; the technical references say so\n",
-                     image.FilledSectors.size(), image.FilledSectors.size() == 1 ? "" : "s",
-                     BadSectorList(image.FilledSectors).c_str());
-    }
+    const BuildRequest request = BuildRequestFrom(options);
+    const BuildInputs inputs = ReadBuildInputs(request);
+    const BuiltFile file = MakeSelfRestoringFile(request, inputs);
+    WriteBuiltFile(request, inputs, file);
+    ReportBuild(request, inputs, file);
     return ExitOk;
 }
 

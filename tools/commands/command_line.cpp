@@ -36,24 +36,21 @@ ParsedOptions ParseOptions(const std::string& command, const std::vector<std::st
             }
         } else {
             const auto it = rules.Short.find(arg[1]);
-            if (it == rules.Short.end())
-                throw ToolError(ExitUsage, command + ": unknown option " + arg + hint);
+            if (it == rules.Short.end()) throw ToolError(ExitUsage, "unknown option " + arg + hint);
             name = it->second;
             if (arg.size() > 2) inlineValue = arg.substr(2);
         }
         if (rules.Flags.count(name)) {
-            if (inlineValue)
-                throw ToolError(ExitUsage, command + ": --" + name + " takes no value" + hint);
+            if (inlineValue) throw ToolError(ExitUsage, "--" + name + " takes no value" + hint);
             parsed.flags_.insert(name);
             continue;
         }
         if (!rules.WithValue.count(name))
-            throw ToolError(ExitUsage, command + ": unknown option " + arg + hint);
-        if (parsed.values_.count(name))
-            throw ToolError(ExitUsage, command + ": --" + name + " is given twice");
+            throw ToolError(ExitUsage, "unknown option " + arg + hint);
+        if (parsed.values_.count(name)) throw ToolError(ExitUsage, "--" + name + " is given twice");
         if (!inlineValue) {
             if (i + 1 >= args.size())
-                throw ToolError(ExitUsage, command + ": --" + name + " needs a value" + hint);
+                throw ToolError(ExitUsage, "--" + name + " needs a value" + hint);
             inlineValue = args[++i];
         }
         parsed.values_[name] = *inlineValue;

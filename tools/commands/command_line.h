@@ -31,7 +31,7 @@ private:
 };
 
 // Throws ToolError(ExitUsage) for an unknown or repeated option or a missing
-// value; `command` names the command in the message ("kova build").
+// value; the message points to `command`'s help ("see kova build --help").
 ParsedOptions ParseOptions(const std::string& command, const std::vector<std::string>& args,
                            const OptionRules& rules);
 

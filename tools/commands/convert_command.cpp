@@ -55,7 +55,7 @@ struct ConvertRequest {
 
 ConvertRequest RequestFrom(const ParsedOptions& options) {
     if (options.Operands().size() != 2)
-        throw ToolError(ExitUsage, ConvertName + ": give IN and OUT (see kova convert --help)");
+        throw ToolError(ExitUsage, "give IN and OUT (see kova convert --help)");
     ConvertRequest request;
     request.In = options.Operands()[0];
     request.Out = options.Operands()[1];
@@ -100,29 +100,27 @@ void WriteOutput(const ConvertRequest& request, const DisketteSource& source) {
 
 void Report(const ConvertRequest& request, const DisketteSource& source) {
     if (request.Quiet || request.Out == "-") return;
-    const DiskGeometry g = GeometryOf(source);
+    const media::Geometry g = GeometryOf(source);
     std::string marked;
     if (!source.FilledSectors.empty() && request.Format->MarksBadSectors)
         marked = ", " + Counted(source.FilledSectors.size(), "sector", "sectors") + " marked bad";
     std::printf("kova: wrote %s (%s, %u cylinders, %u heads, %u sectors of %u bytes%s)\n",
-                request.Out.c_str(), std::string(request.Format->Title).c_str(), g.Cylinders,
-                g.Heads, g.SectorsPerTrack, g.BytesPerSector, marked.c_str());
+                request.Out.c_str(), std::string(request.Format->Title).c_str(), g.cylinders,
+                g.heads, g.sectorsPerTrack, g.bytesPerSector, marked.c_str());
 }
 
 // Any file kova reads; the bad sectors of an archive are filled here and the
 // output format decides (CheckFormatHolds) whether it may carry them.
 DisketteSource ReadConvertSource(const std::string& in, const ParsedOptions& options) {
-    RefuseStandardInputTwice(options, in, ConvertName);
+    RefuseStandardInputTwice(options, in);
     SourceSettings settings;
     settings.AllowBadSectors = true;
     if (const auto text = options.Value("geometry")) {
         settings.Geometry = ParseGeometry(*text);
         if (!settings.Geometry)
-            throw ToolError(ExitUsage, std::string(ConvertName) +
-                                           ": --geometry wants CxHxS or CxHxSxB, not '" + *text +
-                                           "'");
+            throw ToolError(ExitUsage, "--geometry wants CxHxS or CxHxSxB, not '" + *text + "'");
     }
-    settings.Password = [&options] { return PasswordFromOptions(options, ConvertName); };
+    settings.Password = [&options] { return PasswordFromOptions(options); };
     return LoadDisketteFile(in, settings);
 }
 

@@ -109,10 +109,10 @@ int RunCp(const std::vector<std::string>& args) {
         return ExitOk;
     }
     if (options.Operands().size() != 2)
-        throw ToolError(ExitUsage, "kova cp: give SOURCE:PATH and DEST (see kova cp --help)");
+        throw ToolError(ExitUsage, "give SOURCE:PATH and DEST (see kova cp --help)");
     const SourcePath from = SplitSourcePath(options.Operands()[0], "kova cp");
     std::string dest = options.Operands()[1];
-    const DisketteFiles files = ReadDisketteFiles(from.Source, options, "kova cp");
+    const DisketteFiles files = ReadDisketteFiles(from.Source, options);
     const auto place = FindFatPath(files.Tree, from.Path);
     if (!place)
         throw ToolError(ExitInput,
@@ -132,7 +132,7 @@ int RunCp(const std::vector<std::string>& args) {
         } else {
             if (dest == "-")
                 throw ToolError(ExitUsage,
-                                "kova cp: a directory cannot go to standard output; give a "
+                                "a directory cannot go to standard output; give a "
                                 "folder as DEST");
             if (place->Directory != 0 && IsFolder(dest))
                 dest = Joined(dest, files.Tree.Directories[place->Directory].Name);

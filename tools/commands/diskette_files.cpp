@@ -5,11 +5,10 @@
 
 namespace tools {
 
-DisketteFiles ReadDisketteFiles(const std::string& source, const ParsedOptions& options,
-                                const std::string& command) {
-    RefuseStandardInputTwice(options, source, command);
+DisketteFiles ReadDisketteFiles(const std::string& source, const ParsedOptions& options) {
+    RefuseStandardInputTwice(options, source);
     SourceSettings settings;
-    settings.Password = [&options, &command] { return PasswordFromOptions(options, command); };
+    settings.Password = [&options] { return PasswordFromOptions(options); };
     settings.Quiet = options.Flag("quiet");
     DisketteFiles files;
     files.Source = LoadDisketteSource(source, settings);
@@ -24,8 +23,8 @@ DisketteFiles ReadDisketteFiles(const std::string& source, const ParsedOptions& 
 SourcePath SplitSourcePath(const std::string& operand, const std::string& command) {
     const std::size_t colon = operand.rfind(':');
     if (colon == std::string::npos || colon == 0)
-        throw ToolError(ExitUsage, command + ": give SOURCE:PATH, not '" + operand + "' (see " +
-                                       command + " --help)");
+        throw ToolError(ExitUsage,
+                        "give SOURCE:PATH, not '" + operand + "' (see " + command + " --help)");
     return {operand.substr(0, colon), operand.substr(colon + 1)};
 }
 

@@ -18,8 +18,7 @@ struct DisketteFiles {
 // Reads SOURCE (a file or a drive; --password, --password-file, -q from
 // `options`) and its filesystem. Throws ToolError; a filesystem that is
 // missing or damaged ends with ExitInput, "SOURCE: damaged FAT filesystem: ...".
-DisketteFiles ReadDisketteFiles(const std::string& source, const ParsedOptions& options,
-                                const std::string& command);
+DisketteFiles ReadDisketteFiles(const std::string& source, const ParsedOptions& options);
 
 // SOURCE:PATH split at its last colon (a path inside a diskette holds none),
 // so that SOURCE may hold colons itself: "a:DOCS/X.TXT" is drive A:,

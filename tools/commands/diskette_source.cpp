@@ -46,10 +46,7 @@ DisketteSource FromSelfRestoringFile(std::vector<uint8_t> bytes, const std::stri
 
 }  // namespace
 
-DiskGeometry GeometryOf(const DisketteSource& source) {
-    const image::DeviceParamsFields& f = source.Fields;
-    return {f.Cylinders, f.Heads, f.SectorsPerTrack, f.BytesPerSector};
-}
+media::Geometry GeometryOf(const DisketteSource& source) { return GeometryOf(source.Fields); }
 
 bool NamesDrive(const std::string& source) {
     const bool letter = (source.size() == 1 || (source.size() == 2 && source[1] == ':')) &&

@@ -18,8 +18,8 @@
 namespace tools {
 
 struct SourceSettings {
-    std::optional<DiskGeometry> Geometry;  // --geometry, for a raw image
-    bool AllowBadSectors = false;          // an archive's bad sectors filled, not refused
+    std::optional<media::Geometry> Geometry;  // --geometry, for a raw image
+    bool AllowBadSectors = false;             // an archive's bad sectors filled, not refused
     // The password options, read only for a self-restoring file (prepared, or
     // nullopt: then it is asked on the terminal). May be empty.
     std::function<std::optional<std::string>()> Password;
@@ -40,7 +40,7 @@ struct DisketteSource {
 bool NamesDrive(const std::string& source);
 
 // The geometry of a source's diskette.
-DiskGeometry GeometryOf(const DisketteSource& source);
+media::Geometry GeometryOf(const DisketteSource& source);
 
 // A file SOURCE ("-": standard input). Throws ToolError: ExitInput for a file
 // that cannot be read or used, ExitDamaged for a damaged self-restoring file,

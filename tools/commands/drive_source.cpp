@@ -34,15 +34,15 @@ DriveImage ReadWholeDrive(const std::string& operand, bool quiet) {
                             " could not be read (kova read -o IMAGE keeps what can be read)");
     if (r.WrongFormat)
         throw ToolError(ExitDrive, target.Describe + ": the first " +
-                                       std::to_string(kDeadTracksForWrongFormat) +
+                                       std::to_string(DeadTracksForWrongFormat) +
                                        " tracks gave not one readable sector: the diskette is in "
                                        "another format");
     image.Bytes = std::move(read.Bytes);
     const media::Geometry& g = r.Geometry;
     image.Fields.Cylinders = g.cylinders;
-    image.Fields.Heads = g.heads;
-    image.Fields.SectorsPerTrack = g.sectorsPerTrack;
-    image.Fields.BytesPerSector = g.bytesPerSector;
+    image.Fields.Bpb.heads = g.heads;
+    image.Fields.Bpb.sectorsPerTrack = g.sectorsPerTrack;
+    image.Fields.Bpb.bytesPerSector = g.bytesPerSector;
     return image;
 }
 

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "image/device_params.h"
 #include "platform/media/drive.h"
 #include "platform/media/drive_table.h"
 #include "tools/commands/command_line.h"
@@ -56,12 +55,7 @@ void Examine(media::Drive& drive, DriveRow& row) {
         row.WriteProtected = protect == 0 && writeProtected;
         if (code == 0) {
             row.Format = medium.geometry();
-            image::DeviceParamsFields f;
-            f.BytesPerSector = row.Format->bytesPerSector;
-            f.SectorsPerTrack = row.Format->sectorsPerTrack;
-            f.Heads = row.Format->heads;
-            f.Cylinders = row.Format->cylinders;
-            row.FormatName = DisketteKindName(f);
+            row.FormatName = DisketteKindName(*row.Format);
         }
         drive.Close();
     }
@@ -153,7 +147,7 @@ int RunDrives(const std::vector<std::string>& args) {
         return ExitOk;
     }
     if (!options.Operands().empty())
-        throw ToolError(ExitUsage, "kova drives: takes no operands (see kova drives --help)");
+        throw ToolError(ExitUsage, "takes no operands (see kova drives --help)");
     const std::vector<DriveRow> rows = ListDrives();
     if (options.Flag("json")) {
         PrintJson(rows);
@@ -161,11 +155,7 @@ int RunDrives(const std::vector<std::string>& args) {
     }
     for (const DriveRow& row : rows) {
         std::string format = row.Format ? row.FormatName : "-";
-        if (row.Format)
-            format += " (" + std::to_string(row.Format->cylinders) + "x" +
-                      std::to_string(row.Format->heads) + "x" +
-                      std::to_string(row.Format->sectorsPerTrack) + "x" +
-                      std::to_string(row.Format->bytesPerSector) + ")";
+        if (row.Format) format += " (" + GeometryText(*row.Format) + ")";
         std::printf("%c:  %-8s %-24s %-16s %s\n", row.Letter, row.Backend.c_str(),
                     row.Target.empty() ? "-" : TerminalSafe(row.Target).c_str(),
                     row.State.empty() ? "-" : row.State.c_str(), format.c_str());

@@ -48,16 +48,15 @@ struct ExtractRequest {
 
 ExtractRequest RequestFrom(const ParsedOptions& options) {
     if (options.Operands().size() != 2)
-        throw ToolError(ExitUsage,
-                        ExtractName + ": give FILE and OUT.img (see kova extract --help)");
+        throw ToolError(ExitUsage, "give FILE and OUT.img (see kova extract --help)");
     ExtractRequest request;
     request.Out = options.Operands()[1];
     request.Format =
         &ChooseImageFormat(options.Value("format"), "", &RawImageFormat(), ExtractName);
     request.Quiet = options.Flag("quiet");
     request.Read.Path = options.Operands()[0];
-    RefuseStandardInputTwice(options, request.Read.Path, ExtractName);
-    request.Read.Password = PasswordFromOptions(options, ExtractName);
+    RefuseStandardInputTwice(options, request.Read.Path);
+    request.Read.Password = PasswordFromOptions(options);
     return request;
 }
 
@@ -87,8 +86,7 @@ ImageReport Extract(ExtractRequest& request, OutputFile& out) {
     const ImageReport report = ReadSelfRestoringFile(request.Read);
     CheckChecksum(report, path);
     if (!request.Format->IsRaw()) {
-        const auto& f = report.Fields;
-        const DiskGeometry geometry{f.Cylinders, f.Heads, f.SectorsPerTrack, f.BytesPerSector};
+        const media::Geometry geometry = GeometryOf(report.Fields);
         if (const auto why = WhyFormatCannotHold(*request.Format, geometry))
             throw ToolError(ExitInput, path + " cannot go into " + request.Out + ": " + *why);
         const std::vector<uint8_t> file = MakeArchiveFile(disk, geometry, *request.Format, {});
@@ -102,7 +100,7 @@ void Report(const ExtractRequest& request, const ImageReport& report) {
     std::printf("kova: wrote %s (%u tracks, %llu bytes, checksum 0x%04X)\n", request.Out.c_str(),
                 report.Tracks,
                 static_cast<unsigned long long>(report.Tracks) *
-                    (report.Fields.BytesPerSector * report.Fields.SectorsPerTrack),
+                    (report.Fields.Bpb.bytesPerSector * report.Fields.Bpb.sectorsPerTrack),
                 report.ComputedChecksum);
 }
 

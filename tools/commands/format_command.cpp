@@ -52,18 +52,6 @@ struct FormatChoice {
     std::string Name;  // "1.44M", or "80x2x21x512" for a geometry of no standard format
 };
 
-std::string GeometryText(const media::Geometry& g) {
-    return std::to_string(g.cylinders) + "x" + std::to_string(g.heads) + "x" +
-           std::to_string(g.sectorsPerTrack) + "x" + std::to_string(g.bytesPerSector);
-}
-
-std::string KnownFormatNames() {
-    std::string names;
-    for (const media::StandardFormat& f : media::StandardFormats())
-        names += (names.empty() ? "" : ", ") + std::string(media::FormatName(f));
-    return names;
-}
-
 // The standard format's own parameters (those DOS FORMAT writes), or ones chosen
 // the same way for any other geometry.
 FormatChoice ChoiceFor(const media::Geometry& g) {
@@ -81,15 +69,15 @@ FormatChoice ChooseFormat(const ParsedOptions& options, const DriveTarget& targe
         const media::StandardFormat* f = media::FormatByName(*name);
         if (!f)
             throw ToolError(ExitUsage, "no diskette format is called '" + *name +
-                                           "' (the formats: " + KnownFormatNames() + ")");
+                                           "' (the formats: " + media::FormatNameList() + ")");
         return ChoiceFor(f->geometry);
     }
     if (geometry) {
-        const std::optional<DiskGeometry> g = ParseGeometry(*geometry);
+        const std::optional<media::Geometry> g = ParseGeometry(*geometry);
         if (!g)
             throw ToolError(ExitUsage,
                             "--geometry wants CxHxS or CxHxSxB, not '" + *geometry + "'");
-        return ChoiceFor({g->BytesPerSector, g->SectorsPerTrack, g->Heads, g->Cylinders});
+        return ChoiceFor(*g);
     }
     media::DriveParams defaults;
     if (const media::Code code = target.Drive->GetDefaultParams(defaults))
@@ -151,7 +139,7 @@ void RequireFormattable(const DriveTarget& target, const std::string& operand,
     if (virtualDiskette && !media::FormatBySize(choice.Geometry.TotalBytes()))
         throw ToolError(ExitDrive, target.Describe +
                                        ": a virtual diskette holds a standard format (" +
-                                       KnownFormatNames() + "), not " + choice.Name);
+                                       media::FormatNameList() + "), not " + choice.Name);
 }
 
 // "1234-ABCD" or "1234ABCD".
@@ -199,19 +187,12 @@ DosMoment FormatMoment() {
 
 image::DeviceParamsFields FieldsFor(const encoding::Bpb& b, const media::Geometry& g) {
     image::DeviceParamsFields f;
-    f.BytesPerSector = b.bytesPerSector;
-    f.SectorsPerCluster = b.sectorsPerCluster;
-    f.ReservedSectors = b.reservedSectors;
-    f.FatCount = b.fatCount;
-    f.RootEntries = b.rootEntries;
-    f.TotalSectors = b.totalSectors;
-    f.MediaDescriptor = b.mediaDescriptor;
-    f.SectorsPerFat = b.sectorsPerFat;
-    f.SectorsPerTrack = g.sectorsPerTrack;
-    f.Heads = g.heads;
-    f.LargeTotalSectors = b.largeTotalSectors;
+    f.Bpb = b;
+    f.Bpb.sectorsPerTrack = g.sectorsPerTrack;
+    f.Bpb.heads = g.heads;
+    f.Bpb.hiddenSectors = 0;
     f.Cylinders = g.cylinders;
-    f.DeviceType = DeviceTypeFor(g.cylinders, g.sectorsPerTrack);
+    f.DeviceType = static_cast<uint8_t>(media::DeviceTypeFor(g));
     f.DeviceAttributes = DisketteDriveAttributes;
     return f;
 }

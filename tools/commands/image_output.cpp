@@ -9,14 +9,13 @@ const ImageFormat& ChooseImageFormat(const std::optional<std::string>& option,
                                      const std::string& command) {
     if (option) {
         if (const ImageFormat* format = FindImageFormat(*option)) return *format;
-        throw ToolError(ExitUsage, command + ": --format " + *option + ": expected one of " +
+        throw ToolError(ExitUsage, "--format " + *option + ": expected one of " +
                                        ImageFormatNames() + " (see " + command + " --help)");
     }
     if (const ImageFormat* format = ImageFormatOfPath(outPath)) return *format;
     if (fallback) return *fallback;
-    throw ToolError(ExitUsage, command + ": the name " + outPath +
-                                   " says no format: give --format (one of " + ImageFormatNames() +
-                                   ")");
+    throw ToolError(ExitUsage, "the name " + outPath + " says no format: give --format (one of " +
+                                   ImageFormatNames() + ")");
 }
 
 std::string ImageFormatTable() {

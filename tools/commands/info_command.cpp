@@ -144,10 +144,10 @@ void WriteHeaderJson(JsonWriter& json, const ImageReport& r) {
         json.BeginObject();
         json.Key("kind").String(DisketteKindName(f));
         json.Key("cylinders").Number(f.Cylinders);
-        json.Key("heads").Number(f.Heads);
-        json.Key("sectorsPerTrack").Number(f.SectorsPerTrack);
-        json.Key("bytesPerSector").Number(f.BytesPerSector);
-        json.Key("totalSectors").Number(f.TotalSectors);
+        json.Key("heads").Number(f.Bpb.heads);
+        json.Key("sectorsPerTrack").Number(f.Bpb.sectorsPerTrack);
+        json.Key("bytesPerSector").Number(f.Bpb.bytesPerSector);
+        json.Key("totalSectors").Number(f.Bpb.totalSectors);
         json.Key("imageBytes").Number(r.ImageBytes);
         json.Key("tracks");
         Reached(r, ReadStage::Stream) ? json.Number(r.Tracks) : json.Null();
@@ -160,14 +160,14 @@ void WriteHeaderJson(JsonWriter& json, const ImageReport& r) {
         json.BeginObject();
         json.Key("deviceType").Number(f.DeviceType);
         json.Key("attributes").Number(f.DeviceAttributes);
-        json.Key("mediaDescriptor").Number(f.MediaDescriptor);
-        json.Key("sectorsPerCluster").Number(f.SectorsPerCluster);
-        json.Key("reservedSectors").Number(f.ReservedSectors);
-        json.Key("fatCount").Number(f.FatCount);
-        json.Key("sectorsPerFat").Number(f.SectorsPerFat);
-        json.Key("rootEntries").Number(f.RootEntries);
-        json.Key("hiddenSectors").Number(f.HiddenSectors);
-        json.Key("largeTotalSectors").Number(f.LargeTotalSectors);
+        json.Key("mediaDescriptor").Number(f.Bpb.mediaDescriptor);
+        json.Key("sectorsPerCluster").Number(f.Bpb.sectorsPerCluster);
+        json.Key("reservedSectors").Number(f.Bpb.reservedSectors);
+        json.Key("fatCount").Number(f.Bpb.fatCount);
+        json.Key("sectorsPerFat").Number(f.Bpb.sectorsPerFat);
+        json.Key("rootEntries").Number(f.Bpb.rootEntries);
+        json.Key("hiddenSectors").Number(f.Bpb.hiddenSectors);
+        json.Key("largeTotalSectors").Number(f.Bpb.largeTotalSectors);
         json.EndObject();
     } else {
         json.Null();
@@ -282,18 +282,18 @@ void PrintHeader(const ImageReport& r) {
     const auto& f = r.Fields;
     std::printf("Diskette:          %s, %s, %s, %s of %u bytes\n", DisketteKindName(f).c_str(),
                 Counted(f.Cylinders, "cylinder", "cylinders").c_str(),
-                Counted(f.Heads, "head", "heads").c_str(),
-                Counted(f.SectorsPerTrack, "sector", "sectors").c_str(), f.BytesPerSector);
+                Counted(f.Bpb.heads, "head", "heads").c_str(),
+                Counted(f.Bpb.sectorsPerTrack, "sector", "sectors").c_str(), f.Bpb.bytesPerSector);
     std::printf("Image size:        %u bytes (%s)\n", r.ImageBytes,
-                Counted(f.TotalSectors, "sector", "sectors").c_str());
+                Counted(f.Bpb.totalSectors, "sector", "sectors").c_str());
     std::printf(
         "Device parameters: type %u, attributes 0x%04X, media 0x%02X, %s per cluster, %u "
         "reserved, %s of %s, %s\n",
-        f.DeviceType, f.DeviceAttributes, f.MediaDescriptor,
-        Counted(f.SectorsPerCluster, "sector", "sectors").c_str(), f.ReservedSectors,
-        Counted(f.FatCount, "FAT", "FATs").c_str(),
-        Counted(f.SectorsPerFat, "sector", "sectors").c_str(),
-        Counted(f.RootEntries, "root entry", "root entries").c_str());
+        f.DeviceType, f.DeviceAttributes, f.Bpb.mediaDescriptor,
+        Counted(f.Bpb.sectorsPerCluster, "sector", "sectors").c_str(), f.Bpb.reservedSectors,
+        Counted(f.Bpb.fatCount, "FAT", "FATs").c_str(),
+        Counted(f.Bpb.sectorsPerFat, "sector", "sectors").c_str(),
+        Counted(f.Bpb.rootEntries, "root entry", "root entries").c_str());
     const unsigned streamOffset = static_cast<unsigned>(r.ImageOffset + image::ImageHeaderSize);
     std::printf("Stream:            %u bytes at 0x%X (%u), %.1f%% of the diskette\n",
                 r.StreamLength, streamOffset, streamOffset,
@@ -313,7 +313,7 @@ void PrintContent(const ImageReport& r, const std::optional<FatSummary>& filesys
     if (r.Label.empty()) std::printf("Texts:             not read\n");
     for (std::size_t i = 0; i < r.Label.size(); ++i) PrintText(headings[i], r.Label[i]);
     std::printf("Stored checksum:   0x%04X\n", r.StoredChecksum);
-    const uint32_t expected = uint32_t{r.Fields.Cylinders} * r.Fields.Heads;
+    const uint32_t expected = uint32_t{r.Fields.Cylinders} * r.Fields.Bpb.heads;
     if (r.Reached != ReadStage::Whole) {
         std::printf("Tracks:            %u of %u read\n", r.Tracks, expected);
         std::printf("Checksum check:    not done: reading stopped before the end\n");
@@ -392,16 +392,16 @@ struct InfoRequest {
 
 InfoRequest ParseInfoOptions(const ParsedOptions& options) {
     if (options.Operands().size() != 1)
-        throw ToolError(ExitUsage, "kova info: give exactly one FILE (see kova info --help)");
+        throw ToolError(ExitUsage, "give exactly one FILE (see kova info --help)");
     InfoRequest info;
     info.AsJson = options.Flag("json");
     info.MessagesOnly = options.Flag("messages");
     if (info.AsJson && info.MessagesOnly)
-        throw ToolError(ExitUsage, "kova info: give --messages or --json, not both");
+        throw ToolError(ExitUsage, "give --messages or --json, not both");
     info.Read.Path = options.Operands()[0];
     info.Read.RestorerParts = true;
-    RefuseStandardInputTwice(options, info.Read.Path, "kova info");
-    info.Read.Password = PasswordFromOptions(options, "kova info");
+    RefuseStandardInputTwice(options, info.Read.Path);
+    info.Read.Password = PasswordFromOptions(options);
     return info;
 }
 

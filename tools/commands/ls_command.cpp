@@ -193,9 +193,8 @@ int RunLs(const std::vector<std::string>& args) {
     }
     const auto& operands = options.Operands();
     if (operands.empty() || operands.size() > 2)
-        throw ToolError(ExitUsage,
-                        "kova ls: give SOURCE and at most one PATH (see kova ls --help)");
-    const DisketteFiles files = ReadDisketteFiles(operands[0], options, "kova ls");
+        throw ToolError(ExitUsage, "give SOURCE and at most one PATH (see kova ls --help)");
+    const DisketteFiles files = ReadDisketteFiles(operands[0], options);
     const Selection selection =
         Select(files.Tree, files.Source.Name, operands.size() == 2 ? operands[1] : "");
     if (options.Flag("json")) PrintJson(files.Tree, selection, operands[0]);

@@ -6,12 +6,10 @@
 
 namespace tools {
 
-std::optional<std::string> PasswordFromOptions(const ParsedOptions& options,
-                                               const std::string& command) {
+std::optional<std::string> PasswordFromOptions(const ParsedOptions& options) {
     const auto given = options.Value("password");
     const auto file = options.Value("password-file");
-    if (given && file)
-        throw ToolError(ExitUsage, command + ": give --password or --password-file, not both");
+    if (given && file) throw ToolError(ExitUsage, "give --password or --password-file, not both");
     if (given) return PreparePassword(*given);
     if (file) return PreparePassword(ReadPasswordFile(*file));
     return std::nullopt;
@@ -24,12 +22,11 @@ std::optional<std::string> AskPasswordFor(const std::string& file) {
     return PreparePassword(*typed);
 }
 
-void RefuseStandardInputTwice(const ParsedOptions& options, const std::string& input,
-                              const std::string& command) {
+void RefuseStandardInputTwice(const ParsedOptions& options, const std::string& input) {
     if (input == "-" && options.Value("password-file") == "-")
-        throw ToolError(ExitUsage, command +
-                                       ": standard input cannot give both the file and "
-                                       "the password; put the password in a file");
+        throw ToolError(ExitUsage,
+                        "standard input cannot give both the file and the password; put the "
+                        "password in a file");
 }
 
 }  // namespace tools

@@ -10,8 +10,7 @@ namespace tools {
 
 // The prepared password (code page 850, upper case) from either option, or
 // nullopt when neither is given. Throws ToolError(ExitUsage) when both are.
-std::optional<std::string> PasswordFromOptions(const ParsedOptions& options,
-                                               const std::string& command);
+std::optional<std::string> PasswordFromOptions(const ParsedOptions& options);
 
 // Asks for the password of `file` on the terminal (prepared as the options'
 // are), for a command that needs it and was given neither option; nullopt
@@ -20,7 +19,6 @@ std::optional<std::string> AskPasswordFor(const std::string& file);
 
 // Refuses --password-file - when the command also reads `input` from
 // standard input: one stream cannot give both.
-void RefuseStandardInputTwice(const ParsedOptions& options, const std::string& input,
-                              const std::string& command);
+void RefuseStandardInputTwice(const ParsedOptions& options, const std::string& input);
 
 }  // namespace tools

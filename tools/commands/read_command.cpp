@@ -91,7 +91,7 @@ void ParseRescueOptions(const ParsedOptions& options, ReadSettings& settings) {
     unsigned long n = 0;
     if (const auto text = options.Value("retries")) {
         if (!ParseNumber(*text, LargestRetries, n))
-            throw ToolError(ExitUsage, "kova read: --retries wants a number from 0 to " +
+            throw ToolError(ExitUsage, "--retries wants a number from 0 to " +
                                            std::to_string(LargestRetries) + ", not '" + *text +
                                            "'");
         settings.TrackRetries = settings.SectorRetries = static_cast<int>(n);
@@ -99,12 +99,12 @@ void ParseRescueOptions(const ParsedOptions& options, ReadSettings& settings) {
     if (const auto text = options.Value("cylinders")) {
         settings.Cylinders = ParseCylinders(*text);
         if (!settings.Cylinders)
-            throw ToolError(
-                ExitUsage, "kova read: --cylinders wants A-B (A not above B), not '" + *text + "'");
+            throw ToolError(ExitUsage,
+                            "--cylinders wants A-B (A not above B), not '" + *text + "'");
     }
     if (const auto text = options.Value("heads")) {
         if (!ParseNumber(*text, 1, n))
-            throw ToolError(ExitUsage, "kova read: --heads wants 0 or 1, not '" + *text + "'");
+            throw ToolError(ExitUsage, "--heads wants 0 or 1, not '" + *text + "'");
         settings.Head = static_cast<uint16_t>(n);
     }
     settings.KeepGoing = options.Flag("keep-going");
@@ -120,7 +120,7 @@ std::optional<ReadRequest> ParseReadRequest(const std::vector<std::string>& args
     if (options.Flag("help")) return std::nullopt;
     const auto outPath = options.Value("output");
     if (options.Operands().size() != 1 || !outPath)
-        throw ToolError(ExitUsage, "kova read: give DRIVE and -o IMAGE (see kova read --help)");
+        throw ToolError(ExitUsage, "give DRIVE and -o IMAGE (see kova read --help)");
     ReadRequest request;
     request.Drive = options.Operands()[0];
     request.ImagePath = *outPath;
@@ -131,10 +131,8 @@ std::optional<ReadRequest> ParseReadRequest(const std::vector<std::string>& args
     if (const auto text = options.Value("geometry")) {
         const auto g = ParseGeometry(*text);
         if (!g)
-            throw ToolError(ExitUsage,
-                            "kova read: --geometry wants CxHxS or CxHxSxB, not '" + *text + "'");
-        request.Settings.Geometry =
-            media::Geometry{g->BytesPerSector, g->SectorsPerTrack, g->Heads, g->Cylinders};
+            throw ToolError(ExitUsage, "--geometry wants CxHxS or CxHxSxB, not '" + *text + "'");
+        request.Settings.Geometry = *g;
     }
     ParseRescueOptions(options, request.Settings);
     return request;
@@ -204,7 +202,7 @@ public:
                          "kova: %s: the first %u tracks gave not one readable sector: the "
                          "diskette is not in the format %s (give --geometry, or --keep-going "
                          "to read on); %s\n",
-                         target_.Describe.c_str(), kDeadTracksForWrongFormat,
+                         target_.Describe.c_str(), DeadTracksForWrongFormat,
                          FormatText(r.Geometry).c_str(), WhatIsLeft().c_str());
             return ExitDrive;
         }
@@ -221,10 +219,10 @@ private:
     void Prepare(const media::Geometry& g, RescueImage& image) {
         const ReadSettings& s = request_.Settings;
         if (s.Cylinders && s.Cylinders->Last >= g.cylinders)
-            throw ToolError(ExitUsage, "kova read: --cylinders: the diskette has cylinders 0 to " +
+            throw ToolError(ExitUsage, "--cylinders: the diskette has cylinders 0 to " +
                                            std::to_string(g.cylinders - 1));
         if (s.Head && *s.Head >= g.heads)
-            throw ToolError(ExitUsage, "kova read: --heads: the diskette has only head 0");
+            throw ToolError(ExitUsage, "--heads: the diskette has only head 0");
         geometry_ = g;
         const uint64_t sectors = g.TotalBytes() / g.bytesPerSector;
         if (!files_ || !files_->Map()) {

@@ -57,46 +57,40 @@ std::string TrackName(const TrackAddress& t) {
     return "cylinder " + std::to_string(t.Cylinder) + " head " + std::to_string(t.Head);
 }
 
-}  // namespace
-
-int WriteImageToDrive(const WriteRequest& request) {
-    const image::DeviceParamsFields& f = request.Fields;
-    const uint64_t expected =
-        uint64_t{f.Cylinders} * f.Heads * f.SectorsPerTrack * f.BytesPerSector;
+void RequireImageOfItsGeometry(const WriteRequest& request) {
+    const uint64_t expected = GeometryOf(request.Fields).TotalBytes();
     if (expected == 0 || expected != request.Image.size())
         throw ToolError(ExitInput, request.SourceName + ": the image holds " +
                                        std::to_string(request.Image.size()) +
                                        " bytes, its geometry " + std::to_string(expected));
-    const DriveTarget target = OpenDriveTarget(request.Drive);
-    RequireDisketteDrive(target);
+}
 
-    ProgressLine line("writing");
-    InterruptFlag interrupt;
-    const WriteProgressFn progress = [&](const WriteProgress& p) {
-        if (!request.Quiet)
-            line.Show(p.TracksDone, p.Tracks, p.Retries, p.Formatting ? "formatting" : "");
-    };
-    const WriteOutcome outcome = WriteDiskette(*target.Drive, request.Image, f, request.Settings,
-                                               progress, interrupt.Flag());
-    line.Finish();
+// What stopped the write: the drive before the first track, or a track.
+int ReportStop(const DriveTarget& target, const WriteOutcome& outcome) {
+    const bool beforeFirstTrack =
+        outcome.Progress.TracksDone == 0 && outcome.StoppedAt.Cylinder == 0 &&
+        outcome.StoppedAt.Head == 0 && outcome.Stop != media::code::kSectorNotFound &&
+        outcome.Stop != media::code::kReadFault && outcome.Stop != media::code::kGeneralFailure;
+    if (beforeFirstTrack)
+        std::fprintf(stderr, "kova: %s: %s\n", target.Describe.c_str(),
+                     DriveStopText(*target.Drive, outcome.Stop).c_str());
+    else
+        std::fprintf(stderr, "kova: %s: stopped at %s: %s\n", target.Describe.c_str(),
+                     TrackName(outcome.StoppedAt).c_str(),
+                     DriveStopText(*target.Drive, outcome.Stop).c_str());
+    return ExitDrive;
+}
 
+// The outcome on standard error (and the summary on standard output); the
+// exit code it ends with.
+int ReportWrite(const WriteRequest& request, const DriveTarget& target,
+                const WriteOutcome& outcome) {
     if (outcome.Interrupted) {
         std::fprintf(stderr, "kova: interrupted before %s: the diskette in %s is incomplete\n",
                      TrackName(outcome.StoppedAt).c_str(), target.Describe.c_str());
         return ExitInterrupted;
     }
-    if (outcome.Stop) {
-        if (outcome.Progress.TracksDone == 0 && outcome.StoppedAt.Cylinder == 0 &&
-            outcome.StoppedAt.Head == 0 && outcome.Stop != media::code::kSectorNotFound &&
-            outcome.Stop != media::code::kReadFault && outcome.Stop != media::code::kGeneralFailure)
-            std::fprintf(stderr, "kova: %s: %s\n", target.Describe.c_str(),
-                         DriveStopText(*target.Drive, outcome.Stop).c_str());
-        else
-            std::fprintf(stderr, "kova: %s: stopped at %s: %s\n", target.Describe.c_str(),
-                         TrackName(outcome.StoppedAt).c_str(),
-                         DriveStopText(*target.Drive, outcome.Stop).c_str());
-        return ExitDrive;
-    }
+    if (outcome.Stop) return ReportStop(target, outcome);
     for (const TrackAddress& t : outcome.GivenUp)
         std::fprintf(stderr, "kova: %s: %s given up after three passes: %s\n",
                      target.Describe.c_str(), TrackName(t).c_str(), DriveCodeText(t.Code).c_str());
@@ -121,6 +115,46 @@ int WriteImageToDrive(const WriteRequest& request) {
     return ExitOk;
 }
 
+WriteRequest WriteRequestFrom(const ParsedOptions& options) {
+    if (options.Operands().size() != 2)
+        throw ToolError(ExitUsage, "give SOURCE and DRIVE (see kova write --help)");
+    WriteRequest request;
+    request.SourceName = options.Operands()[0];
+    request.Drive = options.Operands()[1];
+    request.Settings.FormatAll = options.Flag("format");
+    request.Settings.Verify = !options.Flag("no-verify");
+    request.Quiet = options.Flag("quiet");
+    return request;
+}
+
+std::optional<media::Geometry> GeometryOption(const ParsedOptions& options) {
+    const auto text = options.Value("geometry");
+    if (!text) return std::nullopt;
+    const std::optional<media::Geometry> geometry = ParseGeometry(*text);
+    if (!geometry)
+        throw ToolError(ExitUsage, "--geometry wants CxHxS or CxHxSxB, not '" + *text + "'");
+    return geometry;
+}
+
+}  // namespace
+
+int WriteImageToDrive(const WriteRequest& request) {
+    RequireImageOfItsGeometry(request);
+    const DriveTarget target = OpenDriveTarget(request.Drive);
+    RequireDisketteDrive(target);
+
+    ProgressLine line("writing");
+    InterruptFlag interrupt;
+    const WriteProgressFn progress = [&](const WriteProgress& p) {
+        if (!request.Quiet)
+            line.Show(p.TracksDone, p.Tracks, p.Retries, p.Formatting ? "formatting" : "");
+    };
+    const WriteOutcome outcome = WriteDiskette(*target.Drive, request.Image, request.Fields,
+                                               request.Settings, progress, interrupt.Flag());
+    line.Finish();
+    return ReportWrite(request, target, outcome);
+}
+
 int RunWrite(const std::vector<std::string>& args) {
     OptionRules rules;
     rules.WithValue = {"password", "password-file", "geometry"};
@@ -131,27 +165,12 @@ int RunWrite(const std::vector<std::string>& args) {
         std::fputs(WriteHelp, stdout);
         return ExitOk;
     }
-    if (options.Operands().size() != 2)
-        throw ToolError(ExitUsage, "kova write: give SOURCE and DRIVE (see kova write --help)");
-
-    WriteRequest request;
-    request.SourceName = options.Operands()[0];
-    request.Drive = options.Operands()[1];
-    request.Settings.FormatAll = options.Flag("format");
-    request.Settings.Verify = !options.Flag("no-verify");
-    request.Quiet = options.Flag("quiet");
-    std::optional<DiskGeometry> geometry;
-    if (const auto text = options.Value("geometry")) {
-        geometry = ParseGeometry(*text);
-        if (!geometry)
-            throw ToolError(ExitUsage,
-                            "kova write: --geometry wants CxHxS or CxHxSxB, not '" + *text + "'");
-    }
+    WriteRequest request = WriteRequestFrom(options);
 
     SourceSettings settings;
-    settings.Geometry = geometry;
+    settings.Geometry = GeometryOption(options);
     settings.AllowBadSectors = options.Flag("allow-bad-sectors");
-    settings.Password = [&options] { return PasswordFromOptions(options, "kova write"); };
+    settings.Password = [&options] { return PasswordFromOptions(options); };
     DisketteSource source = LoadDisketteFile(request.SourceName, settings);
     if (!source.FilledSectors.empty())
         std::fprintf(stderr,

@@ -18,7 +18,7 @@ bool EndsTheRun(media::Code code) {
 }
 
 void Fill(std::span<uint8_t> sector) {
-    for (std::size_t i = 0; i < sector.size(); ++i) sector[i] = kUnreadableFill[i % 16];
+    for (std::size_t i = 0; i < sector.size(); ++i) sector[i] = UnreadableFill[i % 16];
 }
 
 // The geometry the boot sector describes, when it holds one that differs from
@@ -30,8 +30,7 @@ std::optional<media::Geometry> BootSectorChoice(media::Drive& drive, const media
     std::string why;
     const auto fields = BootSectorGeometry(sector, why);
     if (!fields) return std::nullopt;
-    const media::Geometry described{fields->BytesPerSector, fields->SectorsPerTrack, fields->Heads,
-                                    fields->Cylinders};
+    const media::Geometry described = GeometryOf(*fields);
     if (described == now) return std::nullopt;
     if (drive.SetParams(media::SetCommand::kReplaceMedium, media::ParamsFor(described, type)) ==
         0) {
@@ -198,7 +197,7 @@ void ReadTracks(media::Drive& drive, const media::Geometry& g, const ReadSetting
             if (hooks.Progress) hooks.Progress(outcome.Progress);
             if (fresh && outcome.SectorsRead == readBefore) ++deadTracks;
             if (!settings.KeepGoing && outcome.SectorsRead == 0 &&
-                deadTracks >= kDeadTracksForWrongFormat) {
+                deadTracks >= DeadTracksForWrongFormat) {
                 outcome.WrongFormat = true;
                 outcome.StoppedAt = here;
                 return;

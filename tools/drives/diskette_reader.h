@@ -18,11 +18,11 @@
 namespace tools {
 
 // The 16 bytes repeated over every sector that could not be read.
-inline constexpr char kUnreadableFill[] = "-- UNREADABLE --";
+inline constexpr char UnreadableFill[] = "-- UNREADABLE --";
 
 // Tracks in a row at the start of a run that yield not one sector before the
 // run is taken to have the wrong format and stops.
-inline constexpr uint32_t kDeadTracksForWrongFormat = 3;
+inline constexpr uint32_t DeadTracksForWrongFormat = 3;
 
 struct CylinderRange {
     uint16_t First = 0;

@@ -9,7 +9,7 @@
 namespace tools {
 namespace {
 
-constexpr int kFormatAttempts = 3;
+constexpr int FormatAttempts = 3;
 
 uint8_t SizeCode(uint16_t bytesPerSector) {
     uint8_t code = 0;
@@ -19,16 +19,10 @@ uint8_t SizeCode(uint16_t bytesPerSector) {
 
 media::DriveParams TargetParams(const image::DeviceParamsFields& f, media::DeviceType type) {
     media::DriveParams p;
-    p.bpb.bytesPerSector = f.BytesPerSector;
-    p.bpb.sectorsPerCluster = f.SectorsPerCluster;
-    p.bpb.reservedSectors = f.ReservedSectors;
-    p.bpb.fatCount = f.FatCount;
-    p.bpb.rootEntries = f.RootEntries;
-    p.bpb.totalSectors = f.TotalSectors;
-    p.bpb.mediaDescriptor = f.MediaDescriptor;
-    p.bpb.sectorsPerFat = f.SectorsPerFat;
-    p.bpb.sectorsPerTrack = f.SectorsPerTrack;
-    p.bpb.heads = f.Heads;
+    p.bpb = f.Bpb;
+    // A diskette has no hidden sectors and no large sector count.
+    p.bpb.hiddenSectors = 0;
+    p.bpb.largeTotalSectors = 0;
     p.cylinders = f.Cylinders;
     p.deviceType = type;
     p.attributes = 0;
@@ -61,7 +55,7 @@ public:
             ids.push_back({static_cast<uint8_t>(cylinder_), static_cast<uint8_t>(head_),
                            static_cast<uint8_t>(s), SizeCode(target_.bpb.bytesPerSector)});
         media::Code code = 0;
-        for (int attempt = 0; attempt < kFormatAttempts; ++attempt) {
+        for (int attempt = 0; attempt < FormatAttempts; ++attempt) {
             code = drive_.FormatTrack(cylinder_, head_, ids);
             if (code == 0 || code == media::code::kWriteProtect || code == media::code::kNotReady)
                 break;
@@ -119,60 +113,59 @@ bool SameFormat(const media::DriveParams& medium, const media::DriveParams& targ
            medium.bpb.heads == target.bpb.heads && medium.cylinders >= target.cylinders;
 }
 
-}  // namespace
-
-WriteOutcome WriteDiskette(media::Drive& drive, std::span<const uint8_t> image,
-                           const image::DeviceParamsFields& fields, const WriteSettings& settings,
-                           const WriteProgressFn& progress, const std::atomic<bool>* cancel) {
-    WriteOutcome outcome;
-    if (drive.Kind() != media::DriveKind::kDiskette) {
-        outcome.Stop = drive.Kind() == media::DriveKind::kNone ? media::code::kInvalidDrive
-                                                               : media::code::kNotSupported;
-        return outcome;
-    }
-    if (media::Code code = drive.Open(); code != 0) {
-        outcome.Stop = code;
-        return outcome;
-    }
+// Opens and locks a diskette drive and fetches its own parameters; on a
+// failure the drive is let go again and the code returned.
+media::Code ClaimDrive(media::Drive& drive, media::DriveParams& defaults) {
+    if (drive.Kind() != media::DriveKind::kDiskette)
+        return drive.Kind() == media::DriveKind::kNone ? media::code::kInvalidDrive
+                                                       : media::code::kNotSupported;
+    if (media::Code code = drive.Open(); code != 0) return code;
     drive.Lock();
-    media::DriveParams defaults;
     if (media::Code code = drive.GetDefaultParams(defaults); code != 0) {
-        outcome.Stop = code;
         drive.Unlock();
         drive.Close();
-        return outcome;
+        return code;
     }
+    return 0;
+}
 
-    const media::DriveParams target = TargetParams(fields, defaults.deviceType);
-    const media::Geometry geometry = target.geometry();
-    outcome.Progress.Tracks = uint32_t{geometry.cylinders} * geometry.heads;
-    DriveTrackSteps steps(drive, target, settings.Verify, outcome);
-    std::vector<uint8_t> probe(geometry.TrackBytes());
-
-    // The diskette keeps its format when it has the image's and its first
-    // track reads; otherwise every track is formatted.
-    bool formatMode = settings.FormatAll;
+// The diskette keeps its format when it has the image's and its first track
+// reads; otherwise every track is formatted. An empty drive stops the write.
+bool FormatEveryTrack(media::Drive& drive, const media::DriveParams& target, bool formatAll,
+                      WriteOutcome& outcome) {
     media::DriveParams medium;
     const media::Code mediumCode = drive.GetMediumParams(medium);
-    if (mediumCode == media::code::kNotReady) outcome.Stop = mediumCode;
-    if (!formatMode && !outcome.Stop) {
-        formatMode = mediumCode != 0 || !SameFormat(medium, target) ||
-                     drive.ReadTrack(0, 0, 1, geometry.sectorsPerTrack, probe) != 0;
+    if (mediumCode == media::code::kNotReady) {
+        outcome.Stop = mediumCode;
+        return formatAll;
     }
-    if (formatMode && !outcome.Stop) steps.EnterFormatMode();
+    if (formatAll) return true;
+    const media::Geometry geometry = target.geometry();
+    std::vector<uint8_t> probe(geometry.TrackBytes());
+    return mediumCode != 0 || !SameFormat(medium, target) ||
+           drive.ReadTrack(0, 0, 1, geometry.sectorsPerTrack, probe) != 0;
+}
 
+// Every track in order, each with its three passes, until one stops the
+// write or `cancel` is raised between two tracks; the checksum is taken over
+// the tracks as read back (as written without verifying).
+void WriteTracks(DriveTrackSteps& steps, std::span<const uint8_t> image,
+                 const media::Geometry& geometry, bool formatMode, const WriteSettings& settings,
+                 const WriteProgressFn& progress, const std::atomic<bool>* cancel,
+                 WriteOutcome& outcome) {
     image::ResetChecksum();
     uint16_t checksum = 0;
     const uint32_t trackBytes = geometry.TrackBytes();
-    for (uint16_t c = 0; c < geometry.cylinders && !outcome.Stop; ++c) {
-        for (uint16_t h = 0; h < geometry.heads && !outcome.Stop; ++h) {
+    for (uint16_t c = 0; c < geometry.cylinders && !outcome.Stop && !outcome.Interrupted; ++c) {
+        for (uint16_t h = 0; h < geometry.heads; ++h) {
             if (cancel && cancel->load()) {
                 outcome.Interrupted = true;
                 outcome.StoppedAt = {c, h, 0};
                 break;
             }
-            const std::size_t at = (std::size_t{c} * geometry.heads + h) * trackBytes;
-            steps.SetTrack(c, h, image.subspan(at, trackBytes));
+            const std::span<const uint8_t> track =
+                image.subspan((std::size_t{c} * geometry.heads + h) * trackBytes, trackBytes);
+            steps.SetTrack(c, h, track);
             const image::TrackPassOutcome pass = image::WriteTrackPasses(steps, formatMode, true);
             if (pass.Stop) {
                 outcome.Stop = pass.Stop;
@@ -180,16 +173,33 @@ WriteOutcome WriteDiskette(media::Drive& drive, std::span<const uint8_t> image,
                 break;
             }
             if (!pass.Written) outcome.GivenUp.push_back({c, h, steps.LastCode()});
-            const std::span<const uint8_t> done = settings.Verify && pass.Written
-                                                      ? steps.ReadBackData()
-                                                      : image.subspan(at, trackBytes);
+            const std::span<const uint8_t> done =
+                settings.Verify && pass.Written ? steps.ReadBackData() : track;
             checksum = image::ChecksumOf(done.data(), done.size(), checksum);
             ++outcome.Progress.TracksDone;
             if (progress) progress(outcome.Progress);
         }
-        if (outcome.Interrupted) break;
     }
     outcome.Checksum = checksum;
+}
+
+}  // namespace
+
+WriteOutcome WriteDiskette(media::Drive& drive, std::span<const uint8_t> image,
+                           const image::DeviceParamsFields& fields, const WriteSettings& settings,
+                           const WriteProgressFn& progress, const std::atomic<bool>* cancel) {
+    WriteOutcome outcome;
+    media::DriveParams defaults;
+    outcome.Stop = ClaimDrive(drive, defaults);
+    if (outcome.Stop) return outcome;
+
+    const media::DriveParams target = TargetParams(fields, defaults.deviceType);
+    const media::Geometry geometry = target.geometry();
+    outcome.Progress.Tracks = uint32_t{geometry.cylinders} * geometry.heads;
+    DriveTrackSteps steps(drive, target, settings.Verify, outcome);
+    const bool formatMode = FormatEveryTrack(drive, target, settings.FormatAll, outcome);
+    if (formatMode && !outcome.Stop) steps.EnterFormatMode();
+    WriteTracks(steps, image, geometry, formatMode, settings, progress, cancel, outcome);
 
     // Back to the diskette's own format for whoever uses the drive next.
     drive.SetParams(media::SetCommand::kFromMedium, defaults);

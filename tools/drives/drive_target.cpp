@@ -5,34 +5,6 @@
 #include "tools/output/tool_error.h"
 
 namespace tools {
-namespace {
-
-const char* TypeName(media::DriveEntry::Type type) {
-    using T = media::DriveEntry::Type;
-    switch (type) {
-        case T::kFile:
-            return "file";
-        case T::kDevice:
-            return "device";
-        case T::kFixed:
-            return "fixed";
-        case T::kCdRom:
-            return "cdrom";
-        case T::kTape:
-            return "tape";
-        case T::kOptical:
-            return "optical";
-        case T::kRemote:
-            return "remote";
-        case T::kAlias:
-            return "alias";
-        case T::kNone:
-            return "none";
-    }
-    return "none";
-}
-
-}  // namespace
 
 media::DriveTable LoadDrives() {
     std::string error;
@@ -43,7 +15,7 @@ media::DriveTable LoadDrives() {
 }
 
 std::string EntryText(const media::DriveEntry& entry) {
-    std::string text = TypeName(entry.type);
+    std::string text(media::DriveEntryKindName(entry.type));
     if (entry.type == media::DriveEntry::Type::kFile ||
         entry.type == media::DriveEntry::Type::kDevice)
         text += ":" + entry.target;
@@ -85,10 +57,8 @@ DriveTarget OpenDriveTarget(const std::string& operand) {
 void RequireDisketteDrive(const DriveTarget& target) {
     const media::DriveKind kind = target.Drive->Kind();
     if (kind == media::DriveKind::kNone) {
-        // "A: no such drive"; a device path takes a colon after it.
-        const bool letter = target.Name.size() == 2 && target.Name[1] == ':';
-        ToolError error(ExitDrive, target.Name + (letter ? " " : ": ") + "no such drive");
-        if (letter) error.WithHint(VirtualDriveHint(target.Name[0]));
+        ToolError error(ExitDrive, target.Subject() + " no such drive");
+        if (target.IsLetter()) error.WithHint(VirtualDriveHint(target.Name[0]));
         throw error;
     }
     if (kind != media::DriveKind::kDiskette)

@@ -14,6 +14,11 @@ struct DriveTarget {
     std::string Name;      // "A:" as the media log writes it, or the device path
     std::string Describe;  // "A: (device:/dev/fd0)" for messages
     std::shared_ptr<media::Drive> Drive;
+
+    // What a message about the drive starts with: the letter, which carries
+    // its colon ("A:"), or the device path and a colon ("/dev/fd0:").
+    std::string Subject() const { return IsLetter() ? Name : Name + ":"; }
+    bool IsLetter() const { return Name.size() == 2 && Name[1] == ':'; }
 };
 
 // The table of this process's drive letters (KOVA_DRIVE_*, KOVA_MEDIA_LOG).

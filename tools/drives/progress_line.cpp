@@ -13,11 +13,11 @@ ProgressLine::ProgressLine(std::string verb)
 void ProgressLine::Show(uint32_t done, uint32_t total, uint32_t retries, const char* note) {
     const unsigned percent = total ? static_cast<unsigned>(uint64_t{done} * 100 / total) : 100;
     if (terminal_) {
-        constexpr int kWidth = 30;
-        char bar[kWidth + 1];
-        const int filled = static_cast<int>(percent * kWidth / 100);
-        for (int i = 0; i < kWidth; ++i) bar[i] = i < filled ? '#' : '.';
-        bar[kWidth] = '\0';
+        constexpr int BarWidth = 30;
+        char bar[BarWidth + 1];
+        const int filled = static_cast<int>(percent * BarWidth / 100);
+        for (int i = 0; i < BarWidth; ++i) bar[i] = i < filled ? '#' : '.';
+        bar[BarWidth] = '\0';
         std::fprintf(stderr, "\r%s [%s] %3u%%  track %u/%u  %s%s%s\033[K", verb_.c_str(), bar,
                      percent, done, total, Counted(retries, "retry", "retries").c_str(),
                      note[0] ? "  " : "", note);

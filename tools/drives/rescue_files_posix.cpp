@@ -37,12 +37,12 @@ Mapfile LoadMap(const std::string& path) {
 RescueFiles::RescueFiles(std::string imagePath, std::string mapPath)
     : imagePath_(std::move(imagePath)), mapPath_(std::move(mapPath)) {
     if (imagePath_ == "-" || mapPath_ == "-")
-        throw ToolError(ExitUsage, "kova read: --map needs IMAGE and the map as files, not -");
+        throw ToolError(ExitUsage, "--map needs IMAGE and the map as files, not -");
     const posix::OutputTarget image = posix::FindOutputTarget(imagePath_);
     const posix::OutputTarget map = posix::FindOutputTarget(mapPath_);
     if (image.path == map.path || (image.kind != posix::OutputKind::Missing &&
                                    image.device == map.device && image.inode == map.inode))
-        throw ToolError(ExitUsage, "kova read: IMAGE and its map must be two files");
+        throw ToolError(ExitUsage, "IMAGE and its map must be two files");
     if (map.kind == posix::OutputKind::Missing) {
         if (Exists(imagePath_))
             throw ToolError(ExitOutput, imagePath_ + " exists and its map " + mapPath_ +

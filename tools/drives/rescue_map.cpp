@@ -7,23 +7,23 @@
 namespace tools {
 namespace {
 
-constexpr std::string_view kBlanks = " \t\r\v\f";
+constexpr std::string_view Blanks = " \t\r\v\f";
 
 // The words of a line, without its comment: '#' at the start of the line or
 // after a blank starts one.
 std::vector<std::string_view> WordsOf(std::string_view line) {
     for (std::size_t i = 0; i < line.size(); ++i) {
-        if (line[i] == '#' && (i == 0 || kBlanks.find(line[i - 1]) != std::string_view::npos)) {
+        if (line[i] == '#' && (i == 0 || Blanks.find(line[i - 1]) != std::string_view::npos)) {
             line = line.substr(0, i);
             break;
         }
     }
     std::vector<std::string_view> words;
     while (true) {
-        const std::size_t start = line.find_first_not_of(kBlanks);
+        const std::size_t start = line.find_first_not_of(Blanks);
         if (start == std::string_view::npos) break;
         line.remove_prefix(start);
-        const std::size_t end = std::min(line.find_first_of(kBlanks), line.size());
+        const std::size_t end = std::min(line.find_first_of(Blanks), line.size());
         words.push_back(line.substr(0, end));
         line.remove_prefix(end);
     }

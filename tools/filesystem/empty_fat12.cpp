@@ -11,16 +11,16 @@
 namespace tools {
 namespace {
 
-constexpr uint8_t kFormatFill = 0xF6;  // what formatting leaves in every sector
-constexpr uint32_t kMostFat12Clusters = 4084;
-constexpr std::size_t kEntryBytes = 32;
-constexpr uint8_t kVolumeLabelAttribute = 0x08;
+constexpr uint8_t FormatFill = 0xF6;  // what formatting leaves in every sector
+constexpr uint32_t MostFat12Clusters = 4084;
+constexpr std::size_t EntryBytes = 32;
+constexpr uint8_t VolumeLabelAttribute = 0x08;
 
 // Boot code for a diskette that holds no system: it says so and starts the
 // machine again once a key is pressed. Loaded at 0000:7C00, it starts at
 // offset 0x3E, just after the extended parameter block.
-constexpr std::size_t kBootCodeOffset = 0x3E;
-constexpr uint8_t kBootCode[] = {
+constexpr std::size_t BootCodeOffset = 0x3E;
+constexpr uint8_t BootCode[] = {
     0xFA,              // cli
     0x31, 0xC0,        // xor ax, ax
     0x8E, 0xD8,        // mov ds, ax
@@ -40,15 +40,15 @@ constexpr uint8_t kBootCode[] = {
     0xCD, 0x16,        // int 16h (a key)
     0xCD, 0x19,        // int 19h (start again)
 };
-constexpr std::string_view kBootText =
+constexpr std::string_view BootText =
     "This diskette holds no system.\r\nRemove it and press a key to start again.\r\n";
-static_assert(kBootCodeOffset + sizeof kBootCode == 0x61, "the text's address in the code");
-static_assert(0x61 + kBootText.size() + 1 <= 510, "the boot code fits before the signature");
+static_assert(BootCodeOffset + sizeof BootCode == 0x61, "the text's address in the code");
+static_assert(0x61 + BootText.size() + 1 <= 510, "the boot code fits before the signature");
 
 bool PowerOfTwo(unsigned v) { return v != 0 && (v & (v - 1)) == 0; }
 
 uint32_t RootSectors(const encoding::Bpb& b) {
-    return (uint32_t{b.rootEntries} * kEntryBytes + b.bytesPerSector - 1) / b.bytesPerSector;
+    return (uint32_t{b.rootEntries} * EntryBytes + b.bytesPerSector - 1) / b.bytesPerSector;
 }
 uint32_t FirstDataSector(const encoding::Bpb& b) {
     return b.reservedSectors + uint32_t{b.fatCount} * b.sectorsPerFat + RootSectors(b);
@@ -89,8 +89,8 @@ void WriteBootSector(uint8_t* sector, const EmptyFat12& fs) {
     std::copy(label.begin(), label.end(), sector + 43);
     constexpr std::string_view type = "FAT12   ";
     std::copy(type.begin(), type.end(), sector + 54);
-    std::copy(std::begin(kBootCode), std::end(kBootCode), sector + kBootCodeOffset);
-    std::copy(kBootText.begin(), kBootText.end(), sector + 0x61);
+    std::copy(std::begin(BootCode), std::end(BootCode), sector + BootCodeOffset);
+    std::copy(BootText.begin(), BootText.end(), sector + 0x61);
     sector[510] = 0x55;
     sector[511] = 0xAA;
 }
@@ -101,7 +101,7 @@ void WriteLabelEntry(uint8_t* entry, const EmptyFat12& fs) {
     std::copy(name.begin(), name.end(), entry);
     // A first byte of 0xE5 marks a deleted entry; DOS keeps that character as 0x05.
     if (entry[0] == 0xE5) entry[0] = 0x05;
-    entry[11] = kVolumeLabelAttribute;
+    entry[11] = VolumeLabelAttribute;
     encoding::PutU16(entry + 22, DosTime(fs.Moment));
     encoding::PutU16(entry + 24, DosDate(fs.Moment));
 }
@@ -136,7 +136,7 @@ encoding::Bpb Fat12Parameters(uint16_t bytesPerSector, uint16_t sectorsPerTrack,
     // choices, double-density ones its 360K/720K choices.
     const bool highDensity = uint32_t{sectorsPerTrack} * bytesPerSector >= 15 * 512;
     uint32_t entries = highDensity ? 224 : heads == 2 ? 112 : 64;
-    const uint32_t perSector = bytesPerSector / kEntryBytes;
+    const uint32_t perSector = bytesPerSector / EntryBytes;
     if (perSector) entries = (entries + perSector - 1) / perSector * perSector;
     b.rootEntries = static_cast<uint16_t>(entries);
     for (uint32_t spc = !highDensity && heads == 2 ? 2 : 1; spc <= 128; spc *= 2) {
@@ -145,7 +145,7 @@ encoding::Bpb Fat12Parameters(uint16_t bytesPerSector, uint16_t sectorsPerTrack,
         while (b.sectorsPerFat < 0xFFFF &&
                FatSectorsFor(Clusters(b), bytesPerSector) > b.sectorsPerFat)
             ++b.sectorsPerFat;
-        if (Clusters(b) <= kMostFat12Clusters) break;
+        if (Clusters(b) <= MostFat12Clusters) break;
     }
     return b;
 }
@@ -177,7 +177,7 @@ std::string CheckFat12Parameters(const encoding::Bpb& b) {
         return "the parameters describe no FAT filesystem";
     const uint32_t clusters = Clusters(b);
     if (clusters == 0) return "the diskette has no room for the FATs and the root directory";
-    if (clusters > kMostFat12Clusters) return "more clusters than FAT12 counts";
+    if (clusters > MostFat12Clusters) return "more clusters than FAT12 counts";
     if (FatSectorsFor(clusters, b.bytesPerSector) > b.sectorsPerFat)
         return "the FATs are too small for the clusters";
     return {};
@@ -185,7 +185,7 @@ std::string CheckFat12Parameters(const encoding::Bpb& b) {
 
 std::vector<uint8_t> MakeEmptyFat12(const EmptyFat12& fs) {
     const encoding::Bpb& b = fs.Bpb;
-    std::vector<uint8_t> image(std::size_t{TotalSectors(b)} * b.bytesPerSector, kFormatFill);
+    std::vector<uint8_t> image(std::size_t{TotalSectors(b)} * b.bytesPerSector, FormatFill);
     std::fill_n(image.begin(), std::size_t{FirstDataSector(b)} * b.bytesPerSector, 0);
     WriteBootSector(image.data(), fs);
     for (uint32_t copy = 0; copy < b.fatCount; ++copy) {

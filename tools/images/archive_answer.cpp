@@ -72,18 +72,18 @@ private:
 
 bool DecodeArchive(Reader& in, ArchiveImage& a) {
     uint8_t marks;
-    DiskGeometry& g = a.Geometry;
+    media::Geometry& g = a.Geometry;
     if (!in.Text(a.Format) || a.Format.empty() || !in.U8(marks) || marks > 1 ||
-        !in.U16(g.Cylinders) || !in.U16(g.Heads) || !in.U16(g.SectorsPerTrack) ||
-        !in.U16(g.BytesPerSector) || !HoldableGeometry(g))
+        !in.U16(g.cylinders) || !in.U16(g.heads) || !in.U16(g.sectorsPerTrack) ||
+        !in.U16(g.bytesPerSector) || !HoldableGeometry(g))
         return false;
     a.MarksDataErrors = marks == 1;
     uint32_t size;
-    if (!in.U32(size) || size != g.Bytes() || size > in.Left()) return false;
+    if (!in.U32(size) || size != g.TotalBytes() || size > in.Left()) return false;
     a.Bytes.resize(size);
     if (!in.Bytes(a.Bytes.data(), size)) return false;
     uint32_t count;
-    const uint64_t sectors = uint64_t{g.Cylinders} * g.Heads * g.SectorsPerTrack;
+    const uint64_t sectors = uint64_t{g.cylinders} * g.heads * g.sectorsPerTrack;
     if (!in.U32(count) || count > sectors || count * 5ull > in.Left()) return false;
     std::set<uint64_t> seen;
     for (uint32_t i = 0; i < count; ++i) {
@@ -92,11 +92,11 @@ bool DecodeArchive(Reader& in, ArchiveImage& a) {
         if (!in.U16(bad.Where.Cylinder) || !in.U8(bad.Where.Head) || !in.U8(bad.Where.Sector) ||
             !in.U8(trouble) || trouble > BadSector::Missing)
             return false;
-        if (bad.Where.Cylinder >= g.Cylinders || bad.Where.Head >= g.Heads ||
-            bad.Where.Sector < 1 || bad.Where.Sector > g.SectorsPerTrack)
+        if (bad.Where.Cylinder >= g.cylinders || bad.Where.Head >= g.heads ||
+            bad.Where.Sector < 1 || bad.Where.Sector > g.sectorsPerTrack)
             return false;
         const uint64_t index =
-            (uint64_t{bad.Where.Cylinder} * g.Heads + bad.Where.Head) * g.SectorsPerTrack +
+            (uint64_t{bad.Where.Cylinder} * g.heads + bad.Where.Head) * g.sectorsPerTrack +
             bad.Where.Sector;
         if (!seen.insert(index).second) return false;
         bad.Trouble = static_cast<BadSector::Kind>(trouble);
@@ -115,10 +115,10 @@ std::vector<uint8_t> EncodeArchiveAnswer(const ArchiveAnswer& answer) {
         const ArchiveImage& a = answer.Archive;
         out.Text(a.Format);
         out.U8(a.MarksDataErrors ? 1 : 0);
-        out.U16(a.Geometry.Cylinders);
-        out.U16(a.Geometry.Heads);
-        out.U16(a.Geometry.SectorsPerTrack);
-        out.U16(a.Geometry.BytesPerSector);
+        out.U16(a.Geometry.cylinders);
+        out.U16(a.Geometry.heads);
+        out.U16(a.Geometry.sectorsPerTrack);
+        out.U16(a.Geometry.bytesPerSector);
         out.U32(static_cast<uint32_t>(a.Bytes.size()));
         out.Bytes(a.Bytes.data(), a.Bytes.size());
         out.U32(static_cast<uint32_t>(a.BadSectors.size()));

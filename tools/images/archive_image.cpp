@@ -93,8 +93,8 @@ T MostCommon(const std::map<T, unsigned>& counts) {
 // The common layout of all tracks; refuses a track that a self-restoring
 // file, which holds one sector count and size for the whole diskette, cannot
 // hold. Sectors absent from a track are missing sectors, not a refusal.
-DiskGeometry CommonGeometry(const std::vector<TrackIds>& tracks, const std::string& path,
-                            const std::string& format) {
+media::Geometry CommonGeometry(const std::vector<TrackIds>& tracks, const std::string& path,
+                               const std::string& format) {
     if (tracks.empty()) Unholdable(path, format, "it holds no sectors");
     std::map<std::size_t, unsigned> sizes;
     std::map<std::size_t, unsigned> counts;
@@ -128,11 +128,11 @@ DiskGeometry CommonGeometry(const std::vector<TrackIds>& tracks, const std::stri
                     track + " holds a sector marked as " + TrackName(id.fmt_cylinder, id.fmt_head));
         }
     }
-    DiskGeometry g;
-    g.Cylinders = static_cast<uint16_t>(std::min<unsigned>(lastCylinder + 1, 65535));
-    g.Heads = static_cast<uint16_t>(heads);
-    g.SectorsPerTrack = static_cast<uint16_t>(std::min<std::size_t>(sectors, 65535));
-    g.BytesPerSector = static_cast<uint16_t>(std::min<std::size_t>(size, 65535));
+    media::Geometry g;
+    g.cylinders = static_cast<uint16_t>(std::min<unsigned>(lastCylinder + 1, 65535));
+    g.heads = static_cast<uint16_t>(heads);
+    g.sectorsPerTrack = static_cast<uint16_t>(std::min<std::size_t>(sectors, 65535));
+    g.bytesPerSector = static_cast<uint16_t>(std::min<std::size_t>(size, 65535));
     if (!HoldableGeometry(g))
         Unholdable(path, format,
                    "its layout of " + std::to_string(lastCylinder + 1) + " cylinders, " +
@@ -161,7 +161,7 @@ ArchiveImage ReadOpenArchive(DSK_PDRIVER drive, const ArchiveFormat& format,
                    "it is recorded in FM (single density), which the restorers do not write");
 
     const std::vector<TrackIds> tracks = ReadTrackIds(drive, probed);
-    const DiskGeometry g = CommonGeometry(tracks, path, archive.Format);
+    const media::Geometry g = CommonGeometry(tracks, path, archive.Format);
     archive.Geometry = g;
 
     DSK_GEOMETRY read = LibdskGeometry(g);
@@ -170,12 +170,12 @@ ArchiveImage ReadOpenArchive(DSK_PDRIVER drive, const ArchiveFormat& format,
     for (const TrackIds& t : tracks)
         for (const DSK_FORMAT& id : t.Ids) present[{t.Cylinder, t.Head}].insert(id.fmt_sector);
 
-    archive.Bytes.assign(g.Bytes(), 0);
+    archive.Bytes.assign(g.TotalBytes(), 0);
     uint8_t* out = archive.Bytes.data();
-    for (unsigned c = 0; c < g.Cylinders; ++c) {
-        for (unsigned h = 0; h < g.Heads; ++h) {
+    for (unsigned c = 0; c < g.cylinders; ++c) {
+        for (unsigned h = 0; h < g.heads; ++h) {
             const auto& numbers = present[{c, h}];
-            for (unsigned s = 1; s <= g.SectorsPerTrack; ++s, out += g.BytesPerSector) {
+            for (unsigned s = 1; s <= g.sectorsPerTrack; ++s, out += g.bytesPerSector) {
                 const SectorAddress where{static_cast<uint16_t>(c), static_cast<uint8_t>(h),
                                           static_cast<uint8_t>(s)};
                 if (!numbers.count(s)) {
@@ -184,7 +184,7 @@ ArchiveImage ReadOpenArchive(DSK_PDRIVER drive, const ArchiveFormat& format,
                 }
                 const dsk_err_t error = dsk_pread(drive, &read, out, c, h, s);
                 if (error == DSK_ERR_OK) continue;
-                std::memset(out, 0, g.BytesPerSector);
+                std::memset(out, 0, g.bytesPerSector);
                 if (error == DSK_ERR_DATAERR)
                     archive.BadSectors.push_back({where, BadSector::DataError});
                 else if (error == DSK_ERR_NODATA || error == DSK_ERR_NOADDR)

@@ -29,7 +29,7 @@ struct BadSector {
 struct ArchiveImage {
     std::string Format;            // "ImageDisk", "TeleDisk (advanced compression)", ...
     bool MarksDataErrors = false;  // whether the format can say a sector was unreadable
-    DiskGeometry Geometry;         // the layout the archive records
+    media::Geometry Geometry;      // the layout the archive records
     std::vector<uint8_t> Bytes;    // every sector in cylinder, head, sector order; bad ones zero
     std::vector<BadSector> BadSectors;
 };

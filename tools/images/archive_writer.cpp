@@ -48,15 +48,15 @@ void OpenForWriting(LibdskDrive& drive, MemoryFile& file, const ImageFormat& for
     if (error) Fail(format, LibdskText(error));
 }
 
-void WriteTracks(LibdskDrive& drive, const std::vector<uint8_t>& disk, const DiskGeometry& g,
+void WriteTracks(LibdskDrive& drive, const std::vector<uint8_t>& disk, const media::Geometry& g,
                  const ImageFormat& format) {
     DSK_GEOMETRY layout = LibdskGeometry(g);
     const uint8_t* sector = disk.data();
-    for (unsigned c = 0; c < g.Cylinders; ++c) {
-        for (unsigned h = 0; h < g.Heads; ++h) {
+    for (unsigned c = 0; c < g.cylinders; ++c) {
+        for (unsigned h = 0; h < g.heads; ++h) {
             if (const dsk_err_t error = dsk_apform(drive.Get(), &layout, c, h, 0xF6))
                 Fail(format, LibdskText(error));
-            for (unsigned s = 1; s <= g.SectorsPerTrack; ++s, sector += g.BytesPerSector)
+            for (unsigned s = 1; s <= g.sectorsPerTrack; ++s, sector += g.bytesPerSector)
                 if (const dsk_err_t error = dsk_pwrite(drive.Get(), &layout, sector, c, h, s))
                     Fail(format, LibdskText(error));
         }
@@ -65,9 +65,10 @@ void WriteTracks(LibdskDrive& drive, const std::vector<uint8_t>& disk, const Dis
 
 }  // namespace
 
-std::vector<uint8_t> MakeArchiveFile(const std::vector<uint8_t>& disk, const DiskGeometry& geometry,
-                                     const ImageFormat& format, const std::vector<BadSector>& bad) {
-    if (disk.size() != geometry.Bytes()) Fail(format, "the image does not match its geometry");
+std::vector<uint8_t> MakeArchiveFile(const std::vector<uint8_t>& disk,
+                                     const media::Geometry& geometry, const ImageFormat& format,
+                                     const std::vector<BadSector>& bad) {
+    if (disk.size() != geometry.TotalBytes()) Fail(format, "the image does not match its geometry");
     SilenceLibdsk();
     // libdsk writes by name: a memory file, so that no copy of the diskette
     // lands in a temporary folder.

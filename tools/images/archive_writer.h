@@ -17,7 +17,8 @@ namespace tools {
 // in `disk` kept for a data error, none for a missing one); the caller
 // refuses or fills them for the others. Throws ToolError(ExitOutput) when
 // libdsk fails; the caller checks WhyFormatCannotHold first.
-std::vector<uint8_t> MakeArchiveFile(const std::vector<uint8_t>& disk, const DiskGeometry& geometry,
-                                     const ImageFormat& format, const std::vector<BadSector>& bad);
+std::vector<uint8_t> MakeArchiveFile(const std::vector<uint8_t>& disk,
+                                     const media::Geometry& geometry, const ImageFormat& format,
+                                     const std::vector<BadSector>& bad);
 
 }  // namespace tools

@@ -9,12 +9,13 @@
 namespace tools {
 namespace {
 
-void FillBadSector(std::vector<uint8_t>& disk, const DiskGeometry& g, const SectorAddress& where) {
+void FillBadSector(std::vector<uint8_t>& disk, const media::Geometry& g,
+                   const SectorAddress& where) {
     const std::size_t index =
-        (std::size_t{where.Cylinder} * g.Heads + where.Head) * g.SectorsPerTrack + where.Sector - 1;
-    uint8_t* sector = disk.data() + index * g.BytesPerSector;
+        (std::size_t{where.Cylinder} * g.heads + where.Head) * g.sectorsPerTrack + where.Sector - 1;
+    uint8_t* sector = disk.data() + index * g.bytesPerSector;
     const std::size_t patternLength = sizeof BadSectorFill - 1;
-    for (std::size_t i = 0; i < g.BytesPerSector; ++i)
+    for (std::size_t i = 0; i < g.bytesPerSector; ++i)
         sector[i] = static_cast<uint8_t>(BadSectorFill[i % patternLength]);
 }
 

@@ -15,8 +15,8 @@
 namespace tools {
 
 struct DiskImageOptions {
-    std::optional<DiskGeometry> Geometry;  // --geometry: raw images only
-    bool AllowBadSectors = false;          // fill them instead of refusing
+    std::optional<media::Geometry> Geometry;  // --geometry: raw images only
+    bool AllowBadSectors = false;             // fill them instead of refusing
 };
 
 struct DiskImage {

@@ -1,5 +1,6 @@
 // The diskette geometry of a raw image and the DeviceParams block that a real
-// drive of that kind reports for it.
+// drive of that kind reports for it. The formats are those of the media
+// layer's one table (platform/media/standard_formats.h).
 #pragma once
 
 #include <cstdint>
@@ -9,20 +10,9 @@
 #include <vector>
 
 #include "image/device_params.h"
+#include "platform/media/drive.h"
 
 namespace tools {
-
-// Cylinders x heads x sectors per track, with the sector size.
-struct DiskGeometry {
-    uint16_t Cylinders = 0;
-    uint16_t Heads = 0;
-    uint16_t SectorsPerTrack = 0;
-    uint16_t BytesPerSector = 512;
-
-    uint64_t Bytes() const {
-        return uint64_t{Cylinders} * Heads * SectorsPerTrack * BytesPerSector;
-    }
-};
 
 // The largest diskette image a geometry kova accepts can describe: 255
 // cylinders, 2 heads, and the longest track (63 sectors of 1,024 bytes).
@@ -30,12 +20,18 @@ inline constexpr uint64_t LargestImageBytes = 255ull * 2 * 63 * 1024;
 
 // Parses "CxHxS" or "CxHxSxB"; nullopt for anything else or values a
 // diskette cannot have.
-std::optional<DiskGeometry> ParseGeometry(const std::string& text);
+std::optional<media::Geometry> ParseGeometry(const std::string& text);
 
 // Whether a self-restoring file can hold a diskette of this geometry: 1-255
 // cylinders, 1-2 heads, 1-63 sectors of 128-4096 bytes (a power of two), at
 // most 65535 bytes a track and 65535 sectors in all.
-bool HoldableGeometry(const DiskGeometry& geometry);
+bool HoldableGeometry(const media::Geometry& geometry);
+
+// "80x2x18x512", as --geometry takes it.
+std::string GeometryText(const media::Geometry& geometry);
+
+// The geometry of a DeviceParams block.
+media::Geometry GeometryOf(const image::DeviceParamsFields& fields);
 
 // Where the geometry of an image came from; kept in the trailer's flags.
 enum class GeometrySource : uint8_t {
@@ -57,7 +53,7 @@ struct GeometryChoice {
 // format. Throws ToolError(ExitInput) when none applies or the image's size
 // does not match the geometry.
 GeometryChoice ChooseGeometry(const std::vector<uint8_t>& disk,
-                              const std::optional<DiskGeometry>& override);
+                              const std::optional<media::Geometry>& override);
 
 // Why a raw image without --geometry has no geometry ChooseGeometry can give:
 // "no FAT boot sector (...), and 1000 bytes is not the size of a standard diskette (...)".
@@ -69,12 +65,9 @@ std::string UnknownGeometryReason(const std::vector<uint8_t>& disk);
 std::optional<image::DeviceParamsFields> BootSectorGeometry(std::span<const uint8_t> sector0,
                                                             std::string& why);
 
-// The device type a drive for this geometry reports: 0 for 40-cylinder 5.25"
-// drives, 1 for 1.2M, 2 for 720K, 7 for 1.44M, 9 for 2.88M.
-uint8_t DeviceTypeFor(uint16_t cylinders, uint16_t sectorsPerTrack);
-
-// A short name for the diskette kind: "1.44M 3.5-inch", or "80x2x21" for a
-// format that has no name.
+// A short name for the diskette kind: "1.44M 3.5-inch", or "80x2x21x512" for
+// a format that has no name.
+std::string DisketteKindName(const media::Geometry& geometry);
 std::string DisketteKindName(const image::DeviceParamsFields& fields);
 
 // What drives attribute field holds for a diskette drive: removable, with a

@@ -62,9 +62,9 @@ void PrintJson(const std::string& path, std::optional<uint64_t> fileSize, const 
     json.Key("diskette").BeginObject();
     json.Key("kind").String(DisketteKindName(f));
     json.Key("cylinders").Number(f.Cylinders);
-    json.Key("heads").Number(f.Heads);
-    json.Key("sectorsPerTrack").Number(f.SectorsPerTrack);
-    json.Key("bytesPerSector").Number(f.BytesPerSector);
+    json.Key("heads").Number(f.Bpb.heads);
+    json.Key("sectorsPerTrack").Number(f.Bpb.sectorsPerTrack);
+    json.Key("bytesPerSector").Number(f.Bpb.bytesPerSector);
     json.Key("imageBytes").Number(image.Bytes.size());
     json.Key("geometrySource").String(SourceName(image.Geometry.Source));
     json.EndObject();
@@ -156,11 +156,11 @@ int ShowDiskImageInfo(std::vector<uint8_t> bytes, const std::string& path, bool 
         image.Format.c_str(), image.IsArchive ? " archive" : " diskette image");
     std::printf("Diskette:          %s, %s, %s, %s of %u bytes\n", DisketteKindName(f).c_str(),
                 Counted(f.Cylinders, "cylinder", "cylinders").c_str(),
-                Counted(f.Heads, "head", "heads").c_str(),
-                Counted(f.SectorsPerTrack, "sector", "sectors").c_str(), f.BytesPerSector);
+                Counted(f.Bpb.heads, "head", "heads").c_str(),
+                Counted(f.Bpb.sectorsPerTrack, "sector", "sectors").c_str(), f.Bpb.bytesPerSector);
     std::printf("Geometry:          %s\n", SourceText(image.Geometry.Source));
     std::printf("Image size:        %zu bytes (%s)\n", image.Bytes.size(),
-                Counted(f.TotalSectors, "sector", "sectors").c_str());
+                Counted(f.Bpb.totalSectors, "sector", "sectors").c_str());
     if (!image.IsArchive) {
         std::printf("Bad sectors:       a raw image has no marks for them\n");
     } else if (!image.FilledSectors.empty()) {

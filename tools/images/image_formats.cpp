@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "platform/media/standard_formats.h"
 #include "tools/output/wording.h"
 
 namespace tools {
@@ -29,23 +30,15 @@ constexpr ImageFormat Formats[] = {
     {"qrst", "Quick Release Sector Transfer", {"qrst"}, "qrst", false, 0, true},
 };
 
-// The diskettes a QRST header can name: 160K, 180K, 320K, 360K, 720K, 1.2M
-// and 1.44M.
-constexpr DiskGeometry QrstFormats[] = {
-    {40, 1, 8, 512}, {40, 1, 9, 512},  {40, 2, 8, 512},  {40, 2, 9, 512},
-    {80, 2, 9, 512}, {80, 2, 15, 512}, {80, 2, 18, 512},
-};
+// The standard formats a QRST header can name.
+constexpr std::string_view QrstFormats[] = {"160K", "180K", "320K", "360K",
+                                            "720K", "1.2M", "1.44M"};
 
 bool SameText(std::string_view a, std::string_view b) {
     return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
         return std::tolower(static_cast<unsigned char>(x)) ==
                std::tolower(static_cast<unsigned char>(y));
     });
-}
-
-std::string GeometryText(const DiskGeometry& g) {
-    return std::to_string(g.Cylinders) + "x" + std::to_string(g.Heads) + "x" +
-           std::to_string(g.SectorsPerTrack) + "x" + std::to_string(g.BytesPerSector);
 }
 
 }  // namespace
@@ -82,19 +75,17 @@ std::string ImageFormatNames() {
     return names;
 }
 
-std::optional<std::string> WhyFormatCannotHold(const ImageFormat& format, const DiskGeometry& g) {
+std::optional<std::string> WhyFormatCannotHold(const ImageFormat& format,
+                                               const media::Geometry& g) {
     const std::string title(format.Title);
-    if (format.MostSectorsPerTrack && g.SectorsPerTrack > format.MostSectorsPerTrack)
+    if (format.MostSectorsPerTrack && g.sectorsPerTrack > format.MostSectorsPerTrack)
         return WithArticle(title) + " track holds at most " +
                std::to_string(format.MostSectorsPerTrack) + " sectors, this diskette has " +
-               std::to_string(g.SectorsPerTrack) + " (edsk holds them)";
+               std::to_string(g.sectorsPerTrack) + " (edsk holds them)";
     if (format.FixedFormatsOnly) {
-        const bool known =
-            std::any_of(std::begin(QrstFormats), std::end(QrstFormats), [&](const DiskGeometry& q) {
-                return q.Cylinders == g.Cylinders && q.Heads == g.Heads &&
-                       q.SectorsPerTrack == g.SectorsPerTrack &&
-                       q.BytesPerSector == g.BytesPerSector;
-            });
+        const media::StandardFormat* standard = media::FormatByGeometry(g);
+        const bool known = standard && std::find(std::begin(QrstFormats), std::end(QrstFormats),
+                                                 standard->name) != std::end(QrstFormats);
         if (!known)
             return WithArticle(title) +
                    " file holds only 160K, 180K, 320K, 360K, 720K, 1.2M and 1.44M diskettes, "

@@ -47,6 +47,6 @@ std::string ImageFormatNames();
 // Why `format` cannot hold a diskette of `geometry` ("a CPCEMU DSK track
 // holds at most 29 sectors, this diskette has 36"), or nullopt when it can.
 std::optional<std::string> WhyFormatCannotHold(const ImageFormat& format,
-                                               const DiskGeometry& geometry);
+                                               const media::Geometry& geometry);
 
 }  // namespace tools

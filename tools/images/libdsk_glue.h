@@ -39,6 +39,6 @@ std::string LibdskText(dsk_err_t error);
 
 // The physical layout libdsk reads and writes a diskette of this geometry
 // with: MFM, sectors numbered from 1, heads alternating.
-DSK_GEOMETRY LibdskGeometry(const DiskGeometry& geometry);
+DSK_GEOMETRY LibdskGeometry(const media::Geometry& geometry);
 
 }  // namespace tools

@@ -65,30 +65,29 @@ std::array<uint32_t, N> CodesOf(const std::array<uint8_t, N>& lengths) {
     return codes;
 }
 
-}  // namespace
+using CodeLengths = std::array<uint8_t, LiteralLengthCodes + DistanceCodes>;
 
-std::vector<uint8_t> DeflateRun(uint8_t value, std::size_t length) {
-    // The copies after the first byte: full ones of 258, then the rest as
-    // one shorter copy, or as one or two more literals.
-    const std::size_t copies = (length - 1) / 258;
-    const unsigned rest = static_cast<unsigned>((length - 1) % 258);
-    const bool restCopy = rest >= 3;
+// One code length in the code-length alphabet, with its extra bits.
+struct LengthCode {
+    unsigned Symbol, Extra, ExtraBits;
+};
 
-    // Codes for the literal/length and distance alphabets, each complete:
-    // the 258 copy 1 bit, the literal 2, the end (and a shorter copy) 3.
-    std::array<uint8_t, LiteralLengthCodes + DistanceCodes> lengths{};
+// Codes for the literal/length and distance alphabets, each complete: the
+// 258 copy 1 bit, the literal 2, the end (and a shorter copy of `rest`) 3.
+CodeLengths RunCodeLengths(uint8_t value, bool restCopy, unsigned rest) {
+    CodeLengths lengths{};
     lengths[Copy258] = 1;
     lengths[value] = 2;
     lengths[EndOfBlock] = restCopy ? 3 : 2;
     if (restCopy) lengths[LengthOf(rest).Symbol] = 3;
     lengths[LiteralLengthCodes] = 1;
     lengths[LiteralLengthCodes + 1] = 1;
+    return lengths;
+}
 
-    // The code lengths in the code-length alphabet: each length as itself,
-    // runs of zeros as 17 (3..10) and 18 (11..138).
-    struct LengthCode {
-        unsigned Symbol, Extra, ExtraBits;
-    };
+// The code lengths in the code-length alphabet: each length as itself, runs
+// of zeros as 17 (3..10) and 18 (11..138).
+std::vector<LengthCode> LengthSequence(const CodeLengths& lengths) {
     std::vector<LengthCode> sequence;
     for (std::size_t i = 0; i < lengths.size();) {
         if (lengths[i] != 0) {
@@ -108,26 +107,35 @@ std::vector<uint8_t> DeflateRun(uint8_t value, std::size_t length) {
         }
         i += zeros;
     }
-    // A complete code over the code-length symbols used (2 to 6 of them:
-    // 0, 1, 2, 3, 17, 18), shortest first.
+    return sequence;
+}
+
+// A complete code over the code-length symbols used (2 to 6 of them: 0, 1,
+// 2, 3, 17, 18), shortest first.
+std::array<uint8_t, 19> CodeLengthLengths(const std::vector<LengthCode>& sequence) {
+    std::array<bool, 19> used{};
+    for (const LengthCode& c : sequence) used[c.Symbol] = true;
+    static constexpr std::array<std::array<uint8_t, 6>, 7> Complete = {
+        {{}, {}, {1, 1}, {1, 2, 2}, {2, 2, 2, 2}, {2, 2, 2, 3, 3}, {2, 2, 3, 3, 3, 3}}};
+    unsigned k = 0;
+    for (const bool u : used) k += u;
     std::array<uint8_t, 19> codeLengthLengths{};
-    {
-        std::array<bool, 19> used{};
-        for (const LengthCode& c : sequence) used[c.Symbol] = true;
-        static constexpr std::array<std::array<uint8_t, 6>, 7> Complete = {
-            {{}, {}, {1, 1}, {1, 2, 2}, {2, 2, 2, 2}, {2, 2, 2, 3, 3}, {2, 2, 3, 3, 3, 3}}};
-        unsigned k = 0;
-        for (const bool u : used) k += u;
-        unsigned next = 0;
-        for (unsigned s = 0; s < 19; ++s)
-            if (used[s]) codeLengthLengths[s] = Complete[k][next++];
-    }
+    unsigned next = 0;
+    for (unsigned s = 0; s < 19; ++s)
+        if (used[s]) codeLengthLengths[s] = Complete[k][next++];
+    return codeLengthLengths;
+}
+
+// The block's header: last block, dynamic codes, and the two alphabets' code
+// lengths through the code-length code.
+void PutBlockHeader(BitWriter& out, const CodeLengths& lengths) {
+    const std::vector<LengthCode> sequence = LengthSequence(lengths);
+    const std::array<uint8_t, 19> codeLengthLengths = CodeLengthLengths(sequence);
     static constexpr std::array<uint8_t, 19> Order = {16, 17, 18, 0, 8,  7, 9,  6, 10, 5,
                                                       11, 4,  12, 3, 13, 2, 14, 1, 15};
     unsigned sent = 19;
     while (sent > 4 && codeLengthLengths[Order[sent - 1]] == 0) --sent;
 
-    BitWriter out;
     out.Put(1, 1);  // the last block
     out.Put(2, 2);  // dynamic codes
     out.Put(LiteralLengthCodes - 257, 5);
@@ -139,7 +147,20 @@ std::vector<uint8_t> DeflateRun(uint8_t value, std::size_t length) {
         out.PutCode(codeLengthCodes[c.Symbol], codeLengthLengths[c.Symbol]);
         out.Put(c.Extra, c.ExtraBits);
     }
+}
 
+}  // namespace
+
+std::vector<uint8_t> DeflateRun(uint8_t value, std::size_t length) {
+    // The copies after the first byte: full ones of 258, then the rest as
+    // one shorter copy, or as one or two more literals.
+    const std::size_t copies = (length - 1) / 258;
+    const unsigned rest = static_cast<unsigned>((length - 1) % 258);
+    const bool restCopy = rest >= 3;
+    const CodeLengths lengths = RunCodeLengths(value, restCopy, rest);
+
+    BitWriter out;
+    PutBlockHeader(out, lengths);
     std::array<uint8_t, LiteralLengthCodes> literalLengths{};
     std::copy_n(lengths.begin(), LiteralLengthCodes, literalLengths.begin());
     const auto codes = CodesOf(literalLengths);

@@ -289,31 +289,33 @@ bool HoldsSlotMarker(const std::string& path) {
     return FindSlotMarker(file.Fd(), static_cast<uint64_t>(st.st_size)).has_value();
 }
 
-// Fills `report` as far as it gets; throws ToolError where it stops. With
-// `problems`, a file that ends inside its stream is noted there and read on, for the
-// texts before its end.
-static void ReadInto(const ReadRequest& request, ImageReport& report,
-                     std::vector<ToolError>* problems = nullptr) {
-    // The name the messages give the file.
-    const std::string path = !request.Name.empty() ? request.Name
-                             : request.Path == "-" ? "standard input"
-                                                   : request.Path;
-    FileHandle file(request.Path);
+// The name the messages give the file.
+static std::string NameOf(const ReadRequest& request) {
+    if (!request.Name.empty()) return request.Name;
+    return request.Path == "-" ? "standard input" : request.Path;
+}
+
+static void CheckOpened(const FileHandle& file, const std::string& path, ImageReport& report) {
     if (file.Fd() < 0)
         throw ToolError(ExitInput, "cannot open " + path + ": " + std::strerror(errno));
     struct stat st {};
     if (fstat(file.Fd(), &st) != 0 || !S_ISREG(st.st_mode))
         throw ToolError(ExitInput, path + " is not a regular file");
-
     report.FileSize = static_cast<uint64_t>(st.st_size);
     report.Reached = ReadStage::Opened;
-    const auto slot = FindSlotMarker(file.Fd(), report.FileSize);
+}
+
+// The stub's slot: where the image starts and the password's base offset;
+// then whether the file holds the image header at all.
+static void ReadSlot(int fd, const std::string& path, const ReadRequest& request,
+                     ImageReport& report) {
+    const auto slot = FindSlotMarker(fd, report.FileSize);
     if (!slot)
         throw ToolError(ExitInput, path + " is not a kova self-restoring file (no slot marker)");
     report.SlotOffset = static_cast<uint32_t>(*slot);
     uint8_t fields[8] = {};
-    if (posix::PreadAll(file.Fd(), fields, sizeof fields, *slot + image::SlotImageOffsetField)
-            .bytes != sizeof fields)
+    if (posix::PreadAll(fd, fields, sizeof fields, *slot + image::SlotImageOffsetField).bytes !=
+        sizeof fields)
         Damaged(path, "the file ends inside the stub's slot");
     report.ImageOffset = encoding::GetU32(fields);
     report.BaseOffset = encoding::GetU32(fields + 4);
@@ -321,7 +323,7 @@ static void ReadInto(const ReadRequest& request, ImageReport& report,
     if (report.ImageOffset < report.SlotOffset + image::SlotSize)
         Damaged(path, "the image offset in the stub's slot (" + std::to_string(report.ImageOffset) +
                           ") lies inside the stub");
-    if (request.RestorerParts) ReadRestorerParts(file.Fd(), report);
+    if (request.RestorerParts) ReadRestorerParts(fd, report);
     if (report.ImageOffset + image::ImageHeaderSize > report.FileSize) {
         const uint64_t present =
             report.FileSize > report.ImageOffset ? report.FileSize - report.ImageOffset : 0;
@@ -329,15 +331,16 @@ static void ReadInto(const ReadRequest& request, ImageReport& report,
                           " of the header's 42 bytes at offset " +
                           std::to_string(report.ImageOffset) + ")");
     }
+}
 
-    image::ResetRestoreState();
-    FileImageSource source(file.Fd());
-    ReaderFrontEnd frontEnd(request);
+// The image header through the core, which reads the file through `source`
+// and reports to `frontEnd` from here on.
+static void ReadHeader(FileImageSource& source, ReaderFrontEnd& frontEnd, const std::string& path,
+                       ImageReport& report) {
     image::ImageOffset = report.ImageOffset;
     image::PasswordBaseOffset = report.BaseOffset;
     image::ImageFile = &source;
     image::FrontEnd = &frontEnd;
-
     const image::HeaderResult header = image::ReadImageHeader();
     if (header == image::HeaderResult::WrongPosition)
         Damaged(path, "the image offset cannot be reached");
@@ -348,7 +351,13 @@ static void ReadInto(const ReadRequest& request, ImageReport& report,
     report.StoredChecksum = image::StoredChecksum;
     report.StreamLength = image::StreamLength;
     report.Reached = ReadStage::Header;
+}
 
+// Whether the file holds the whole compressed stream, and the trailer after
+// it when one follows. A stream the file cuts short is a problem noted in
+// `problems` when given, else thrown.
+static bool ReadStreamEnd(int fd, const std::string& path, ImageReport& report,
+                          std::vector<ToolError>* problems) {
     const uint64_t streamEnd =
         uint64_t{report.ImageOffset} + image::ImageHeaderSize + report.StreamLength;
     const bool wholeStreamPresent = streamEnd <= report.FileSize;
@@ -364,15 +373,16 @@ static void ReadInto(const ReadRequest& request, ImageReport& report,
     report.BytesAfterStream = wholeStreamPresent ? report.FileSize - streamEnd : 0;
     if (wholeStreamPresent && report.BytesAfterStream == image::TrailerSize) {
         uint8_t trailer[image::TrailerSize];
-        if (posix::PreadAll(file.Fd(), trailer, sizeof trailer, streamEnd).bytes == sizeof trailer)
+        if (posix::PreadAll(fd, trailer, sizeof trailer, streamEnd).bytes == sizeof trailer)
             report.TrailerFields = UnpackTrailer(trailer);
     }
     report.Reached = ReadStage::Stream;
+    return wholeStreamPresent;
+}
 
-    image::ComputedChecksum = 0;
-    const uint16_t result = InflateRecords(file.Fd(), report.ImageOffset + image::ImageHeaderSize,
-                                           wholeStreamPresent, frontEnd);
-
+// What the parser left: the texts of the completed records, the protection,
+// the checksum and the tracks; the core lets go of the reader's objects.
+static void CollectRecords(const ReaderFrontEnd& frontEnd, ImageReport& report) {
     // A text record the parser stopped inside has pointers still unset: only
     // completed tables are copied.
     if (image::MessageRecord.Complete)
@@ -388,24 +398,30 @@ static void ReadInto(const ReadRequest& request, ImageReport& report,
     image::ImageFile = nullptr;
     image::FrontEnd = nullptr;
     image::TrackBuffer = nullptr;
+}
 
+// Throws what the parser's result says is wrong with the file. Returns false
+// when the stream ends early just where the file's end, noted already, cuts it.
+static bool JudgeParse(uint16_t result, bool wholeStreamPresent, const ReaderFrontEnd& frontEnd,
+                       const std::string& path) {
     if (frontEnd.Stopped()) {
         const ToolError& error = frontEnd.StopError();
         throw ToolError(error.Code(), path + ": " + error.what());
     }
+    const char* record = TextRecordAtStop();
     switch (result) {
         case 0:
-            break;
+            return true;
         case image::StreamTruncated:
-            if (!wholeStreamPresent && !TextRecordAtStop()) return;  // as the file's end says
-            if (const char* record = TextRecordAtStop())
+            if (!wholeStreamPresent && !record) return false;
+            if (record)
                 Damaged(path, "the compressed stream ends before its final block, inside " +
                                   std::string(record));
             Damaged(path, "the compressed stream ends before its final block");
         case image::NotEnoughMemory:
             throw ToolError(ExitInput, "not enough memory to inflate " + path);
         case image::BadImage:
-            if (const char* record = TextRecordAtStop())
+            if (record)
                 Damaged(path, std::string(record) +
                                   " is damaged: the stream ends inside it, its "
                                   "header is cut, or its count and texts do not agree");
@@ -425,6 +441,29 @@ static void ReadInto(const ReadRequest& request, ImageReport& report,
         default:
             Damaged(path, "reading the image stopped with code " + std::to_string(result));
     }
+}
+
+// Fills `report` as far as it gets; throws ToolError where it stops. With
+// `problems`, a file that ends inside its stream is noted there and read on, for the
+// texts before its end.
+static void ReadInto(const ReadRequest& request, ImageReport& report,
+                     std::vector<ToolError>* problems = nullptr) {
+    const std::string path = NameOf(request);
+    FileHandle file(request.Path);
+    CheckOpened(file, path, report);
+    ReadSlot(file.Fd(), path, request, report);
+
+    image::ResetRestoreState();
+    FileImageSource source(file.Fd());
+    ReaderFrontEnd frontEnd(request);
+    ReadHeader(source, frontEnd, path, report);
+    const bool wholeStreamPresent = ReadStreamEnd(file.Fd(), path, report, problems);
+
+    image::ComputedChecksum = 0;
+    const uint16_t result = InflateRecords(file.Fd(), report.ImageOffset + image::ImageHeaderSize,
+                                           wholeStreamPresent, frontEnd);
+    CollectRecords(frontEnd, report);
+    if (!JudgeParse(result, wholeStreamPresent, frontEnd, path)) return;
     if (report.Tracks != frontEnd.ExpectedTracks())
         Damaged(path, "the sector data hold " + std::to_string(report.Tracks) +
                           " tracks; the header's geometry has " +
