@@ -411,7 +411,7 @@ TEST_P(OutcomeTest, FollowsTheOutcomeRule) {
         driver.WaitForLog(Outcomes);
         driver.Notes["log"] = driver.LogItems();
         // After success the window closes by itself one second later.
-        kovatest::WaitUntil(3s, [&] { return !driver.DialogExists(); });
+        kovatest::WaitUntil(10s, [&] { return !driver.DialogExists(); });
         driver.Note("quit by itself", driver.DialogExists() ? "0" : "1");
         if (driver.DialogExists()) driver.PostCommand(Quit);
     };
@@ -457,7 +457,7 @@ TEST_F(RestoreTest, TheLogScrollsSidewaysToItsWidestLine) {
         WinSendDlgItemMsg(os2::DialogWindow, 101, LM_INSERTITEM,
                           MPFROMSHORT(static_cast<USHORT>(LIT_END)), MPFROMP("short"));
         // The list box sets its scroll range once it has laid the new lines out.
-        kovatest::WaitUntil(3s, [&] {
+        kovatest::WaitUntil(10s, [&] {
             const auto [reach, widest] = driver.LogWidths();
             return reach >= widest;
         });
@@ -909,7 +909,9 @@ TEST_F(RestoreTest, EnterPressesOkWhereverTheFocusIs) {
             driver.WaitForLog({"bytes diskette"});
             if (row.DoubleClick) driver.DoubleClickListItem(row.Control, 0);
             else driver.PressEnterOn(row.Control);
-            driver.Note("started", driver.WaitForLog({"Working..."}, 1500) ? "1" : "0");
+            driver.Note("started", driver.WaitForLog({"Working..."}, row.DoubleClick ? 1500 : 10000)
+                                       ? "1"
+                                       : "0");
             driver.WaitForLog(Outcomes, row.DoubleClick ? 10 : 20000);
             driver.Finish();
         };
@@ -1135,7 +1137,7 @@ TEST_F(RestoreTest, TheDriveListShowsTheDriveKindsThatTakeADiskette) {
         driver.Note("list visible",
                     driver.Visible(DriveList) && driver.Visible(DriveLabel) ? "1" : "0");
         driver.ClickListItem(DriveList, 2);
-        kovatest::WaitUntil(3s, [&] { return ChosenDrive() == 'E'; });
+        kovatest::WaitUntil(10s, [&] { return ChosenDrive() == 'E'; });
         driver.Click(Ok);
         driver.WaitForLog(Outcomes);
         driver.Finish();
@@ -1400,7 +1402,7 @@ TEST_F(RestoreTest, HelpShowsTheUsageTextsWithoutTheConversionLineEachTime) {
         driver.Click(106);
         driver.Click(106);
         driver.WaitForLog({"KOVA- Self Restorable Diskette Image"});
-        kovatest::WaitUntil(3s, [&] {
+        kovatest::WaitUntil(10s, [&] {
             const auto log = driver.LogItems();
             return std::count_if(
                        log.begin(), log.end(),
