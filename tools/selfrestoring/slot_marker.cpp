@@ -1,6 +1,7 @@
 #include "tools/selfrestoring/slot_marker.h"
 
 #include <elf.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -60,12 +61,22 @@ Span WritableData(int fd, uint64_t fileSize) {
     return {first, end - first};
 }
 
+// The span is searched where the file lies in the page cache, mapped rather
+// than read: no fresh memory to fault in for the tens of KB it covers.
 std::optional<uint64_t> SearchWritableData(int fd, uint64_t fileSize, const Marker& marker) {
     const Span span = WritableData(fd, fileSize);
     if (span.Size == 0) return std::nullopt;
-    std::vector<uint8_t> bytes(span.Size);
-    if (!ReadAt(fd, bytes.data(), bytes.size(), span.Offset)) return std::nullopt;
-    return Search(bytes, bytes.size(), span.Offset, marker);
+    const auto page = static_cast<uint64_t>(sysconf(_SC_PAGESIZE));
+    const uint64_t skip = span.Offset % page;
+    const auto length = static_cast<std::size_t>(skip + span.Size);
+    void* mapped =
+        mmap(nullptr, length, PROT_READ, MAP_PRIVATE, fd, static_cast<off_t>(span.Offset - skip));
+    if (mapped == MAP_FAILED) return std::nullopt;
+    const auto* bytes = static_cast<const uint8_t*>(mapped) + skip;
+    const void* hit = memmem(bytes, span.Size, marker.Bytes, sizeof marker.Bytes);
+    munmap(mapped, length);
+    if (!hit) return std::nullopt;
+    return span.Offset + static_cast<uint64_t>(static_cast<const uint8_t*>(hit) - bytes);
 }
 
 std::optional<uint64_t> SearchWholeFile(int fd, uint64_t fileSize, const Marker& marker) {
