@@ -51,7 +51,7 @@ ChecksumKernel FastestKernel() {
 }
 
 // a * b modulo the polynomial, both of degree below 16.
-uint16_t ProductModulo(uint16_t a, uint16_t b) {
+constexpr uint16_t ProductModulo(uint16_t a, uint16_t b) {
     uint32_t r = 0;
     for (int bit = 15; bit >= 0; --bit) {
         r <<= 1;
@@ -60,6 +60,16 @@ uint16_t ProductModulo(uint16_t a, uint16_t b) {
     }
     return static_cast<uint16_t>(r);
 }
+
+// Entry k: x^(8 * 2^k), what 2^k zero bytes multiply the register by.
+struct ZeroRunPowers {
+    uint16_t p[64];
+    constexpr ZeroRunPowers() : p{} {
+        p[0] = 0x100;  // x^8
+        for (int k = 1; k < 64; ++k) p[k] = ProductModulo(p[k - 1], p[k - 1]);
+    }
+};
+constexpr ZeroRunPowers ZeroPowers;
 
 // Continues the CRC over a block: the chosen kernel, or for a block of zeros
 // (most of an empty diskette) the shortcut that skips reading it twice.
@@ -73,13 +83,11 @@ uint16_t Continue(uint16_t crc, const uint8_t* p, std::size_t size) {
 
 uint16_t ChecksumOverZeros(uint16_t crc, uint64_t count) {
     // Each zero byte multiplies the register by x^8: together, by x^(8 count),
-    // raised here by squaring.
-    uint16_t power = 1, square = 0x100;  // x^0 and x^8
-    for (; count != 0; count >>= 1) {
-        if (count & 1) power = ProductModulo(power, square);
-        square = ProductModulo(square, square);
-    }
-    return ProductModulo(crc, power);
+    // the product of the table's powers for the bits of count (two for a track
+    // of 9216 bytes: an empty diskette costs a few products a track).
+    for (int k = 0; count != 0; ++k, count >>= 1)
+        if (count & 1) crc = ProductModulo(crc, ZeroPowers.p[k]);
+    return crc;
 }
 
 uint16_t TableChecksum(uint16_t crc, const uint8_t* p, std::size_t size) {

@@ -56,12 +56,13 @@ TEST(Checksum, ByteHalvesAndPiecewiseUpdatesAgree) {
     EXPECT_EQ(image::ChecksumOf(data.data(), data.size()), whole);
 }
 
-// Blocks of zeros take a shortcut: every length to 4 KB and the track sizes,
-// from random CRCs, and blocks that are zeros but for one byte.
+// Blocks of zeros take a shortcut: every length to 4 KB, the track sizes and
+// runs longer than any track, from random CRCs, and blocks that are zeros but
+// for one byte.
 TEST(Checksum, BlocksOfZerosAgreeWithTheTable) {
     std::mt19937 random(99);
-    std::vector<uint8_t> zeros(18432, 0);
-    std::vector<std::size_t> lengths{9216, 18432};
+    std::vector<uint8_t> zeros((std::size_t{1} << 20) + 17, 0);
+    std::vector<std::size_t> lengths{9216, 18432, 65535, 65536 + 3, zeros.size()};
     for (std::size_t n = 0; n <= 4096; ++n) lengths.push_back(n);
     for (const std::size_t n : lengths) {
         const auto start = static_cast<uint16_t>(random());

@@ -233,17 +233,19 @@ const char* TextRecordAtStop() {
 // file's position after the header, which gives the exact diagnosis.
 uint16_t InflateRecords(int fd, uint64_t streamOffset, bool wholeStreamPresent,
                         ReaderFrontEnd& frontEnd) {
-    std::vector<uint8_t> input(image::InputBufferSize);
     // A stream the file cuts short is only streamed: a mapping would reach past the file's end.
-    if (!wholeStreamPresent) return image::InflateImage(input.data());
-    const uint64_t sectorBytes = uint64_t{image::CylinderCount} * image::HeadCount *
-                                 image::SectorsPerTrack * image::BytesPerSector;
-    if (const auto records = InflateWholeStream(fd, streamOffset, image::StreamLength,
-                                                RecordStreamBound(sectorBytes))) {
-        const uint16_t result = image::ParseRecordStream(records->Bytes.Data(), records->Size);
-        frontEnd.PassOnTracks();
-        return result;
+    if (wholeStreamPresent) {
+        const uint64_t sectorBytes = uint64_t{image::CylinderCount} * image::HeadCount *
+                                     image::SectorsPerTrack * image::BytesPerSector;
+        if (const auto records = InflateWholeStream(fd, streamOffset, image::StreamLength,
+                                                    RecordStreamBound(sectorBytes))) {
+            const uint16_t result = image::ParseRecordStream(records->Bytes.Data(), records->Size);
+            frontEnd.PassOnTracks();
+            return result;
+        }
     }
+    // Only the streaming path reads through the input buffer.
+    std::vector<uint8_t> input(image::InputBufferSize);
     return image::InflateImage(input.data());
 }
 
