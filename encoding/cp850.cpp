@@ -26,19 +26,6 @@ constexpr std::array<char16_t, 128> kHigh = {
     0x00B0, 0x00A8, 0x00B7, 0x00B9, 0x00B3, 0x00B2, 0x25A0, 0x00A0,  // F8
 };
 
-void AppendUtf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
-
 }  // namespace
 
 char32_t ToUnicode(std::uint8_t byte) { return byte < 0x80 ? byte : kHigh[byte - 0x80]; }
@@ -54,7 +41,7 @@ std::optional<std::uint8_t> FromUnicode(char32_t c) {
 std::string ToUtf8(std::string_view text) {
     std::string out;
     out.reserve(text.size());
-    for (char ch : text) AppendUtf8(out, ToUnicode(static_cast<std::uint8_t>(ch)));
+    for (char ch : text) encoding::AppendUtf8(out, ToUnicode(static_cast<std::uint8_t>(ch)));
     return out;
 }
 

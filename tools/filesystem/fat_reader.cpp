@@ -7,6 +7,7 @@
 
 #include "encoding/byte_order.h"
 #include "encoding/cp850.h"
+#include "encoding/utf8.h"
 #include "tools/output/tool_error.h"
 
 namespace tools {
@@ -26,24 +27,6 @@ constexpr uint8_t LastPart = 0x40;
     throw ToolError(ExitInput, "damaged FAT filesystem: " + why);
 }
 
-void AppendUtf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
-
 // UTF-16 as a long name holds it; a lone surrogate becomes U+FFFD.
 std::string Utf16ToUtf8(const std::vector<char16_t>& units) {
     std::string out;
@@ -55,7 +38,7 @@ std::string Utf16ToUtf8(const std::vector<char16_t>& units) {
         } else if (c >= 0xD800 && c < 0xE000) {
             c = 0xFFFD;
         }
-        AppendUtf8(out, c);
+        encoding::AppendUtf8(out, c);
     }
     return out;
 }
