@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QEvent>
 #include <QObject>
+#include <QTimer>
 #include <atomic>
 #include <new>
 #include <thread>
@@ -48,8 +49,7 @@ public:
     }
     void Run() {
         delivered_ = true;
-        task_.queued_ = false;  // a Queue() from now on queues another event
-        task_.run_();
+        task_.Deliver();
     }
 
     static void* operator new(std::size_t size, RepeatingTask& task) {
@@ -185,6 +185,24 @@ bool PostTask(std::function<void()> fn) {
     if (d == nullptr) return false;
     QCoreApplication::postEvent(d, new CallEvent(std::move(fn), nullptr), Qt::NormalEventPriority);
     return true;
+}
+
+void RepeatingTask::Deliver() {
+    const auto wait = lastRun_ + pace_ - std::chrono::steady_clock::now();
+    if (wait <= std::chrono::steady_clock::duration::zero()) {
+        RunNow();
+        return;
+    }
+    // Still queued until then, so that asking again posts nothing.
+    const auto ms = std::chrono::ceil<std::chrono::milliseconds>(wait);
+    QTimer::singleShot(static_cast<int>(ms.count()), Qt::PreciseTimer, dispatcher.load(),
+                       [this] { RunNow(); });
+}
+
+void RepeatingTask::RunNow() {
+    queued_ = false;  // a Queue() from now on queues another event
+    lastRun_ = std::chrono::steady_clock::now();
+    run_();
 }
 
 bool RepeatingTask::Queue() {

@@ -123,12 +123,16 @@ void RedrawQueued() {
     redrawing.clear();
 }
 
-RepeatingTask redrawTask(RedrawQueued);
+// At most once a screen frame: a restore onto a fast drive (a memory file) draws the bar after
+// every track, far more often than any screen shows it, and each redraw wakes the window
+// thread.
+RepeatingTask redrawTask(RedrawQueued, kScreenFrame);
 
 // Redraws `area` of the window from its surface (empty: all of it). Only the
 // part drawn is redrawn: a progress bar that grows after every track repaints
 // the bar, not the dialog's texts and buttons. From another thread the areas
-// wait for the window thread together, which allocates nothing.
+// wait for the window thread together, which allocates nothing, and are
+// redrawn at most once a screen frame.
 void Redraw(HWND hwnd, QRect area = QRect()) {
     if (IsWindowThread()) {
         RedrawNow(hwnd, area);
