@@ -10,6 +10,7 @@
 
 #include "platform/os2/win/system_values.h"
 #include "platform/os2/win/window.h"
+#include "platform/os2/win/window_system_start.h"
 
 namespace pmwin {
 namespace {
@@ -120,12 +121,7 @@ bool Completion::Done() const {
 bool StartWindowThread() {
     if (dispatcher.load() != nullptr) return IsWindowThread();
     if (std::this_thread::get_id() != kMainThread) return false;
-    if (QCoreApplication::instance() == nullptr) {
-        static int argc = 1;
-        static char name[] = "kova";
-        static char* argv[] = {name, nullptr};
-        new QApplication(argc, argv);
-    }
+    MakeApplication();
     QApplication::setQuitOnLastWindowClosed(false);
     windowThread = std::this_thread::get_id();
     CaptureSystemValues();
