@@ -12,6 +12,7 @@
 #include "platform/os2/win/gui_thread.h"
 #include "platform/os2/win/pm_qt.h"
 #include "platform/os2/win/pmwin.h"
+#include "platform/os2/win/window_system_start.h"
 #include "tests/pmwin/pm_fixture.h"
 #include "tests/support/wait_until.h"
 
@@ -263,6 +264,18 @@ TEST_F(ThreadsTest, DialogAskedForOnAnotherThreadRunsOnTheWindowThread) {
     worker.join();
     EXPECT_EQ(result, 6);
     EXPECT_EQ(initThread, windowThread);
+}
+
+// The window system starts on the process's main thread, and answers there that it is up, on
+// Qt's platform; another thread is told no.
+TEST_F(ThreadsTest, TheWindowSystemStartsOnTheMainThreadOnly) {
+    const pmwin::WindowSystemStart here = pmwin::StartWindowSystem(nullptr, 1);
+    EXPECT_TRUE(here.Started);
+    EXPECT_EQ(here.Platform, "offscreen");
+    pmwin::WindowSystemStart there;
+    std::thread([&] { there = pmwin::StartWindowSystem(nullptr, 1); }).join();
+    EXPECT_FALSE(there.Started);
+    EXPECT_NE(there.WhyNot, "");
 }
 
 // Work asked for again and again from another thread (a redraw after every track) runs on the
