@@ -5,12 +5,12 @@
 // through pipes; until it reports that its window system is up, the stub can
 // still run the text restorer instead.
 #include <fcntl.h>
+#include <libdeflate.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
-#include <zlib.h>
 
 #include <cerrno>
 #include <chrono>
@@ -44,40 +44,49 @@ constexpr std::size_t kMaxErrors = 16384;
 using posix::UniqueFd;
 using posix::WriteAll;
 
-// A memory file holding the unpacked program; none with the reason in `why`.
+// Inflates the packed program into `out` (its `size` bytes); false with the reason in `why`.
+bool Inflate(void* out, std::size_t size, std::string& why) {
+    libdeflate_decompressor* decompressor = libdeflate_alloc_decompressor();
+    if (!decompressor) {
+        why = "not enough memory to unpack it";
+        return false;
+    }
+    std::size_t unpacked = 0;
+    const libdeflate_result result = libdeflate_zlib_decompress(
+        decompressor, kova_window_program + image::WindowProgramHeaderSize,
+        encoding::GetU32(kova_window_program + image::WindowProgramPackedField), out, size,
+        &unpacked);
+    libdeflate_free_decompressor(decompressor);
+    if (result == LIBDEFLATE_SUCCESS && unpacked == size) return true;
+    why = "its packed copy in this file is damaged";
+    return false;
+}
+
+// A memory file holding the unpacked program; none with the reason in `why`. The program is
+// inflated straight into the memory file's pages, with libdeflate (about twice zlib's speed
+// on it): unpacking it is a good part of the window restorer's start.
 UniqueFd UnpackWindowProgram(std::string& why) {
+    const uint32_t size = encoding::GetU32(kova_window_program + image::WindowProgramSizeField);
     UniqueFd fd(::memfd_create("kova-window", MFD_CLOEXEC | kMemfdExec));
     if (!fd && errno == EINVAL) fd.Reset(::memfd_create("kova-window", MFD_CLOEXEC));
     if (!fd) {
         why = std::string("no memory file: ") + std::strerror(errno);
         return fd;
     }
-    z_stream z{};
-    if (inflateInit(&z) != Z_OK) {
-        why = "not enough memory to unpack it";
+    // The pages are taken before they are written: a memory file that cannot grow says so
+    // here, where a store into its mapping would end the stub with a bus error.
+    const int room = ::posix_fallocate(fd.Get(), 0, size);
+    void* pages = room != 0 ? MAP_FAILED
+                            : ::mmap(nullptr, size, PROT_READ | PROT_WRITE,
+                                     MAP_SHARED | MAP_POPULATE, fd.Get(), 0);
+    if (pages == MAP_FAILED) {
+        why =
+            std::string("cannot fill the memory file: ") + std::strerror(room != 0 ? room : errno);
         return {};
     }
-    z.next_in = const_cast<Bytef*>(kova_window_program + image::WindowProgramHeaderSize);
-    z.avail_in = encoding::GetU32(kova_window_program + image::WindowProgramPackedField);
-    unsigned char buffer[65536];
-    int result = Z_OK;
-    bool written = true;
-    while (result == Z_OK && written) {
-        z.next_out = buffer;
-        z.avail_out = sizeof buffer;
-        result = inflate(&z, Z_NO_FLUSH);
-        written = WriteAll(fd.Get(), buffer, sizeof buffer - z.avail_out);
-    }
-    const uLong size = z.total_out;
-    inflateEnd(&z);
-    if (!written) {
-        why = std::string("cannot fill the memory file: ") + std::strerror(errno);
-    } else if (result != Z_STREAM_END ||
-               size != encoding::GetU32(kova_window_program + image::WindowProgramSizeField)) {
-        why = "its packed copy in this file is damaged";
-    } else {
-        return fd;
-    }
+    const bool unpacked = Inflate(pages, size, why);
+    ::munmap(pages, size);
+    if (unpacked) return fd;
     return {};
 }
 

@@ -1,19 +1,18 @@
 // The window restorer as a program of its own. The stub carries it packed,
 // runs it from memory where a display may answer, and waits for its report:
-// "started" once the Qt application exists (nothing read, no drive touched),
+// "started" once its window system is up (nothing read, no drive touched),
 // or "failed" with the reason when no window can be shown, so that the stub
 // can run the text restorer instead.
 #include <unistd.h>
 
-#include <QApplication>
-#include <QGuiApplication>
-#include <QString>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 
 #include "image/own_program.h"
 #include "image/restore_state.h"
+#include "platform/os2/win/window_system_start.h"
 #include "pm/main_dialog.h"
 #include "pm/startup.h"
 #include "posix/write_all.h"
@@ -24,29 +23,11 @@
 namespace {
 
 int reportFd = -1;
-QtMessageHandler qtHandler = nullptr;
-// The first complaint of Qt's platform layer ("could not connect to display
-// :93"): it says why more plainly than the fatal message that follows.
-QString firstPlatformProblem;
 
 void Report(std::string_view text) { posix::WriteAll(reportFd, text.data(), text.size()); }
 
-void StartupMessages(QtMsgType type, const QMessageLogContext& context, const QString& message) {
-    if (type != QtFatalMsg) {
-        const bool platform = context.category && QString(context.category).startsWith("qt.qpa");
-        if (platform && (type == QtWarningMsg || type == QtCriticalMsg) &&
-            firstPlatformProblem.isEmpty())
-            firstPlatformProblem = message;
-        if (qtHandler) qtHandler(type, context, message);
-        return;
-    }
-    // Qt would abort; the stub is told why and the program ends quietly.
-    QString why =
-        firstPlatformProblem.isEmpty() ? message.section('\n', 0, 0) : firstPlatformProblem;
-    why.replace('\n', ' ');
-    Report(std::string(stub::FailedReport) + why.toStdString() + "\n");
-    std::_Exit(126);
-}
+// The window system cannot start: the stub is told why, and runs the text restorer.
+void CannotStart(const std::string& why) { Report(std::string(stub::FailedReport) + why + "\n"); }
 
 // A stop signal ends the restorer as its Quit does, with the code a shell
 // gives a program the signal ended.
@@ -68,20 +49,16 @@ int main(int argc, char** argv) {
     static const std::string programFile = start->ProgramFile;
     image::SetRunningProgramFile(programFile.c_str());
 
-    qtHandler = qInstallMessageHandler(StartupMessages);
-    // Qt gets no restorer option to interpret.
-    static int qtArgc = 1;
-    static char qtName[] = "kova";
-    static char* qtArgv[] = {qtName, nullptr};
-    new QApplication(qtArgc, qtArgv);
-    qInstallMessageHandler(qtHandler);
+    const pmwin::WindowSystemStart windows = pmwin::StartWindowSystem(CannotStart, 126);
+    if (!windows.Started) {
+        CannotStart(windows.WhyNot);
+        std::_Exit(126);
+    }
     // Qt may fall back to a platform that shows nothing ("xcb;offscreen" without a display):
     // nobody would see the window, and the restorer would wait for ever for its OK.
-    const QString platform = QGuiApplication::platformName();
-    if (stub::PlatformShowsNothing(platform.toStdString()) &&
+    if (stub::PlatformShowsNothing(windows.Platform) &&
         !stub::WindowRestorerAsked(std::getenv("KOVA_SYSTEM"))) {
-        Report(std::string(stub::FailedReport) + "Qt's platform " + platform.toStdString() +
-               " shows no window\n");
+        CannotStart("Qt's platform " + windows.Platform + " shows no window");
         std::_Exit(126);
     }
 

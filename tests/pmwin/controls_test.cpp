@@ -68,6 +68,36 @@ TEST_F(ControlsTest, AListWithTheFocusShowsAFrame) {
     });
 }
 
+// A log that scrolls sideways reaches its widest line, whichever came first, and no further
+// once that line is gone; a line that comes again (each is measured once) takes its own width.
+TEST_F(ControlsTest, ALogScrollsSidewaysToItsWidestLine) {
+    WithDialog([](HWND dlg) {
+        auto* log = qobject_cast<QListWidget*>(pmwin::WidgetOf(WinWindowFromID(dlg, kLogId)));
+        ASSERT_NE(log, nullptr);
+        const auto insert = [dlg](const std::string& line) {
+            WinSendDlgItemMsg(dlg, kLogId, LM_INSERTITEM, MPFROMSHORT(static_cast<USHORT>(LIT_END)),
+                              MPFROMP(line.c_str()));
+            QApplication::processEvents();
+        };
+        const auto reach = [log] { return log->horizontalScrollBar()->maximum(); };
+        const std::string wide(120, 'W');
+        insert("short");
+        EXPECT_EQ(reach(), 0);
+        insert(wide);
+        const int wideReach = reach();
+        EXPECT_GT(wideReach, 0);
+        insert("short");
+        EXPECT_EQ(reach(), wideReach);
+        WinSendDlgItemMsg(dlg, kLogId, LM_DELETEITEM, MPFROMSHORT(1), nullptr);
+        QApplication::processEvents();
+        EXPECT_EQ(reach(), 0);
+        insert(wide + wide);
+        EXPECT_GT(reach(), wideReach);
+        insert(wide);
+        EXPECT_GT(reach(), wideReach);
+    });
+}
+
 // A bar drawn on the dialog is a progress bar with a value for accessibility tools.
 TEST_F(ControlsTest, ADrawnProgressBarHasAnAccessibleValue) {
     WithDialog([](HWND dlg) {

@@ -12,6 +12,7 @@
 #include "platform/os2/win/gui_thread.h"
 #include "platform/os2/win/pm_qt.h"
 #include "platform/os2/win/pmwin.h"
+#include "platform/os2/win/window_system_start.h"
 #include "tests/pmwin/pm_fixture.h"
 #include "tests/support/wait_until.h"
 
@@ -265,6 +266,18 @@ TEST_F(ThreadsTest, DialogAskedForOnAnotherThreadRunsOnTheWindowThread) {
     EXPECT_EQ(initThread, windowThread);
 }
 
+// The window system starts on the process's main thread, and answers there that it is up, on
+// Qt's platform; another thread is told no.
+TEST_F(ThreadsTest, TheWindowSystemStartsOnTheMainThreadOnly) {
+    const pmwin::WindowSystemStart here = pmwin::StartWindowSystem(nullptr, 1);
+    EXPECT_TRUE(here.Started);
+    EXPECT_EQ(here.Platform, "offscreen");
+    pmwin::WindowSystemStart there;
+    std::thread([&] { there = pmwin::StartWindowSystem(nullptr, 1); }).join();
+    EXPECT_FALSE(there.Started);
+    EXPECT_NE(there.WhyNot, "");
+}
+
 // Work asked for again and again from another thread (a redraw after every track) runs on the
 // window thread; asks that come while it waits to run add nothing, and one that comes while it
 // runs has it run once more: the progress bar's last redraw is never lost.
@@ -313,6 +326,52 @@ TEST_F(ThreadsTest, RepeatingTaskAskedForWhileItRunsRunsOnceMore) {
     EXPECT_EQ(seenAtTheEnd, kTimes);
     EXPECT_EQ(runs, 2);
     EXPECT_EQ(ranOn, windowThread);
+}
+
+// A task with a pace (the bar's redraw from the worker) runs at once when it has not run for
+// that long; what is asked for sooner waits for the pace's end, asks meanwhile add nothing,
+// and the run that comes sees the last of them.
+constexpr auto kPace = 500ms;
+std::atomic<int> pacedAsked{0}, pacedSeen{0}, pacedRuns{0};
+std::chrono::steady_clock::time_point pacedRanAt[2];
+pmwin::RepeatingTask pacedNote(
+    [] {
+        pacedSeen = pacedAsked.load();
+        if (pacedRuns < 2) pacedRanAt[pacedRuns] = std::chrono::steady_clock::now();
+        ++pacedRuns;
+    },
+    kPace);
+
+TEST_F(ThreadsTest, APacedTaskRunsAtMostOnceInItsPace) {
+    pacedAsked = pacedSeen = pacedRuns = 0;
+    std::thread worker;
+    bool ranTwice = false;
+    int runsAfterAWhile = 0;
+    Run(kTestDialog, [&](HWND dlg, USHORT msg, MPARAM mp1, MPARAM mp2) -> MRESULT {
+        if (msg == WM_INITDLG) {
+            worker = Worker([&, dlg] {
+                pacedAsked = 1;
+                EXPECT_TRUE(pacedNote.Queue());
+                EXPECT_TRUE(kovatest::WaitUntil(5s, [] { return pacedRuns == 1; }));
+                for (int i = 2; i <= 100; ++i) {
+                    pacedAsked = i;
+                    EXPECT_TRUE(pacedNote.Queue());
+                }
+                ranTwice = kovatest::WaitUntil(5s, [] { return pacedRuns == 2; });
+                // Nothing was asked after the second run: there is no third.
+                kovatest::WaitUntil(kPace + 200ms, [] { return pacedRuns > 2; });
+                runsAfterAWhile = pacedRuns;
+                WinPostMsg(dlg, WM_COMMAND, MPFROMSHORT(1), nullptr);
+            });
+        }
+        return Default(dlg, msg, mp1, mp2);
+    });
+    worker.join();
+    ASSERT_TRUE(ranTwice);
+    EXPECT_EQ(runsAfterAWhile, 2);
+    EXPECT_EQ(pacedSeen, 100);
+    // The second run waited for the pace (less the moment the first took to note its time).
+    EXPECT_GE(pacedRanAt[1] - pacedRanAt[0], kPace - 20ms);
 }
 
 }  // namespace

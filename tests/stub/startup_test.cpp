@@ -23,6 +23,7 @@
 #include <thread>
 #include <vector>
 
+#include "image/window_program.h"
 #include "tests/support/files.h"
 #include "tests/support/run_process.h"
 #include "tests/support/temp_dir.h"
@@ -90,14 +91,15 @@ protected:
         WriteFile(Dir / "keys.txt", kKeys);
     }
 
-    // Runs disk.exe with only `env` (and PATH) in its environment and the keys on standard
-    // input; what it leaves of them is kept.
-    static FileRun Start(const std::string& env, const std::string& args = "a:") {
+    // Runs `program` (disk.exe) with only `env` (and PATH) in its environment and the keys on
+    // standard input; what it leaves of them is kept.
+    static FileRun Start(const std::string& env,
+                         const std::string& args = "a:", const std::string& program = "disk.exe") {
         std::map<std::string, std::string> variables = Variables(env);
         variables.insert(
             {{"PATH", "/usr/bin:/bin"}, {"KOVA_TONES", "off"}, {"KOVA_DRIVE_A", "file:a.img"}});
         std::istringstream words(args);
-        std::vector<std::string> argv{"./disk.exe"};
+        std::vector<std::string> argv{"./" + program};
         for (std::string word; words >> word;) argv.push_back(word);
         const kovatest::ProcessResult process =
             RunIn(Dir, argv, {.Set = variables, .Inherit = false}, kKeys);
@@ -182,6 +184,43 @@ TEST_F(Startup, WhereTheWindowIsAskedForTheWindowRestorerRestores) {
     EXPECT_EQ(run.Err.find(kTextPrompt), std::string::npos) << "the text restorer ran";
     EXPECT_EQ(run.Unread, kKeys);
     EXPECT_TRUE(ReadFile(Dir / "a.img") == Source) << "diskette differs";
+}
+
+// A window program whose packed copy in the file is damaged is never run: where the window
+// was asked for that is the error; elsewhere the text restorer restores after a note.
+TEST_F(Startup, ADamagedWindowProgramIsNeverRun) {
+    std::string file = ReadFile(Dir / "disk.exe");
+    const auto part =
+        image::FindWindowProgram(reinterpret_cast<const uint8_t*>(file.data()), file.size());
+    ASSERT_TRUE(part) << "the stub carries no window program";
+    file[part->Offset + image::WindowProgramHeaderSize + part->Packed / 2] ^= 0x55;
+    WriteFile(Dir / "damaged.exe", file);
+    fs::permissions(Dir / "damaged.exe", fs::perms::owner_all);
+    struct Row {
+        const char* env;
+        int exit;
+        const char* note;
+    };
+    const Row rows[] = {
+        {"KOVA_SYSTEM=os2 QT_QPA_PLATFORM=offscreen", 126,
+         "KOVA: the window restorer cannot start: its packed copy in this file is damaged\n"},
+        {"DISPLAY=:93", 0,
+         "KOVA: the window restorer cannot start (its packed copy in this file is damaged); the "
+         "text restorer runs\n"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.env);
+        fs::remove(Dir / "a.img");
+        const FileRun run = Start(r.env, "a:", "damaged.exe");
+        EXPECT_EQ(run.Exit, r.exit) << run.Err;
+        EXPECT_EQ(run.Err.substr(0, std::string(r.note).size()), r.note) << run.Err;
+        if (r.exit == 0) {
+            EXPECT_TRUE(ReadFile(Dir / "a.img") == Source) << "diskette differs";
+        } else {
+            EXPECT_EQ(run.Err, r.note);
+            EXPECT_FALSE(fs::exists(Dir / "a.img")) << "the drive was touched";
+        }
+    }
 }
 
 // Without a runtime folder Qt takes as it is, the window program gets a private one for its

@@ -7,6 +7,8 @@
 #include <QAccessibleWidget>
 #include <QWidget>
 #include <algorithm>
+#include <mutex>
+#include <vector>
 
 #include "platform/os2/win/dialog_window.h"
 #include "platform/os2/win/gui_thread.h"
@@ -88,15 +90,47 @@ void Update(HWND hwnd, RECTL area, int percent) {
     QAccessible::updateAccessibility(&changed);
 }
 
+// The last value given for each dialog's bar, until the window thread takes it: a bar moved
+// after every track is read out at its latest value, not at each one on the way.
+struct Pending {
+    HWND hwnd;
+    RECTL area;
+    int percent;
+};
+std::mutex pendingMutex;
+std::vector<Pending> pending, updating;
+
+void UpdatePending() {
+    {
+        std::lock_guard lock(pendingMutex);
+        std::swap(pending, updating);
+    }
+    for (const Pending& p : updating) Update(p.hwnd, p.area, p.percent);
+    updating.clear();
+}
+
+// From other threads at most once a screen frame, as the bar's redraw.
+RepeatingTask updateTask(UpdatePending, kScreenFrame);
+
 }  // namespace
 }  // namespace pmwin
 
 BOOL WinSetAccessibleProgress(HWND hwnd, const RECTL* area, LONG percent) {
-    if (area == nullptr || !pmwin::FindAs<pmwin::DialogWindow>(hwnd)) return FALSE;
-    const RECTL copy = *area;
-    const int clamped = static_cast<int>(std::clamp<LONG>(percent, 0, 100));
+    using namespace pmwin;
+    if (area == nullptr || !FindAs<DialogWindow>(hwnd)) return FALSE;
+    const Pending value{hwnd, *area, static_cast<int>(std::clamp<LONG>(percent, 0, 100))};
+    {
+        std::lock_guard lock(pendingMutex);
+        auto same = std::find_if(pending.begin(), pending.end(),
+                                 [hwnd](const Pending& p) { return p.hwnd == hwnd; });
+        if (same == pending.end()) {
+            pending.push_back(value);
+        } else {
+            *same = value;
+        }
+    }
     // Always queued, also on the window thread: the bar is drawn during paints, when no
-    // widget may be moved or shown.
-    pmwin::PostTask([hwnd, copy, clamped] { pmwin::Update(hwnd, copy, clamped); });
-    return TRUE;
+    // widget may be moved or shown. There it is taken at the next turn of the event loop.
+    if (IsWindowThread()) return PostTask(UpdatePending) ? TRUE : FALSE;
+    return updateTask.Queue() ? TRUE : FALSE;
 }

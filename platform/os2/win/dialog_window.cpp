@@ -4,8 +4,10 @@
 #include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <QRegion>
 #include <QScreen>
 #include <QScrollArea>
 #include <QStyle>
@@ -272,12 +274,12 @@ void DialogWindow::SendSystemCommand(USHORT command) {
 DialogWidget::DialogWidget(DialogWindow* window, QWidget* owner, Qt::WindowFlags flags)
     : QDialog(owner, flags), window_(window) {}
 
-void DialogWidget::paintEvent(QPaintEvent*) {
+void DialogWidget::paintEvent(QPaintEvent* event) {
     // A dialog shown in a scroll area paints its page instead.
-    if (window_ != nullptr && window_->ClientWidget() == this) PaintSurface(this);
+    if (window_ != nullptr && window_->ClientWidget() == this) PaintSurface(this, event->region());
 }
 
-void DialogWidget::PaintSurface(QWidget* target) {
+void DialogWidget::PaintSurface(QWidget* target, const QRegion& region) {
     if (window_ == nullptr) return;
     if (window_->SurfaceRef()->IsInvalid() && !inPaint_) {
         inPaint_ = true;
@@ -294,7 +296,14 @@ void DialogWidget::PaintSurface(QWidget* target) {
         return;
     }
     QPainter painter(target);
-    painter.drawImage(QPoint(0, 0), surface->Image());
+    // Rectangle by rectangle: what is to be painted is the dialog less its opaque controls,
+    // and against a clip of many rectangles Qt blends an image in pieces on threads it starts
+    // for the purpose.
+    for (const QRect& part : region) {
+        painter.setClipRect(part);
+        painter.drawImage(QPoint(0, 0), surface->Image());
+    }
+    painter.setClipping(false);
     if ((window_->FrameFlags() & FCF_TITLEBAR) == 0) {
         // Without a title bar the window manager draws no frame: draw the dialog border.
         const int t = SystemValue(SV_CXDLGFRAME);
@@ -465,6 +474,6 @@ void DialogWidget::showEvent(QShowEvent* event) {
     if (window_->ClientWidget() != this) window_->ClientWidget()->update();
 }
 
-void DialogPage::paintEvent(QPaintEvent*) { dialog_->PaintSurface(this); }
+void DialogPage::paintEvent(QPaintEvent* event) { dialog_->PaintSurface(this, event->region()); }
 
 }  // namespace pmwin

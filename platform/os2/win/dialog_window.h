@@ -105,9 +105,9 @@ public:
     DialogWidget(DialogWindow* window, QWidget* owner, Qt::WindowFlags flags);
     void Detach() { window_ = nullptr; }
     void ShowSystemMenu(const QPoint& globalPos);
-    // Paints the background surface onto `target` (the dialog or its scrolled page), after
-    // WM_PAINT when it is marked invalid.
-    void PaintSurface(QWidget* target);
+    // Paints `region` of the background surface onto `target` (the dialog or its scrolled
+    // page), after WM_PAINT when it is marked invalid.
+    void PaintSurface(QWidget* target, const QRegion& region);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -3,12 +3,14 @@
 #include <QApplication>
 #include <QEvent>
 #include <QObject>
+#include <QTimer>
 #include <atomic>
 #include <new>
 #include <thread>
 
 #include "platform/os2/win/system_values.h"
 #include "platform/os2/win/window.h"
+#include "platform/os2/win/window_system_start.h"
 
 namespace pmwin {
 namespace {
@@ -48,8 +50,7 @@ public:
     }
     void Run() {
         delivered_ = true;
-        task_.queued_ = false;  // a Queue() from now on queues another event
-        task_.run_();
+        task_.Deliver();
     }
 
     static void* operator new(std::size_t size, RepeatingTask& task) {
@@ -120,12 +121,7 @@ bool Completion::Done() const {
 bool StartWindowThread() {
     if (dispatcher.load() != nullptr) return IsWindowThread();
     if (std::this_thread::get_id() != kMainThread) return false;
-    if (QCoreApplication::instance() == nullptr) {
-        static int argc = 1;
-        static char name[] = "kova";
-        static char* argv[] = {name, nullptr};
-        new QApplication(argc, argv);
-    }
+    MakeApplication();
     QApplication::setQuitOnLastWindowClosed(false);
     windowThread = std::this_thread::get_id();
     CaptureSystemValues();
@@ -185,6 +181,24 @@ bool PostTask(std::function<void()> fn) {
     if (d == nullptr) return false;
     QCoreApplication::postEvent(d, new CallEvent(std::move(fn), nullptr), Qt::NormalEventPriority);
     return true;
+}
+
+void RepeatingTask::Deliver() {
+    const auto wait = lastRun_ + pace_ - std::chrono::steady_clock::now();
+    if (wait <= std::chrono::steady_clock::duration::zero()) {
+        RunNow();
+        return;
+    }
+    // Still queued until then, so that asking again posts nothing.
+    const auto ms = std::chrono::ceil<std::chrono::milliseconds>(wait);
+    QTimer::singleShot(static_cast<int>(ms.count()), Qt::PreciseTimer, dispatcher.load(),
+                       [this] { RunNow(); });
+}
+
+void RepeatingTask::RunNow() {
+    queued_ = false;  // a Queue() from now on queues another event
+    lastRun_ = std::chrono::steady_clock::now();
+    run_();
 }
 
 bool RepeatingTask::Queue() {

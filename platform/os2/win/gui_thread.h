@@ -7,6 +7,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <functional>
@@ -51,19 +52,31 @@ bool PostToWindowThread(HWND hwnd, std::function<void(Window&)> fn);
 // Queues fn on the window thread, whatever window (none) it is about.
 bool PostTask(std::function<void()> fn);
 
+// About the time a screen shows one picture: what changes more often than this is never seen.
+inline constexpr std::chrono::milliseconds kScreenFrame{16};
+
 // Work that is asked for again and again from any thread (a redraw after every track): it is
 // queued at most once at a time, in an event kept for it, so asking allocates nothing. Run()
 // on the window thread once after any number of Queue() calls; a Queue() while it runs queues
-// it again. A task lives as long as the window system (a static object).
+// it again. A task with a pace runs at most once in that time: what is asked for sooner waits
+// for the pace's end (asking meanwhile adds nothing), and the last ask is never lost. A task
+// lives as long as the window system (a static object).
 class RepeatingTask {
 public:
-    explicit RepeatingTask(void (*run)()) : run_(run) {}
+    explicit RepeatingTask(void (*run)(), std::chrono::milliseconds pace = {})
+        : run_(run), pace_(pace) {}
     // False when the window system is not up.
     bool Queue();
 
 private:
     friend class RepeatingEvent;
+    // On the window thread: runs the task now, or once its pace allows.
+    void Deliver();
+    void RunNow();
+
     void (*run_)();
+    const std::chrono::milliseconds pace_;
+    std::chrono::steady_clock::time_point lastRun_{};  // window thread only
     std::atomic<bool> queued_{false};
     // Room for the event on its way and the one being delivered.
     alignas(std::max_align_t) unsigned char events_[2][64];

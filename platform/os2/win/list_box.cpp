@@ -2,9 +2,11 @@
 // held back during bursts of inserts, and notifications to the owner. Enter in a list box is
 // the list's own (LN_ENTER); it never reaches the dialog's default button.
 #include <QFocusEvent>
+#include <QHash>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QStyledItemDelegate>
 #include <QTimer>
 #include <cstring>
 
@@ -22,11 +24,42 @@ namespace {
 constexpr int kRepaintHoldMs = 15;
 constexpr int kFocusFrameWidth = 2;
 
+// Each line of a list is measured once for its text and the list's font. A list that scrolls
+// sideways has lines of their own widths, and Qt measures every line again at each layout,
+// which comes after every insert: a log of n lines had its texts laid out n times each.
+class MeasuredOnce : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        if (option.font != font_) {
+            sizes_.clear();
+            font_ = option.font;
+        }
+        const QString text = index.data(Qt::DisplayRole).toString();
+        if (const auto known = sizes_.constFind(text); known != sizes_.cend()) return *known;
+        const QSize size = QStyledItemDelegate::sizeHint(option, index);
+        sizes_.insert(text, size);
+        return size;
+    }
+    // A new style measures anew.
+    void Forget() { sizes_.clear(); }
+
+private:
+    mutable QFont font_;
+    mutable QHash<QString, QSize> sizes_;
+};
+
 class ListWidget : public QListWidget {
 public:
     ListWidget(HWND hwnd, QWidget* parent) : QListWidget(parent), hwnd_(hwnd) {}
 
 protected:
+    void changeEvent(QEvent* e) override {
+        if (e->type() == QEvent::StyleChange)
+            if (auto* measured = dynamic_cast<MeasuredOnce*>(itemDelegate())) measured->Forget();
+        QListWidget::changeEvent(e);
+    }
     void keyPressEvent(QKeyEvent* e) override {
         if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
             Notify(LN_ENTER);
@@ -84,6 +117,7 @@ USHORT CopyOut(const QString& text, USHORT capacity, char* buffer) {
 
 void ListBoxWindow::Create(QWidget* parent, ULONG style, const char* font) {
     auto* list = new ListWidget(Handle(), parent);
+    list->setItemDelegate(new MeasuredOnce(list));
     // Uniform sizes would take every line's width from the first one: a list
     // that scrolls sideways must measure each line to reach the widest.
     list->setUniformItemSizes((style & LS_HORZSCROLL) == 0);

@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -123,12 +124,16 @@ void RedrawQueued() {
     redrawing.clear();
 }
 
-RepeatingTask redrawTask(RedrawQueued);
+// At most once a screen frame: a restore onto a fast drive (a memory file) draws the bar after
+// every track, far more often than any screen shows it, and each redraw wakes the window
+// thread.
+RepeatingTask redrawTask(RedrawQueued, kScreenFrame);
 
 // Redraws `area` of the window from its surface (empty: all of it). Only the
 // part drawn is redrawn: a progress bar that grows after every track repaints
 // the bar, not the dialog's texts and buttons. From another thread the areas
-// wait for the window thread together, which allocates nothing.
+// wait for the window thread together, which allocates nothing, and are
+// redrawn at most once a screen frame.
 void Redraw(HWND hwnd, QRect area = QRect()) {
     if (IsWindowThread()) {
         RedrawNow(hwnd, area);
@@ -167,9 +172,23 @@ bool Close(HPS hps, bool redraw) {
     return true;
 }
 
+// `width` pixels of one colour, to compare a row of the surface with in one
+// memcmp. Each thread has its own: two dialogs may be drawn on at once.
+const QRgb* SolidRow(QRgb pixel, int width) {
+    thread_local std::vector<QRgb> row;
+    thread_local QRgb rowPixel = 0;
+    const auto size = static_cast<std::size_t>(width);
+    if (row.size() < size || rowPixel != pixel) {
+        row.assign(std::max(size, row.size()), pixel);
+        rowPixel = pixel;
+    }
+    return row.data();
+}
+
 // A solid rectangle written straight into the surface's pixels where that
 // gives what a painter would (no scaling, an opaque colour): the progress bar
-// grows after every track, and a painter allocates each time.
+// grows after every track, and a painter allocates each time. Rows that hold
+// the colour already (the bar of a cylinder's second head) are left alone.
 bool FillPixels(PresentationSpace& ps, QRect area, const QColor& colour) {
     QImage& image = ps.surface->Image();
     if (image.devicePixelRatio() != 1.0 || image.format() != QImage::Format_ARGB32_Premultiplied ||
@@ -177,13 +196,18 @@ bool FillPixels(PresentationSpace& ps, QRect area, const QColor& colour) {
         return false;
     if (!ps.clip.isEmpty()) area = area.intersected(ps.clip);
     area = area.intersected(image.rect());
+    if (area.isEmpty()) {
+        ps.drewSame = true;
+        return true;
+    }
     const QRgb pixel = colour.rgba();
+    const QRgb* solid = SolidRow(pixel, area.width());
+    const std::size_t bytes = static_cast<std::size_t>(area.width()) * sizeof(QRgb);
     bool changed = false;
     for (int y = area.top(); y <= area.bottom(); ++y) {
         QRgb* begin = reinterpret_cast<QRgb*>(image.scanLine(y)) + area.left();
-        QRgb* end = begin + area.width();
-        if (std::find_if(begin, end, [pixel](QRgb p) { return p != pixel; }) == end) continue;
-        std::fill(begin, end, pixel);
+        if (std::memcmp(begin, solid, bytes) == 0) continue;
+        std::memcpy(begin, solid, bytes);
         changed = true;
     }
     if (changed) {
