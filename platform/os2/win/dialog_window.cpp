@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "platform/os2/win/controls.h"
+#include "platform/os2/win/lock_within.h"
 #include "platform/os2/win/pmgpi.h"
 #include "platform/os2/win/pmwin.h"
 #include "platform/os2/win/resources.h"
@@ -289,7 +290,7 @@ void DialogWidget::PaintSurface(QWidget* target) {
     }
     auto surface = window_->SurfaceRef();
     std::unique_lock lock(surface->mutex, std::defer_lock);
-    if (!lock.try_lock_for(kPaintLockWait)) {
+    if (!LockWithin(lock, kPaintLockWait)) {
         QTimer::singleShot(10, target, [target] { target->update(); });
         return;
     }
