@@ -23,9 +23,11 @@ case "${1:-}" in
     # Any report is a failure. Qt is not built for ThreadSanitizer: what it does
     # inside itself is left out (tests/tsan.supp says why, line by line).
     export TSAN_OPTIONS="halt_on_error=1 exitcode=66 second_deadlock_stack=1 suppressions=$root/tests/tsan.supp ${TSAN_OPTIONS:-}"
-    # The tables of outcomes and damages and the stop signals run the same
-    # threads as the restores kept here, with other data, ten times slower than
-    # without ThreadSanitizer; the normal run covers them.
+    # Left out: the tables of outcomes and damages, which run the same threads
+    # as the restores kept here with other data (seven seconds a row under
+    # ThreadSanitizer), and the stop signals to a running restore, which under
+    # ThreadSanitizer do not end the restorer in time (not yet understood); the
+    # normal run covers them.
     skip='^(Table/(OutcomeTest|DamageTest)|Rows/(QuitTest|DriveFailureTest))\.|StopSignalDuringARestore'
     ctest --test-dir "$build" --output-on-failure -j "$(nproc)" -L tsan -E "$skip"
     exit
