@@ -1,5 +1,7 @@
 #include "tests/pmwin/pm_fixture.h"
 
+#include "platform/os2/win/gui_thread.h"
+
 #include <QPalette>
 #include <cstdlib>
 #include <map>
@@ -93,7 +95,11 @@ USHORT PmTest::Run(USHORT id, Handler handler, HWND owner, PVOID params) {
 }
 
 void PmTest::OnWindowThread(const std::function<void()>& fn) {
-    QMetaObject::invokeMethod(qApp, fn, Qt::BlockingQueuedConnection);
+    // Through the window system's own call, whose hand-over ThreadSanitizer is told of.
+    pmwin::CallOnWindowThread([&fn]() -> MRESULT {
+        fn();
+        return nullptr;
+    });
 }
 
 std::thread PmTest::Worker(std::function<void()> body) {

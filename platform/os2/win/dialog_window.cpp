@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "platform/os2/win/controls.h"
+#include "platform/os2/win/lock_within.h"
 #include "platform/os2/win/pmgpi.h"
 #include "platform/os2/win/pmwin.h"
 #include "platform/os2/win/resources.h"
@@ -291,7 +292,7 @@ void DialogWidget::PaintSurface(QWidget* target, const QRegion& region) {
     }
     auto surface = window_->SurfaceRef();
     std::unique_lock lock(surface->mutex, std::defer_lock);
-    if (!lock.try_lock_for(kPaintLockWait)) {
+    if (!LockWithin(lock, kPaintLockWait)) {
         QTimer::singleShot(10, target, [target] { target->update(); });
         return;
     }

@@ -8,6 +8,7 @@
 #include <new>
 #include <thread>
 
+#include "platform/os2/win/handover.h"
 #include "platform/os2/win/system_values.h"
 #include "platform/os2/win/window.h"
 #include "platform/os2/win/window_system_start.h"
@@ -26,6 +27,7 @@ public:
         : QEvent(kCallEventType), fn_(std::move(fn)), completion_(std::move(completion)) {}
     // An event that never ran (its receiver went away) still releases its sender.
     ~CallEvent() override {
+        TakeOver(this);
         if (completion_) completion_->Complete(nullptr);
     }
     void Run() { fn_(); }
@@ -46,6 +48,7 @@ public:
     explicit RepeatingEvent(RepeatingTask& task) : QEvent(kRepeatingEventType), task_(task) {}
     // One that is never delivered (the window system went down) lets the task be queued again.
     ~RepeatingEvent() override {
+        TakeOver(this);
         if (!delivered_) task_.queued_ = false;
     }
     void Run() {
@@ -87,6 +90,7 @@ namespace {
 class Dispatcher : public QObject {
 public:
     void customEvent(QEvent* event) override {
+        TakeOver(event);
         if (event->type() == kCallEventType) static_cast<CallEvent*>(event)->Run();
         if (event->type() == kRepeatingEventType) static_cast<RepeatingEvent*>(event)->Run();
     }
@@ -151,8 +155,9 @@ MRESULT CallOnWindowThread(HWND hwnd, std::function<MRESULT(Window&)> fn) {
         if (w && !completion->Done()) result = fn(*w);
         completion->Complete(result);
     };
-    QCoreApplication::postEvent(d, new CallEvent(std::move(run), completion),
-                                Qt::HighEventPriority);
+    auto* event = new CallEvent(std::move(run), completion);
+    HandOver(event);
+    QCoreApplication::postEvent(d, event, Qt::HighEventPriority);
     MRESULT result = completion->Wait();
     if (auto w = Registry::Find(hwnd)) w->RemovePending(completion);
     return result;
@@ -164,8 +169,9 @@ MRESULT CallOnWindowThread(std::function<MRESULT()> fn) {
     if (d == nullptr) return nullptr;
     auto completion = std::make_shared<Completion>();
     auto run = [fn = std::move(fn), completion] { completion->Complete(fn()); };
-    QCoreApplication::postEvent(d, new CallEvent(std::move(run), completion),
-                                Qt::HighEventPriority);
+    auto* event = new CallEvent(std::move(run), completion);
+    HandOver(event);
+    QCoreApplication::postEvent(d, event, Qt::HighEventPriority);
     return completion->Wait();
 }
 
@@ -179,7 +185,9 @@ bool PostToWindowThread(HWND hwnd, std::function<void(Window&)> fn) {
 bool PostTask(std::function<void()> fn) {
     Dispatcher* d = dispatcher.load();
     if (d == nullptr) return false;
-    QCoreApplication::postEvent(d, new CallEvent(std::move(fn), nullptr), Qt::NormalEventPriority);
+    auto* event = new CallEvent(std::move(fn), nullptr);
+    HandOver(event);
+    QCoreApplication::postEvent(d, event, Qt::NormalEventPriority);
     return true;
 }
 
@@ -205,7 +213,9 @@ bool RepeatingTask::Queue() {
     Dispatcher* d = dispatcher.load();
     if (d == nullptr) return false;
     if (queued_.exchange(true)) return true;
-    QCoreApplication::postEvent(d, new (*this) RepeatingEvent(*this), Qt::NormalEventPriority);
+    auto* event = new (*this) RepeatingEvent(*this);
+    HandOver(event);
+    QCoreApplication::postEvent(d, event, Qt::NormalEventPriority);
     return true;
 }
 

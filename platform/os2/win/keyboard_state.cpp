@@ -6,6 +6,7 @@
 #include <atomic>
 
 #include "platform/os2/win/gui_thread.h"
+#include "platform/os2/win/handover.h"
 #include "platform/os2/win/pmwin.h"
 
 namespace pmwin {
@@ -17,6 +18,7 @@ std::atomic<bool> enterDown{false};
 class KeyWatch : public QObject {
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
+        TakeOver(event);  // the window system's own events come here first from other threads
         const QEvent::Type type = event->type();
         if (type == QEvent::KeyPress || type == QEvent::KeyRelease) {
             const auto* key = static_cast<const QKeyEvent*>(event);

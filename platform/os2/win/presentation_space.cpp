@@ -26,7 +26,7 @@ namespace {
 struct PresentationSpace {
     HWND hwnd;
     std::shared_ptr<Surface> surface;
-    std::unique_lock<std::recursive_timed_mutex> lock;
+    std::unique_lock<std::recursive_mutex> lock;
     POINTL position{0, 0};
     COLOR colour = CLR_DEFAULT;
     QRect clip;             // empty: the whole surface

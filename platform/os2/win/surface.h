@@ -18,7 +18,7 @@ public:
 
     // Held by a presentation space from WinGetPS/WinBeginPaint to its release, and by the
     // paint event while it copies; the same thread may take it again.
-    std::recursive_timed_mutex mutex;
+    std::recursive_mutex mutex;
 
     // The following need the mutex.
     QImage& Image() { return image_; }
