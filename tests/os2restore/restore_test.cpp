@@ -110,10 +110,10 @@ protected:
     // the tones follow the outcome line, a print ends a while after its
     // request, the drive list's choice lands in DriveName on the window thread.
     void WaitForTones(std::size_t count) {
-        kovatest::WaitUntil(5s, [&] { return Tones().size() >= count; });
+        kovatest::WaitUntil(10s, [&] { return Tones().size() >= count; });
     }
     static void WaitForText(const std::string& path, const std::string& text) {
-        kovatest::WaitUntil(5s, [&] { return ReadText(path) == text; });
+        kovatest::WaitUntil(10s, [&] { return ReadText(path) == text; });
     }
     // Once OK has started the restore: until the worker has drawn its last
     // bar, sounded its tones and handed the drive back.

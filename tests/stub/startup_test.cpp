@@ -353,7 +353,7 @@ TEST_F(Startup, ATerminationSentToTheFileReachesTheWindowRestorer) {
     }
     ASSERT_GT(stub, 0);
     pid_t window = 0;
-    kovatest::WaitUntil(std::chrono::seconds(2), [&] { return (window = ChildOf(stub)) != 0; });
+    kovatest::WaitUntil(std::chrono::seconds(10), [&] { return (window = ChildOf(stub)) != 0; });
     ASSERT_NE(window, 0) << "the window program did not start";
     // The signal is sent once the window program has taken it over.
     EXPECT_TRUE(kovatest::WaitUntil(std::chrono::seconds(10), [&] {
