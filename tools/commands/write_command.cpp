@@ -3,8 +3,6 @@
 // real or virtual diskette with the restorers' care.
 #include "tools/commands/write_command.h"
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <optional>
 
