@@ -308,8 +308,10 @@ TEST_P(DriveFailureTest, ReportsTheFailure) {
         std::vector<std::string> awaited = Outcomes;
         awaited.push_back(row.Message);
         driver.WaitForLog(awaited);
-        // The bar and the tones follow the line.
+        // The bar and the tones follow the line; a Quit before the worker has
+        // ended would be a Cancel, and change the exit code.
         WaitForTones(2);
+        WaitForRestoreEnd();
         driver.Finish();
     };
     const ChildRun run = RunRestorerInChild(setup);
@@ -500,6 +502,7 @@ TEST_P(DamageTest, LeavesTheDisketteAsItWas) {
         // The same line in a box of its own, which OK closes.
         driver.Note("box", driver.ClickIn(ProblemBox, Ok, 5000) ? "1" : "0");
         WaitForTones(2);
+        WaitForRestoreEnd();
         driver.Finish();
     };
     const ChildRun run = RunRestorerInChild(setup);
@@ -553,6 +556,7 @@ TEST_F(RestoreTest, ADamagedFileSaysWhatIsWrong) {
             driver.Note("box", driver.ClickIn(ProblemBox, Ok, 5000) ? "1" : "0");
             // The bar and the tones follow the line.
             WaitForTones(2);
+            WaitForRestoreEnd();
             driver.Finish();
         };
         const ChildRun run = RunRestorerInChild(setup);
@@ -1431,6 +1435,7 @@ TEST_F(RestoreTest, AFileThatIsNoDisketteImageIsRefusedUntouched) {
     setup.Script = [&](Driver& driver) {
         driver.WaitForLog({"Open drive error =15"});
         WaitForTones(2);
+        WaitForRestoreEnd();
         driver.Finish();
     };
     const ChildRun run = RunRestorerInChild(setup);
