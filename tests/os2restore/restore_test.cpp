@@ -412,8 +412,9 @@ TEST_P(OutcomeTest, FollowsTheOutcomeRule) {
     setup.Script = [&](Driver& driver) {
         driver.WaitForLog(Outcomes);
         driver.Notes["log"] = driver.LogItems();
-        // After success the window closes by itself one second later.
-        kovatest::WaitUntil(10s, [&] { return !driver.DialogExists(); });
+        // After success the window closes by itself one second later; after a
+        // failure it stays, and this wait runs out.
+        kovatest::WaitUntil(3s, [&] { return !driver.DialogExists(); });
         driver.Note("quit by itself", driver.DialogExists() ? "0" : "1");
         if (driver.DialogExists()) driver.PostCommand(Quit);
     };
